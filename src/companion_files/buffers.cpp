@@ -1,0 +1,86 @@
+#include "companion_files/buffers.h"
+
+#include "dialogue/point_temperatures.h"
+#include "text_io/fields.h"
+
+namespace vtcollect {
+namespace {
+
+status open_list(output_file& f, const char* name, const kappa_ccd_module& m) {
+  RETURN_IF_ERROR(f.open(name));
+  f.write_record(record({"! TITLE: ", trimmed(m.experiment_label)}));
+  f.write_record("!");
+  return status::ok();
+}
+
+// The name padded to 32 columns, then the temperature in columns 33 to 38.
+void write_point(output_file& f, const fixed_text<64>& name, float t_current) {
+  f.write_record(record({text(name, 32), fixed(t_current, 6, 2)}));
+}
+
+void announce(const kappa_ccd_module& m, session& s) {
+  s.con.write_line(" ");
+  if (m.phichi_scans != 0) {
+    s.con.write_line(
+        "    . The TK_DIRAX_out.buf file has been created (input file for GLEAN_lattice_out.exe)");
+  } else if (m.cell_method == 1 || m.cell_method == 2) {
+    s.con.write_line(
+        "    . The TK_HTML.buf         file has been created (input file for HARVEST_PAGE.exe)");
+    if (m.cell_method == 1) {
+      s.con.write_line(
+          "    . The TK_DENZO_x.buf      file has been created (input file for GLEAN_index_x.exe)");
+      s.con.write_line(
+          "    . The TK_DENZO_out.buf    file has been created (input file for "
+          "GLEAN_index_out.exe)");
+    }
+    s.con.write_line(
+        "    . The TK_NPROCESS_out.buf file has been created (input file for "
+        "GLEAN_process_out.exe)");
+  }
+  s.con.write_line(" ");
+}
+
+}  // namespace
+
+status create_buffers(kappa_ccd_module& m, session& s) {
+  output_files& files = s.files;
+  const bool omega = m.phichi_scans == 0;
+  const bool denzo = omega && m.cell_method == 1;
+
+  RETURN_IF_ERROR(open_list(files.tk_html, "TK_HTML.buf", m));
+  if (denzo) {
+    RETURN_IF_ERROR(open_list(files.tk_denzo_x, "TK_denzo_x.buf", m));
+    RETURN_IF_ERROR(open_list(files.tk_denzo_out, "TK_denzo_out.buf", m));
+  } else if (!omega) {
+    RETURN_IF_ERROR(open_list(files.tk_dirax_out, "TK_dirax_out.buf", m));
+  }
+  RETURN_IF_ERROR(open_list(files.tk_nprocess_out, "TK_nprocess_out.buf", m));
+
+  for_each_point(m, [&] {
+    const std::string temperature = short_temperature(m.t_current);
+    if (omega) {
+      write_point(files.tk_html, text_buffer<64>({"nreport_", temperature, "K.html"}), m.t_current);
+      if (denzo) {
+        write_point(files.tk_denzo_x, text_buffer<64>({temperature, "K_0001.x"}), m.t_current);
+        write_point(files.tk_denzo_out, text_buffer<64>({temperature, "K_denzo_cell.out"}),
+                    m.t_current);
+      }
+      write_point(files.tk_nprocess_out, text_buffer<64>({"nprocess_", temperature, "K.out"}),
+                  m.t_current);
+    } else {
+      write_point(files.tk_dirax_out, text_buffer<64>({temperature, "K_dirax_cell.out"}),
+                  m.t_current);
+    }
+  });
+
+  RETURN_IF_ERROR(files.tk_html.close());
+  RETURN_IF_ERROR(files.tk_denzo_x.close());
+  // The other lists stay open to the end of the run; they are complete now.
+  for (output_file* f : {&files.tk_denzo_out, &files.tk_dirax_out, &files.tk_nprocess_out}) {
+    RETURN_IF_ERROR(f->flush());
+  }
+  announce(m, s);
+  return status::ok();
+}
+
+}  // namespace vtcollect

@@ -1,0 +1,105 @@
+#include "dialogue/parameter_dialogue.h"
+
+#include <cmath>
+
+#include "text_io/console_reader.h"
+
+namespace vtcollect {
+namespace {
+
+constexpr std::string_view banner[] = {
+    " !-------------------------------------------------!",
+    " !                                                 !",
+    " !         Create command file for NKCD:           !",
+    " !                scans = f(temperature)           !",
+    " !                                                 !",
+    " !-------------------------------------------------!",
+    " ",
+};
+
+constexpr std::string_view scan_type_menu[] = {
+    "  >>> Enter scan type: 1. Omega scans",
+    "                       2. PhiChi scans",
+    "  ",
+};
+
+void write_records(session& s, std::initializer_list<std::string_view> records) {
+  for (std::string_view r : records) s.con.write_record(r);
+}
+
+status ask_label(kappa_ccd_module& m, session& s) {
+  s.con.write_record("  >>> Experiment label                            : ");
+  RETURN_IF_ERROR(read_text(s.con, m.experiment_label, "the experiment label"));
+  // Code-0 characters, left by a comma answer, are not blanks.
+  if (m.experiment_label.is_blank()) m.experiment_label.assign("VELKO - Tolvik");
+  return status::ok();
+}
+
+// A step is asked again when it is not a number or would give more points
+// than a 0.1 K step over the whole range. Its sign is made to walk from the
+// initial temperature towards the final one.
+status ask_step(kappa_ccd_module& m, session& s) {
+  for (;;) {
+    s.con.write_record("  >>> Enter temperature step (K)                 : ");
+    RETURN_IF_ERROR(read_real(s.con, m.t_step, "the temperature step"));
+    if (!std::isfinite(m.t_step)) continue;
+    if ((m.t_final < m.t_initial && m.t_step > 0) || (m.t_final > m.t_initial && m.t_step < 0)) {
+      m.t_step = -m.t_step;
+    }
+    if (m.t_step == 0) return status::ok();  // accepted: no temperature point
+    const double q = (static_cast<double>(m.t_final) - static_cast<double>(m.t_initial)) /
+                     static_cast<double>(m.t_step);
+    if (q + 1 < max_temperature_points + 1) return status::ok();
+  }
+}
+
+status ask_scan_type(kappa_ccd_module& m, session& s) {
+  for (;;) {
+    for (std::string_view r : scan_type_menu) s.con.write_record(r);
+    RETURN_IF_ERROR(read_integer(s.con, s.scan_type, "the scan type"));
+    if (s.scan_type == 1 || s.scan_type == 2) break;
+  }
+  m.omega_scans = s.scan_type == 1 ? 1 : 0;
+  m.phichi_scans = s.scan_type == 2 ? 1 : 0;
+  return status::ok();
+}
+
+}  // namespace
+
+status ask_bounded(session& s, std::string_view prompt, float& field, float low, float high,
+                   std::string_view what) {
+  for (;;) {
+    s.con.write_record(prompt);
+    RETURN_IF_ERROR(read_real(s.con, field, what));
+    if (field >= low && field <= high) return status::ok();
+  }
+}
+
+status parameter_dialogue(kappa_ccd_module& m, session& s) {
+  for (std::string_view r : banner) s.con.write_record(r);
+  RETURN_IF_ERROR(ask_label(m, s));
+
+  write_records(s, {" ", " --- TEMPERATURE PARAMETERS ---:", " "});
+  RETURN_IF_ERROR(ask_bounded(s, "  >>> Enter initial temperature (90-370 K)       : ",
+                              m.t_initial, 90, 370, "the initial temperature"));
+  RETURN_IF_ERROR(ask_bounded(s, "  >>> Enter final temperature (90-370 K)         : ",
+                              m.t_final, 90, 370, "the final temperature"));
+  RETURN_IF_ERROR(ask_step(m, s));
+  RETURN_IF_ERROR(ask_bounded(s, "  >>> Enter speed (1 - 360 K/h)                  : ",
+                              m.ramp_speed, 1, 360, "the ramp speed"));
+
+  write_records(s, {" ", " --- SCANS PARAMETERS ---:", " "});
+  RETURN_IF_ERROR(ask_scan_type(m, s));
+  RETURN_IF_ERROR(ask_bounded(s, "  >>> Crystal - detector distance (25. - 165. mm): ",
+                              m.detector_distance, 25, 165, "the crystal-detector distance"));
+  if (m.omega_scans == 1) {  // phi/chi scans have fixed widths: not asked
+    RETURN_IF_ERROR(ask_bounded(s, "  >>> Omega width per frame (0.5-2.0 deg.)       : ",
+                                m.frame_width, 0.5f, 2.0f, "the omega width per frame"));
+    RETURN_IF_ERROR(ask_bounded(s, "  >>> Total Omega width (5-90 deg.)              : ",
+                                m.scan_width, 5, 90, "the total omega width"));
+  }
+  return ask_bounded(s, "  >>> Enter time per frame (1 - 120 sec.)        : ", m.time_per_frame,
+                     1, 120, "the time per frame");
+}
+
+}  // namespace vtcollect

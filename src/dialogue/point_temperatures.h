@@ -1,0 +1,38 @@
+// The temperature points of the series. Every per-point loop walks them with
+// the same rule, so the k-th point has the same temperature, and the same
+// whole temperature in its file names, in every file of a run.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "dialogue/arithmetic.h"
+#include "dialogue/kappa_ccd_module.h"
+
+namespace vtcollect {
+
+// Sets t_current to each point in turn (i * t_step + t_initial, formed in
+// double and stored in single precision) and calls f. With no points,
+// t_current is left as it was.
+template <class F>
+void for_each_point(kappa_ccd_module& m, F&& f) {
+  const std::int32_t n = m.n_temperatures;
+  double i = 0.0;  // a floating counter, exactly 1.0 per point
+  for (std::int32_t k = 0; k < n; ++k, i += 1.0) {
+    m.t_current = static_cast<float>(i * static_cast<double>(m.t_step) +
+                                     static_cast<double>(m.t_initial));
+    f();
+  }
+}
+
+// The whole temperature: truncated, never rounded (95.99 K gives 95).
+inline std::int32_t t_whole(float t) { return to_int32(t); }
+
+// int(3) of the whole temperature, for names that begin with it (" 95").
+std::string three_char_temperature(float t);
+
+// The whole temperature in two characters below 100 K, three otherwise, for
+// names where it follows a prefix inside one word ("nprocess_95K.out").
+std::string short_temperature(float t);
+
+}  // namespace vtcollect

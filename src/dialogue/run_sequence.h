@@ -1,0 +1,26 @@
+// The whole run: the dialogue, the plan, the ending temperature and the run
+// options, and the writers of every file, in their fixed order.
+#pragma once
+
+#include <istream>
+#include <ostream>
+
+#include "dialogue/kappa_ccd_module.h"
+#include "dialogue/session.h"
+#include "text_io/exit_status.h"
+#include "text_io/status.h"
+
+namespace vtcollect {
+
+// Runs the steps from the dialogue to the answer record; stops at the first
+// error. The files stay open for the caller to close.
+status run_sequence(kappa_ccd_module& m, session& s);
+
+// Prints the closing instructions for carrying the files to the driver PC.
+void execute_nkcd_cmd(session& s);
+
+// One complete run on these streams: the sequence, then every file closed.
+// Diagnostics go to `err`.
+exit_status run(std::istream& in, std::ostream& out, std::ostream& err);
+
+}  // namespace vtcollect

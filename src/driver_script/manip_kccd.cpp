@@ -1,0 +1,166 @@
+#include "driver_script/manip_kccd.h"
+
+#include "dialogue/acquisition_plan.h"
+#include "dialogue/point_temperatures.h"
+#include "text_io/fields.h"
+
+namespace vtcollect {
+namespace {
+
+std::string summary(std::string_view label, std::string_view value) {
+  return record({label, value, "'"});
+}
+
+void write_title_and_summary(const kappa_ccd_module& m, output_file& f) {
+  const bool omega = m.omega_scans != 0;
+  const bool phichi = !omega && m.phichi_scans != 0;
+  f.write_record("#");
+  f.write_record("clear");
+  f.write_record("echo ' '");
+  f.write_record("echo ' '");
+  f.write_record("echo '            ************************************************'");
+  f.write_record("echo '            *                                              *'");
+  if (omega) f.write_record("echo '            *        Omega scans versus temperature        *'");
+  if (phichi) f.write_record("echo '            *        PhiChi scans versus temperature       *'");
+  if (m.execute_scans != 0) {
+    f.write_record("echo '            *            . nkcd < nkcd.cmd                 *'");
+  }
+  f.write_record("echo '            *                                              *'");
+  f.write_record("echo '            *        Cell parameters versus temperature    *'");
+  if (omega) f.write_record("echo '            *            . denzoindex TK*.kcd              *'");
+  if (phichi) f.write_record("echo '            *            . phichi TK*.kcd                  *'");
+  f.write_record("echo '            *                                              *'");
+  f.write_record("echo '            *                                              *'");
+  f.write_record("echo '            ************************************************'");
+  f.write_record("echo ' '");
+  f.write_record(record({"echo ' >>>>> EXPERIMENT LABEL:    ",
+                         escape_single_quotes(m.experiment_label.trimmed()), "'"}));
+  f.write_record("echo ' '");
+  f.write_record("echo ' >>>>> TEMPERATURE PARAMETERS '");
+  f.write_record("echo ' '");
+  f.write_record(summary("echo '    > Initial temperature (K)             : ", fixed(m.t_initial, 6, 2)));
+  f.write_record(summary("echo '    > Final temperature (K)               : ", fixed(m.t_final, 6, 2)));
+  f.write_record(summary("echo '    > Step temperature (K)                : ", fixed(m.t_step, 6, 2)));
+  f.write_record(summary("echo '    > Speed (K/h)                         : ", fixed(m.ramp_speed, 6, 2)));
+  f.write_record("echo ' '");
+  f.write_record("echo ' >>>>> SCANS PARAMETERS '");
+  f.write_record("echo ' '");
+  f.write_record(summary("echo '    > Crystal-detector distance (mm)      : ",
+                         fixed(m.detector_distance, 6, 2)));
+  if (omega) {
+    f.write_record(summary("echo '    > Omega width per frame (deg.)        : ",
+                           fixed(m.frame_width, 6, 2)));
+    f.write_record(summary("echo '    > Total Omega width (deg.)            : ",
+                           fixed(m.scan_width, 6, 2)));
+    f.write_record(summary("echo '    > Number of frames  per scan          : ",
+                           integer(m.frames_per_scan, 6)));
+    f.write_record(summary("echo '    > Total number of frames  an          : ",
+                           integer(total_frames(m), 6)));
+  } else {
+    // Phi/chi scans always sweep 5 degrees.
+    f.write_record(summary("echo '    > Scan width (deg.)                   : ", fixed(5.0f, 6, 2)));
+  }
+  f.write_record(summary("echo '    > Time per frame (sec.)               : ",
+                         fixed(m.time_per_frame, 6, 2)));
+  f.write_record("echo ' '");
+  f.write_record(summary("echo '    > Total acquisition time (sec).       : ",
+                         fixed(m.acquisition_time, 6, 0)));
+  f.write_record(summary("echo '    > Total temperature control time (sec): ",
+                         fixed(m.control_time, 6, 0)));
+  const experiment_time t = split_experiment_time(m);
+  f.write_record(record({"echo '    > Total experiment time               : ",
+                         integer(t.hours, 6), " h", integer(t.minutes, 6), " mn.", "'"}));
+}
+
+void write_data_collection(const kappa_ccd_module& m, output_file& f) {
+  if (m.execute_scans == 0) return;
+  f.write_records({"echo ' '", script_separator, "echo ' '",
+                   "echo ' >>>>> KappaCCD data collection '", "echo ' '", "nkcd < nkcd.cmd",
+                   "echo ' '", script_separator, "echo ' '"});
+  if (m.shutdown_temperature == 0) return;
+  f.write_records({"echo ' '", "echo ' Shutdown temperature controler '", "tk_off", "echo ' '"});
+}
+
+void write_omega_indexing(const kappa_ccd_module& m, std::string_view method, output_file& f) {
+  const std::string temperature = three_char_temperature(m.t_current);
+  const bool denzo = m.cell_method == 1;
+  const auto frames = text_buffer<256>({temperature, "K_*.kcd"});
+  const auto cell_output =
+      text_buffer<256>({temperature, denzo ? "K_denzo_cell.out" : "K_rot_cell.out"});
+  const auto orientation =
+      text_buffer<256>({temperature, denzo ? "K_0001.x" : "K_rotindex.rmat"});
+  const auto processing =
+      text_buffer<256>({"nprocess_", short_temperature(m.t_current), "K.out"});
+
+  f.write_record(record({method, " ", trimmed(frames), " > ", trimmed(cell_output)}));
+  f.write_record(record({"cat ", trimmed(cell_output)}));
+  if (m.cell_method == 2) f.write_record(record({"mv rotindex.rmat ", trimmed(orientation)}));
+  f.write_record(record({"nprocess ", trimmed(frames), " ", trimmed(orientation),
+                         " nogui noxdisp > ", trimmed(processing)}));
+  f.write_record(record({"cat ", trimmed(processing)}));
+}
+
+void write_phichi_indexing(const kappa_ccd_module& m, output_file& f) {
+  const std::string temperature = integer(t_whole(m.t_current), 3);
+  f.write_record(record({"phichi ", temperature, "K_*.kcd  > ", temperature, "K_dirax_cell.out"}));
+  f.write_record(record({"cp phichi.rmat phichi_", short_temperature(m.t_current), ".rmat"}));
+}
+
+void write_cell_determination(kappa_ccd_module& m, output_file& f) {
+  if (m.index_cells != 0) {
+    const fixed_text<16> method(m.cell_method == 1 ? "denzoindex" : "rotindex");
+    f.write_record("echo ' '");
+    f.write_record(record({"echo ' >>>>> Cell parameters determination with ", trimmed(method), "'"}));
+    f.write_record("echo ' '");
+    for_each_point(m, [&] {
+      f.write_record("echo ''");
+      f.write_record(record({"echo ' >>> TK: ", fixed(m.t_current, 6, 2),
+                             " K ...................................'"}));
+      if (m.omega_scans != 0) {
+        write_omega_indexing(m, trimmed(method), f);
+      } else if (m.phichi_scans != 0) {
+        write_phichi_indexing(m, f);
+      }
+      f.write_record(" ");
+    });
+  }
+  f.write_records({"echo ' '", "echo ' >>>>> End of automatic indexation '", "echo ' '",
+                   "echo ' '", script_separator, "echo ' '"});
+}
+
+}  // namespace
+
+std::string escape_single_quotes(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char ch : text) {
+    if (ch == '\'') {
+      out += "'\\''";
+    } else {
+      out += ch;
+    }
+  }
+  return out;
+}
+
+std::string space_group_word(std::string_view space_group) {
+  auto is_plain = [](char ch) {
+    return (ch >= 'A' && ch <= 'Z') || (ch >= 'a' && ch <= 'z') || (ch >= '0' && ch <= '9') ||
+           ch == '/' || ch == '-' || ch == '+' || ch == '.' || ch == ':' || ch == '_';
+  };
+  bool plain = true;
+  for (char ch : space_group) plain = plain && is_plain(ch);
+  if (plain) return std::string(space_group);
+  return "'" + escape_single_quotes(space_group) + "'";
+}
+
+status create_manip_kccd(kappa_ccd_module& m, session& s) {
+  output_file& f = s.files.manip_kccd;
+  RETURN_IF_ERROR(f.open("manip.kccd"));
+  write_title_and_summary(m, f);
+  write_data_collection(m, f);
+  write_cell_determination(m, f);
+  return f.flush();
+}
+
+}  // namespace vtcollect

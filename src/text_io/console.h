@@ -1,0 +1,45 @@
+// The operator's console: records shown on standard output with the
+// line-start convention, answers read line by line from standard input,
+// diagnostics written to standard error.
+#pragma once
+
+#include <cstdint>
+#include <istream>
+#include <ostream>
+#include <string>
+#include <string_view>
+
+#include "text_io/status.h"
+
+namespace vtcollect {
+
+class console {
+ public:
+  console(std::istream& in, std::ostream& out, std::ostream& err)
+      : in_(in), out_(out), err_(err) {}
+
+  // Shows one console record. Its first character is the line-start control
+  // (always a blank here: start a new line) and is not displayed. The line
+  // break that ends a record is owed until the next record starts, so a
+  // prompt leaves the cursor after its last character.
+  void write_record(std::string_view record);
+  // A free-form console line: one blank, then the text, shown as it stands.
+  void write_line(std::string_view text);
+
+  // Takes the next input line without its line end; false at end of input.
+  bool next_line(std::string& line);
+  // Number of input lines taken so far.
+  std::int64_t line_number() const { return line_number_; }
+
+  // Writes the diagnostic of an error to standard error.
+  void report(const status& s);
+
+ private:
+  std::istream& in_;
+  std::ostream& out_;
+  std::ostream& err_;
+  bool started_ = false;  // the first record starts with CR, not CR LF
+  std::int64_t line_number_ = 0;
+};
+
+}  // namespace vtcollect

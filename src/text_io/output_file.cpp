@@ -1,0 +1,80 @@
+#include "text_io/output_file.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+
+namespace vtcollect {
+namespace {
+
+status file_error(std::string_view verb, const std::string& name, int error) {
+  return status::error(exit_status::file_error,
+                       {"vtcollect: cannot " + std::string(verb) + " " + name + ": " +
+                        std::strerror(error)});
+}
+
+}  // namespace
+
+output_file::~output_file() {
+  if (file_ != nullptr) std::fclose(file_);
+}
+
+status output_file::open(std::string name) {
+  name_ = std::move(name);
+  errno = 0;
+  // Binary mode: the records carry their own CR LF on every platform.
+  file_ = std::fopen(name_.c_str(), "wb");
+  if (file_ == nullptr) return file_error("create", name_, errno != 0 ? errno : EIO);
+  // The buffer of this class is the only one: each write-out is one write.
+  std::setvbuf(file_, nullptr, _IONBF, 0);
+  error_ = 0;
+  used_ = 0;
+  return status::ok();
+}
+
+void output_file::write_out(const char* data, std::size_t size) {
+  if (size == 0 || error_ != 0) return;
+  errno = 0;
+  if (std::fwrite(data, 1, size, file_) != size) error_ = errno != 0 ? errno : EIO;
+}
+
+void output_file::write_record(std::string_view record) {
+  if (file_ == nullptr) return;
+  static constexpr std::string_view crlf = "\r\n";
+  for (std::string_view part : {record, crlf}) {
+    while (!part.empty()) {
+      if (used_ == buffer_.size()) {
+        write_out(buffer_.data(), used_);
+        used_ = 0;
+      }
+      const std::size_t n = std::min(part.size(), buffer_.size() - used_);
+      std::memcpy(buffer_.data() + used_, part.data(), n);
+      used_ += n;
+      part.remove_prefix(n);
+    }
+  }
+}
+
+status output_file::error_status() const {
+  return error_ == 0 ? status::ok() : file_error("write", name_, error_);
+}
+
+status output_file::flush() {
+  if (file_ == nullptr) return status::ok();
+  write_out(buffer_.data(), used_);
+  used_ = 0;
+  return error_status();
+}
+
+status output_file::close() {
+  if (file_ == nullptr) return status::ok();
+  write_out(buffer_.data(), used_);
+  used_ = 0;
+  errno = 0;
+  // A failure that the system reports only at close must not be lost.
+  if (std::fclose(file_) != 0 && error_ == 0) error_ = errno != 0 ? errno : EIO;
+  file_ = nullptr;
+  return error_status();
+}
+
+}  // namespace vtcollect

@@ -1,0 +1,51 @@
+// An output file of records, each ended by CR LF, created in the current
+// directory and replacing any file of that name. Records collect in an
+// 8192-byte buffer that is written out when full, on flush and on close; the
+// first write error is kept and reported by flush() and close().
+#pragma once
+
+#include <array>
+#include <cstdio>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+#include "text_io/status.h"
+
+namespace vtcollect {
+
+class output_file {
+ public:
+  output_file() = default;
+  output_file(const output_file&) = delete;
+  output_file& operator=(const output_file&) = delete;
+  ~output_file();  // closes without reporting: call close() to learn of errors
+
+  // Creates `name`, or empties an existing file of that name.
+  status open(std::string name);
+  bool is_open() const { return file_ != nullptr; }
+  const std::string& name() const { return name_; }
+
+  // Appends the record and CR LF. A failed write is reported by flush/close.
+  void write_record(std::string_view record);
+  void write_records(std::initializer_list<std::string_view> records) {
+    for (std::string_view r : records) write_record(r);
+  }
+
+  // Writes the buffer out; reports the first write error so far.
+  status flush();
+  // Flushes and closes. Closing a file that is not open does nothing.
+  status close();
+
+ private:
+  void write_out(const char* data, std::size_t size);
+  status error_status() const;
+
+  std::FILE* file_ = nullptr;
+  std::string name_;
+  int error_ = 0;  // errno of the first failed write, 0 while all went well
+  std::size_t used_ = 0;
+  std::array<char, 8192> buffer_{};
+};
+
+}  // namespace vtcollect
