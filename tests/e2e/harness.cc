@@ -1,0 +1,123 @@
+#include "harness.h"
+
+#include <sys/wait.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+
+namespace fs = std::filesystem;
+
+namespace e2e {
+namespace {
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_file(const fs::path& p, std::string_view bytes) {
+  std::ofstream out(p, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+std::string shell_quote(const std::string& s) {
+  std::string q = "'";
+  for (char ch : s) q += ch == '\'' ? std::string("'\\''") : std::string(1, ch);
+  return q + "'";
+}
+
+fs::path fresh_directory() {
+  static std::atomic<unsigned> counter{0};
+  const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+  fs::path dir = fs::temp_directory_path() /
+                 ("vtcollect-e2e-" + std::to_string(stamp) + "-" + std::to_string(counter++));
+  fs::create_directories(dir / "work");
+  return dir;
+}
+
+std::string program() {
+  if (const char* p = std::getenv("VTCOLLECT_PROGRAM"); p != nullptr && *p != '\0') return p;
+  return VTCOLLECT_DEFAULT_PROGRAM;
+}
+
+template <class Lines>
+std::string join_screen(const Lines& lines) {
+  std::string s;
+  bool first = true;
+  for (std::string_view line : lines) {
+    s += first ? "\r" : "\r\n";
+    first = false;
+    s += line;
+  }
+  return s;
+}
+
+template <class Lines>
+std::string join_records(const Lines& lines) {
+  std::string s;
+  for (std::string_view line : lines) {
+    s += line;
+    s += "\r\n";
+  }
+  return s;
+}
+
+}  // namespace
+
+run_result run_vtcollect(std::string_view input, const run_options& options) {
+  const fs::path dir = fresh_directory();
+  const fs::path work = dir / "work";
+  for (const auto& [name, bytes] : options.files_before) write_file(work / name, bytes);
+  write_file(dir / "stdin", input);
+
+  std::string command = "cd " + shell_quote(work.string()) + " && ";
+  if (const char* launcher = std::getenv("VTCOLLECT_LAUNCHER"); launcher && *launcher) {
+    command += std::string(launcher) + " ";
+  }
+  command += shell_quote(program());
+  for (const std::string& a : options.arguments) command += " " + shell_quote(a);
+  command += options.close_stdin ? " <&-" : " < " + shell_quote((dir / "stdin").string());
+  command += " > " + shell_quote((dir / "stdout").string());
+  command += " 2> " + shell_quote((dir / "stderr").string());
+
+  const int raw = std::system(command.c_str());
+  run_result r;
+  r.exit_code = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+  r.out = read_file(dir / "stdout");
+  r.err = read_file(dir / "stderr");
+  for (const auto& entry : fs::directory_iterator(work)) {
+    if (entry.is_regular_file() && !entry.is_symlink()) {
+      r.files[entry.path().filename().string()] = read_file(entry.path());
+    }
+  }
+  fs::remove_all(dir);
+  return r;
+}
+
+std::string screen(std::initializer_list<std::string_view> lines) { return join_screen(lines); }
+std::string screen(const std::vector<std::string>& lines) { return join_screen(lines); }
+std::string records(std::initializer_list<std::string_view> lines) { return join_records(lines); }
+std::string records(const std::vector<std::string>& lines) { return join_records(lines); }
+
+std::string answers(std::initializer_list<std::string_view> lines) {
+  std::string s;
+  for (std::string_view line : lines) {
+    s += line;
+    s += '\n';
+  }
+  return s;
+}
+
+std::string first_line(const std::string& text) {
+  const std::size_t end = text.find_first_of("\r\n");
+  return text.substr(0, end);
+}
+
+}  // namespace e2e

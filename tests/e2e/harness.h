@@ -1,0 +1,49 @@
+// Runs the real vtcollect binary as an operator would: answers on standard
+// input, in a fresh empty directory, and collects everything it leaves.
+//
+// The program is $VTCOLLECT_PROGRAM (default: the one just built), started
+// through $VTCOLLECT_LAUNCHER when set (e.g. wine for the Windows build).
+#pragma once
+
+#include <initializer_list>
+#include <map>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace e2e {
+
+struct run_result {
+  int exit_code = -1;
+  std::string out;  // standard output, byte for byte
+  std::string err;  // standard error, byte for byte
+  // Every regular file left in the working directory: name -> bytes.
+  std::map<std::string, std::string> files;
+};
+
+struct run_options {
+  // Files to place in the directory before the run: name -> bytes.
+  std::map<std::string, std::string> files_before;
+  std::vector<std::string> arguments;
+  // Run without any standard input at all (closed), instead of `input`.
+  bool close_stdin = false;
+};
+
+run_result run_vtcollect(std::string_view input, const run_options& options = {});
+
+// Console bytes of displayed lines: the first starts with CR, the others
+// with CR LF, and nothing follows the last.
+std::string screen(std::initializer_list<std::string_view> lines);
+std::string screen(const std::vector<std::string>& lines);
+
+// File bytes of records: each followed by CR LF.
+std::string records(std::initializer_list<std::string_view> lines);
+std::string records(const std::vector<std::string>& lines);
+
+// Answers joined with LF, each line ended.
+std::string answers(std::initializer_list<std::string_view> lines);
+
+// The first line of standard error (without its line end).
+std::string first_line(const std::string& text);
+
+}  // namespace e2e
