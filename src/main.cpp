@@ -4,6 +4,6 @@
 #include "platform/platform.h"
 
 int main() {
-  vtcollect::use_binary_console();
+  vtcollect::prepare_console();
   return vtcollect::to_int(vtcollect::run(std::cin, std::cout, std::cerr));
 }

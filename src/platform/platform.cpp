@@ -5,15 +5,19 @@
 #include <io.h>
 
 #include <cstdio>
+#else
+#include <csignal>
 #endif
 
 namespace vtcollect {
 
-void use_binary_console() {
+void prepare_console() {
 #ifdef _WIN32
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
+#else
+  std::signal(SIGPIPE, SIG_IGN);
 #endif
 }
 

@@ -3,8 +3,10 @@
 
 namespace vtcollect {
 
-// Puts standard input, output and error in binary mode, so that the CR LF
-// the program writes reaches the console unchanged (no-op on POSIX).
-void use_binary_console();
+// Prepares the standard streams for the dialogue: binary mode on Windows, so
+// that the CR LF the program writes reaches the console unchanged; on POSIX,
+// a console that went away (a closed pipe) becomes a failed write instead of
+// a signal that kills the run before its files are closed.
+void prepare_console();
 
 }  // namespace vtcollect
