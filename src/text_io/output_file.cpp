@@ -16,10 +16,12 @@ status file_error(std::string_view verb, const std::string& name, int error) {
 }  // namespace
 
 output_file::~output_file() {
-  if (file_ != nullptr) std::fclose(file_);
+  // The records still in the buffer are kept; an error is no longer of use.
+  (void)close();
 }
 
 status output_file::open(std::string name) {
+  RETURN_IF_ERROR(close());  // a file opened again keeps what it was given
   name_ = std::move(name);
   errno = 0;
   // Binary mode: the records carry their own CR LF on every platform.

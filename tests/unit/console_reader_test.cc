@@ -1,0 +1,363 @@
+// Reading answers from the console: which value a typed line stores, which
+// lines leave the field as it was, and how an unreadable answer or the end
+// of the input ends the run.
+#include "text_io/console_reader.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <sstream>
+#include <string>
+
+#include "text_io/console.h"
+#include "text_io/fixed_text.h"
+
+namespace vtcollect {
+namespace {
+
+constexpr float inf = std::numeric_limits<float>::infinity();
+constexpr float nan = std::numeric_limits<float>::quiet_NaN();
+constexpr float old_real = -7.0f;  // a field's content before the read
+constexpr std::int32_t old_integer = 77;
+
+const char* const bad_dot = "Invalid decimal character . was detected (unit=5).";
+const char* const end_of_file = "An endfile record was detected in a READ statement (unit=5).";
+
+// A console on in-memory streams; `input` is what the operator types.
+struct fake_console {
+  explicit fake_console(std::string input) : in(std::move(input)) {}
+  std::istringstream in;
+  std::ostringstream out, err;
+  console con{in, out, err};
+};
+
+bool same_float(float a, float b) {
+  if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
+  return a == b && std::signbit(a) == std::signbit(b);
+}
+
+TEST(ReadReal, Values) {
+  struct {
+    const char* input;
+    float expected;
+  } static const cases[] = {
+      {"300\n", 300.0f},
+      {"300.\n", 300.0f},
+      {"3e2\n", 300.0f},
+      {"3.0E+02\n", 300.0f},
+      {"+300\n", 300.0f},
+      {"2*300\n", 300.0f},  // the repeat count has no further effect
+      {"90\n", 90.0f},
+      {"-.5\n", -0.5f},
+      {"007.25\n", 7.25f},
+      {"1.5D2\n", 150.0f},
+      {"1.5d+2\n", 150.0f},
+      {"1.5q2\n", 150.0f},
+      {"1.5Q-1\n", 0.15f},
+      {"1.5-3\n", 0.0015f},  // an exponent written as a bare sign
+      {"1.5+3\n", 1500.0f},
+      {"INF\n", inf},
+      {"-inf\n", -inf},
+      {"+Inf\n", inf},
+      {"NAN\n", nan},
+      {"nan\n", nan},
+      {"12 34\n", 12.0f},  // the rest of the line is discarded
+      {"12,34\n", 12.0f},
+      {"12/34\n", 12.0f},
+      {"12\t34\n", 12.0f},
+      {" \t 7.5  \n", 7.5f},
+      {"\n   \n\t\n42\n", 42.0f},  // blank and empty lines are no answer
+      {"0.1\r\n", 0.1f},            // the CR is not part of the line
+      {"95", 95.0f},                // a last line without its line break
+      {"-0\n", -0.0f},
+      // No value: the field keeps what it held.
+      {",\n", old_real},
+      {"/\n", old_real},
+      {"  , 5\n", old_real},
+      {"3*\n", old_real},
+      {"3*,5\n", old_real},
+      {"3* 5\n", old_real},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "input: \"" << c.input << "\"");
+    fake_console f(c.input);
+    float field = old_real;
+    const status s = read_real(f.con, field, "the value");
+    ASSERT_TRUE(s.is_ok()) << s.lines()[0];
+    EXPECT_PRED2(same_float, field, c.expected);
+    EXPECT_EQ(f.out.str(), "");  // reading writes nothing to the console
+    EXPECT_EQ(f.err.str(), "");
+  }
+}
+
+TEST(ReadInteger, Values) {
+  struct {
+    const char* input;
+    std::int32_t expected;
+  } static const cases[] = {
+      {"3\n", 3},
+      {"-5\n", -5},
+      {"+7\n", 7},
+      {"007\n", 7},
+      {"2*3\n", 3},
+      {"12 34\n", 12},
+      {"\n  \n1\n", 1},
+      {"2147483647\n", std::numeric_limits<std::int32_t>::max()},
+      {"-2147483648\n", std::numeric_limits<std::int32_t>::min()},
+      {",\n", old_integer},
+      {"/\n", old_integer},
+      {"3*\n", old_integer},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "input: \"" << c.input << "\"");
+    fake_console f(c.input);
+    std::int32_t field = old_integer;
+    const status s = read_integer(f.con, field, "the value");
+    ASSERT_TRUE(s.is_ok()) << s.lines()[0];
+    EXPECT_EQ(field, c.expected);
+  }
+}
+
+TEST(ReadText, Values) {
+  struct {
+    const char* input;
+    const char* expected;  // the 8 characters of the field
+  } static const cases[] = {
+      {"y\n", "y       "},
+      {"yes please\n", "yes     "},  // two words unquoted: the first one
+      {"'y'\n", "y       "},
+      {"' y'\n", " y      "},  // a quoted text keeps its leading blanks
+      {"   y  \n", "y       "},
+      {"\ty\n", "y       "},
+      {"y,n\n", "y       "},
+      {"y/n\n", "y       "},
+      {"y\r\n", "y       "},
+      {"''\n", "        "},
+      {"\"\"\n", "        "},
+      {"'it''s'\n", "it's    "},
+      {"\"a\"\"b\"\n", "a\"b     "},
+      {"'a\"b'\n", "a\"b     "},  // the other quote is an ordinary character
+      {"'a, b/c'\n", "a, b/c  "},
+      {"'ab\ncd'\n", "abcd    "},  // the line break is not part of the text
+      {"'ab\n\ncd'\n", "abcd    "},
+      {"'a' rest\n", "a       "},
+      {"abcdefghijk\n", "abcdefgh"},
+      {"'abcdefghijk'\n", "abcdefgh"},
+      {"2*yes\n", "yes     "},
+      {"2*'a b'\n", "a b     "},
+      {"*y\n", "*y      "},  // no count before it: an ordinary character
+      {"a*b\n", "a*b     "},
+      {"\n \ny\n", "y       "},
+      {",\n", "old     "},
+      {"/\n", "old     "},
+      {"3*\n", "old     "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "input: \"" << c.input << "\"");
+    fake_console f(c.input);
+    fixed_text<8> field("old");
+    const status s = read_text(f.con, field, "the answer");
+    ASSERT_TRUE(s.is_ok()) << s.lines()[0];
+    EXPECT_EQ(field.view(), c.expected);
+  }
+}
+
+TEST(ReadText, NullValueKeepsTheInitialCodeZero) {
+  for (const char* input : {",\n", "/\n"}) {
+    fake_console f(input);
+    fixed_text<8> field;
+    ASSERT_TRUE(read_text(f.con, field, "the answer").is_ok());
+    EXPECT_EQ(field.view(), std::string(8, '\0'));
+  }
+}
+
+TEST(ReadText, Label) {
+  fake_console f("two words\n'two words'\n");
+  fixed_text<64> label;
+  ASSERT_TRUE(read_text(f.con, label, "the label").is_ok());
+  EXPECT_EQ(label.trimmed(), "two");
+  ASSERT_TRUE(read_text(f.con, label, "the label").is_ok());
+  EXPECT_EQ(label.view(), "two words" + std::string(55, ' '));
+}
+
+enum class field_kind { real, integer, text };
+
+// Reads one answer into a field of the given kind, checking that a failed
+// read leaves the field as it was.
+status read_one(console& con, field_kind kind) {
+  switch (kind) {
+    case field_kind::real: {
+      float field = old_real;
+      status s = read_real(con, field, "the value");
+      if (!s.is_ok()) {
+        EXPECT_EQ(field, old_real);
+      }
+      return s;
+    }
+    case field_kind::integer: {
+      std::int32_t field = old_integer;
+      status s = read_integer(con, field, "the value");
+      if (!s.is_ok()) {
+        EXPECT_EQ(field, old_integer);
+      }
+      return s;
+    }
+    case field_kind::text: {
+      fixed_text<8> field("old");
+      status s = read_text(con, field, "the answer");
+      if (!s.is_ok()) {
+        EXPECT_EQ(field.view(), "old     ");
+      }
+      return s;
+    }
+  }
+  return status::ok();
+}
+
+TEST(ReadErrors, ExitStatusAndFirstLine) {
+  struct {
+    const char* input;
+    field_kind kind;
+    exit_status code;
+    const char* first_line;  // nullptr where the wording is free
+  } static const cases[] = {
+      {"1.\n", field_kind::integer, exit_status::invalid_character, bad_dot},
+      {"1.5\n", field_kind::integer, exit_status::invalid_character, bad_dot},
+      {"1e3\n", field_kind::integer, exit_status::invalid_character,
+       "Invalid decimal character e was detected (unit=5)."},
+      {"abc\n", field_kind::real, exit_status::invalid_character,
+       "Invalid decimal character a was detected (unit=5)."},
+      {"ABC\n", field_kind::real, exit_status::invalid_character,
+       "Invalid decimal character A was detected (unit=5)."},  // shown as typed
+      {"1.2.3\n", field_kind::real, exit_status::invalid_character, bad_dot},
+      {"12x4\n", field_kind::real, exit_status::invalid_character,
+       "Invalid decimal character x was detected (unit=5)."},
+      {"1.5E3x\n", field_kind::real, exit_status::invalid_character,
+       "Invalid decimal character x was detected (unit=5)."},
+      {"0x10\n", field_kind::real, exit_status::invalid_character,
+       "Invalid decimal character x was detected (unit=5)."},
+      {"INFINITY\n", field_kind::real, exit_status::invalid_character,
+       "Invalid decimal character I was detected (unit=5)."},
+      {"2*abc\n", field_kind::real, exit_status::invalid_character,
+       "Invalid decimal character a was detected (unit=5)."},
+      {"'300'\n", field_kind::real, exit_status::invalid_character, nullptr},
+      {"\"300\"\n", field_kind::integer, exit_status::invalid_character, nullptr},
+      {"*5\n", field_kind::real, exit_status::out_of_range, nullptr},
+      {"*5\n", field_kind::integer, exit_status::out_of_range, nullptr},
+      {"1e39\n", field_kind::real, exit_status::out_of_range, nullptr},
+      {"-1e39\n", field_kind::real, exit_status::out_of_range, nullptr},
+      {"2147483648\n", field_kind::integer, exit_status::out_of_range, nullptr},
+      {"-2147483649\n", field_kind::integer, exit_status::out_of_range, nullptr},
+      {"99999999999999999999\n", field_kind::integer, exit_status::out_of_range, nullptr},
+      {"", field_kind::real, exit_status::end_of_input, end_of_file},
+      {"", field_kind::integer, exit_status::end_of_input, end_of_file},
+      {"", field_kind::text, exit_status::end_of_input, end_of_file},
+      {"\n  \n\t\n", field_kind::real, exit_status::end_of_input, end_of_file},
+      {"'abc\n", field_kind::text, exit_status::end_of_input, end_of_file},
+      {"'abc\nmore\n\n", field_kind::text, exit_status::end_of_input, end_of_file},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "input: \"" << c.input << "\"");
+    fake_console f(c.input);
+    const status s = read_one(f.con, c.kind);
+    EXPECT_EQ(s.code(), c.code);
+    ASSERT_FALSE(s.lines().empty());
+    if (c.first_line != nullptr) {
+      EXPECT_EQ(s.lines()[0], c.first_line);
+    }
+  }
+}
+
+// The diagnostic goes to the error stream, each line ended by CR LF, and
+// nothing goes to the console's output.
+TEST(ReadErrors, ReportGoesToTheErrorStream) {
+  fake_console f("1.\n");
+  std::int32_t field = old_integer;
+  const status s = read_integer(f.con, field, "the scan type");
+  ASSERT_EQ(s.code(), exit_status::invalid_character);
+  f.con.report(s);
+
+  const std::string err = f.err.str();
+  EXPECT_EQ(err.rfind(std::string(bad_dot) + "\r\n", 0), 0u) << err;
+  ASSERT_GE(err.size(), 2u);
+  EXPECT_EQ(err.substr(err.size() - 2), "\r\n");
+  std::size_t lines = 0;
+  for (std::size_t i = 0; i < err.size(); ++i) {
+    if (err[i] != '\n') continue;
+    ++lines;
+    EXPECT_TRUE(i > 0 && err[i - 1] == '\r') << "bare LF at " << i;
+  }
+  EXPECT_EQ(lines, s.lines().size());
+  EXPECT_EQ(f.out.str(), "");
+}
+
+// Each read starts on a fresh line: whatever follows the value, including
+// further values and the rest of a quoted text's last line, is discarded.
+TEST(ReadSequence, EachReadStartsOnANewLine) {
+  fake_console f(
+      "1 2 3\n"
+      "4,5\n"
+      ", 6\n"
+      "'ab\n"
+      "cd' 'ef'\n"
+      "xyz 7\n"
+      "8.5 9\n"
+      "  P 21\n");
+  std::int32_t i = 0;
+  fixed_text<8> t;
+  float x = 0.0f;
+  fixed_text<16> line;
+  ASSERT_TRUE(read_integer(f.con, i, "a").is_ok());
+  EXPECT_EQ(i, 1);
+  ASSERT_TRUE(read_integer(f.con, i, "b").is_ok());
+  EXPECT_EQ(i, 4);
+  ASSERT_TRUE(read_integer(f.con, i, "c").is_ok());
+  EXPECT_EQ(i, 4);  // null value; the 6 is discarded with the line
+  ASSERT_TRUE(read_text(f.con, t, "d").is_ok());
+  EXPECT_EQ(t.view(), "abcd    ");
+  ASSERT_TRUE(read_text(f.con, t, "e").is_ok());
+  EXPECT_EQ(t.view(), "xyz     ");
+  ASSERT_TRUE(read_real(f.con, x, "f").is_ok());
+  EXPECT_EQ(x, 8.5f);
+  ASSERT_TRUE(read_line(f.con, line, "g").is_ok());
+  EXPECT_EQ(line.view(), "  P 21          ");
+  EXPECT_EQ(read_real(f.con, x, "h").code(), exit_status::end_of_input);
+}
+
+TEST(ReadLine, SixteenCharacters) {
+  struct {
+    const char* input;
+    const char* expected;
+  } static const cases[] = {
+      {"P 21 21 21\n", "P 21 21 21      "},
+      {"  P -1\n", "  P -1          "},  // leading blanks kept
+      {"'P 1', / x\n", "'P 1', / x      "},
+      {"P 21/c 1 2 3 4 5 6 7\n", "P 21/c 1 2 3 4 5"},
+      {"\n", "                "},  // an empty line is an answer here
+      {"\nP 1\n", "                "},
+      {"P 1\r\n", "P 1             "},
+      {"P 1", "P 1             "},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "input: \"" << c.input << "\"");
+    fake_console f(c.input);
+    fixed_text<16> field("old");
+    ASSERT_TRUE(read_line(f.con, field, "the space group").is_ok());
+    EXPECT_EQ(field.view(), c.expected);
+  }
+}
+
+TEST(ReadLine, EndOfInput) {
+  fake_console f("");
+  fixed_text<16> field("old");
+  const status s = read_line(f.con, field, "the space group");
+  EXPECT_EQ(s.code(), exit_status::end_of_input);
+  ASSERT_FALSE(s.lines().empty());
+  EXPECT_EQ(s.lines()[0], end_of_file);
+  EXPECT_EQ(field.view(), "old             ");
+}
+
+}  // namespace
+}  // namespace vtcollect

@@ -1,0 +1,81 @@
+// How console records are shown: the line-start control is not displayed,
+// and the line break that ends a record is owed until the next one starts.
+#include "text_io/console.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "text_io/console_reader.h"
+
+namespace vtcollect {
+namespace {
+
+struct fake_console {
+  explicit fake_console(std::string input = "") : in(std::move(input)) {}
+  std::istringstream in;
+  std::ostringstream out, err;
+  console con{in, out, err};
+};
+
+TEST(Console, FirstRecordStartsWithCarriageReturn) {
+  fake_console f;
+  f.con.write_record(" Hello");
+  EXPECT_EQ(f.out.str(), "\rHello");  // and no line break after it
+}
+
+TEST(Console, LaterRecordsStartWithTheOwedLineBreak) {
+  fake_console f;
+  f.con.write_record(" one");
+  f.con.write_record(" two  ");  // trailing blanks are shown
+  f.con.write_record(" three");
+  EXPECT_EQ(f.out.str(), "\rone\r\ntwo  \r\nthree");
+}
+
+TEST(Console, LineStartControlIsNotDisplayed) {
+  fake_console f;
+  f.con.write_record(" ");            // a single blank: an empty line
+  f.con.write_record("   indented");  // two blanks after the control show as one
+  EXPECT_EQ(f.out.str(), "\r\r\n  indented");
+}
+
+TEST(Console, FreeFormLinesShowTheTextExactly) {
+  fake_console f;
+  f.con.write_line("  >>> Enter initial temperature : ");
+  f.con.write_line("");
+  f.con.write_line(" ");
+  f.con.write_line("last");
+  EXPECT_EQ(f.out.str(), "\r  >>> Enter initial temperature : \r\n\r\n \r\nlast");
+}
+
+TEST(Console, LongFreeFormLineIsNotSplit) {
+  fake_console f;
+  const std::string text(8191, 'x');
+  f.con.write_line(text);
+  EXPECT_EQ(f.out.str(), "\r" + text);
+}
+
+// The operator's Enter ends the prompt's line on the screen; the next record
+// still starts with its line break, which leaves one empty line.
+TEST(Console, ReadingDoesNotCancelThePendingLineBreak) {
+  fake_console f("300\n");
+  f.con.write_line("Initial temperature : ");
+  float t = 0.0f;
+  ASSERT_TRUE(read_real(f.con, t, "the temperature").is_ok());
+  EXPECT_EQ(f.out.str(), "\rInitial temperature : ");  // the answer is not echoed
+  f.con.write_line("next");
+  EXPECT_EQ(f.out.str(), "\rInitial temperature : \r\nnext");
+}
+
+// Even a read before any record leaves the first record its lone CR.
+TEST(Console, ReadingBeforeTheFirstRecord) {
+  fake_console f("y\n");
+  fixed_text<8> answer;
+  ASSERT_TRUE(read_text(f.con, answer, "the answer").is_ok());
+  f.con.write_line("first");
+  EXPECT_EQ(f.out.str(), "\rfirst");
+}
+
+}  // namespace
+}  // namespace vtcollect

@@ -1,0 +1,204 @@
+// Output files: records ended by CR LF, an existing file replaced, writes in
+// whole 8192-byte blocks, and write failures reported with the file's name.
+#include "text_io/output_file.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+namespace vtcollect {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Each test runs in a fresh empty directory, the current one while it runs.
+class OutputFileTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = fs::current_path();
+    std::string pattern = (fs::temp_directory_path() / "output_file_test.XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
+    dir_ = pattern;
+    fs::current_path(dir_);
+  }
+  void TearDown() override {
+    fs::current_path(previous_);
+    if (!dir_.empty()) fs::remove_all(dir_);
+  }
+
+  static std::string contents(const std::string& name) {
+    std::ifstream in(name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), {});
+  }
+  static std::uintmax_t size_on_disk(const std::string& name) { return fs::file_size(name); }
+
+ private:
+  fs::path previous_;
+  fs::path dir_;
+};
+
+TEST_F(OutputFileTest, EveryRecordEndsWithCrLf) {
+  output_file f;
+  ASSERT_TRUE(f.open("nkcd.cmd").is_ok());
+  EXPECT_TRUE(f.is_open());
+  f.write_record("first");
+  f.write_record("");
+  f.write_records({"  trailing blanks  ", "last"});
+  ASSERT_TRUE(f.close().is_ok());
+  EXPECT_FALSE(f.is_open());
+  EXPECT_EQ(contents("nkcd.cmd"), "first\r\n\r\n  trailing blanks  \r\nlast\r\n");
+}
+
+TEST_F(OutputFileTest, ExistingLongerFileIsReplaced) {
+  {
+    std::ofstream old("manip.kccd", std::ios::binary);
+    for (int i = 0; i < 200; ++i) old << "an older and longer line " << i << "\r\n";
+  }
+  output_file f;
+  ASSERT_TRUE(f.open("manip.kccd").is_ok());
+  f.write_record("new");
+  ASSERT_TRUE(f.close().is_ok());
+  EXPECT_EQ(contents("manip.kccd"), "new\r\n");
+}
+
+TEST_F(OutputFileTest, FileWithoutRecordsIsEmpty) {
+  { std::ofstream("TK_input") << "old contents\r\n"; }
+  output_file f;
+  ASSERT_TRUE(f.open("TK_input").is_ok());
+  ASSERT_TRUE(f.close().is_ok());
+  EXPECT_EQ(contents("TK_input"), "");
+}
+
+// Records reach the disk only in whole 8192-byte blocks until a flush or
+// the close writes out the rest.
+TEST_F(OutputFileTest, WritesWholeBlocks) {
+  output_file f;
+  ASSERT_TRUE(f.open("out.txt").is_ok());
+  const std::string record(98, 'r');  // 100 bytes with CR LF
+  std::string expected;
+  for (int i = 0; i < 300; ++i) {
+    f.write_record(record);
+    expected += record + "\r\n";
+    const std::uintmax_t size = size_on_disk("out.txt");
+    ASSERT_EQ(size % 8192, 0u) << "after record " << i;
+    ASSERT_LE(size, expected.size());
+    ASSERT_LE(expected.size() - size, 8192u);
+  }
+  EXPECT_EQ(size_on_disk("out.txt"), 3u * 8192);  // 30000 bytes written
+  ASSERT_TRUE(f.close().is_ok());
+  EXPECT_EQ(contents("out.txt"), expected);
+}
+
+TEST_F(OutputFileTest, SmallFileStaysEmptyUntilFlush) {
+  output_file f;
+  ASSERT_TRUE(f.open("small.txt").is_ok());
+  f.write_records({"one", "two"});
+  EXPECT_EQ(size_on_disk("small.txt"), 0u);
+  ASSERT_TRUE(f.flush().is_ok());
+  EXPECT_EQ(contents("small.txt"), "one\r\ntwo\r\n");
+  f.write_record("three");
+  EXPECT_EQ(size_on_disk("small.txt"), 10u);
+  ASSERT_TRUE(f.close().is_ok());
+  EXPECT_EQ(contents("small.txt"), "one\r\ntwo\r\nthree\r\n");
+}
+
+TEST_F(OutputFileTest, RecordLongerThanTheBuffer) {
+  const std::string record(20000, 'x');
+  output_file f;
+  ASSERT_TRUE(f.open("long.txt").is_ok());
+  f.write_record("a");
+  f.write_record(record);
+  f.write_record("b");
+  EXPECT_EQ(size_on_disk("long.txt"), 16384u);
+  ASSERT_TRUE(f.close().is_ok());
+  EXPECT_EQ(contents("long.txt"), "a\r\n" + record + "\r\nb\r\n");
+}
+
+// A file the run leaves open keeps its records when it goes away.
+TEST_F(OutputFileTest, DestructionKeepsTheRecords) {
+  {
+    output_file f;
+    ASSERT_TRUE(f.open("TK_HTML.buf").is_ok());
+    f.write_record("100K.html");
+  }
+  EXPECT_EQ(contents("TK_HTML.buf"), "100K.html\r\n");
+}
+
+TEST_F(OutputFileTest, CloseOfAFileNotOpenDoesNothing) {
+  output_file never;
+  EXPECT_TRUE(never.close().is_ok());
+  EXPECT_TRUE(never.flush().is_ok());
+  never.write_record("lost");  // no file: nothing happens
+  EXPECT_TRUE(fs::is_empty("."));
+
+  output_file twice;
+  ASSERT_TRUE(twice.open("twice.txt").is_ok());
+  twice.write_record("once");
+  ASSERT_TRUE(twice.close().is_ok());
+  EXPECT_TRUE(twice.close().is_ok());
+  EXPECT_EQ(contents("twice.txt"), "once\r\n");
+}
+
+TEST_F(OutputFileTest, CreatingWhereADirectoryStandsFails) {
+  fs::create_directory("nkcd.cmd");
+  output_file f;
+  const status s = f.open("nkcd.cmd");
+  EXPECT_EQ(s.code(), exit_status::file_error);
+  EXPECT_EQ(to_int(s.code()), 1);
+  ASSERT_FALSE(s.lines().empty());
+  EXPECT_NE(s.lines()[0].find("nkcd.cmd"), std::string::npos) << s.lines()[0];
+  EXPECT_NE(s.lines()[0].find(std::strerror(EISDIR)), std::string::npos) << s.lines()[0];
+  EXPECT_FALSE(f.is_open());
+  EXPECT_TRUE(f.close().is_ok());
+  EXPECT_TRUE(fs::is_directory("nkcd.cmd"));
+}
+
+// A device that is always full: the records are lost and the run must learn
+// of it, at the flush or, failing that, at the close.
+class FullDeviceTest : public OutputFileTest {
+ protected:
+  void SetUp() override {
+    OutputFileTest::SetUp();
+    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
+    fs::create_symlink("/dev/full", "manip.kccd");
+  }
+
+  static void expect_full_device_error(const status& s) {
+    EXPECT_EQ(s.code(), exit_status::file_error);
+    ASSERT_FALSE(s.lines().empty());
+    EXPECT_NE(s.lines()[0].find("manip.kccd"), std::string::npos) << s.lines()[0];
+    EXPECT_NE(s.lines()[0].find(std::strerror(ENOSPC)), std::string::npos) << s.lines()[0];
+  }
+};
+
+TEST_F(FullDeviceTest, FailsAtFlush) {
+  output_file f;
+  ASSERT_TRUE(f.open("manip.kccd").is_ok());
+  f.write_record("#!/bin/sh");
+  expect_full_device_error(f.flush());
+  expect_full_device_error(f.close());  // the error stays reported
+}
+
+TEST_F(FullDeviceTest, FailsAtClose) {
+  output_file f;
+  ASSERT_TRUE(f.open("manip.kccd").is_ok());
+  f.write_record("#!/bin/sh");
+  expect_full_device_error(f.close());
+  EXPECT_FALSE(f.is_open());
+}
+
+TEST_F(FullDeviceTest, FailureOfAnEarlyBlockIsKept) {
+  output_file f;
+  ASSERT_TRUE(f.open("manip.kccd").is_ok());
+  for (int i = 0; i < 200; ++i) f.write_record(std::string(98, 'x'));  // 20000 bytes
+  expect_full_device_error(f.close());
+}
+
+}  // namespace
+}  // namespace vtcollect
