@@ -1,0 +1,103 @@
+// The space-group question of the automatic data processing: asked again,
+// with its empty line, as long as the answer is blank; the end of the input
+// there ends the run and leaves the script without its processing section.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace {
+
+// An omega series of two points, indexed with denzoindex, processing
+// chosen; `continue_answer` and the lines after it follow.
+std::string omega_run(const std::string& continue_answer, const std::vector<std::string>& after) {
+  std::string in = e2e::answers({"label", "100", "120", "20", "120", "1", "40", "1", "10", "1",
+                                 "300", "y", "y", "1"});
+  in += continue_answer + "\n";
+  for (const std::string& line : after) in += line + "\n";
+  return in;
+}
+
+// Console bytes from the last prompt of the cell-determination menu on.
+std::string tail_after_menu(const std::string& out) {
+  const std::string menu_prompt = "  > Enter your choice :  ";
+  const std::size_t at = out.rfind(menu_prompt);
+  if (at == std::string::npos) return "(no menu prompt)";
+  return out.substr(at + menu_prompt.size());
+}
+
+const std::string continue_question = "\r\n \r\n  >>> Continue the process (y/n) ? ";
+// The empty line and the prompt, each time the question is put.
+const std::string space_group_question = "\r\n\r\n  >>> Enter space group (ex: P2):  ";
+
+TEST(space_group, EndOfInputAfterBlankAnswers) {
+  // The script as it stands when the processing is declined.
+  const e2e::run_result declined = e2e::run_vtcollect(omega_run("n", {}));
+  ASSERT_EQ(declined.exit_code, 0) << declined.err;
+  const std::string script_without_processing = declined.files.at("manip.kccd");
+  const std::string indexation_end = e2e::records({
+      "echo ' '",
+      "echo ' >>>>> End of automatic indexation '",
+      "echo ' '",
+      "echo ' '",
+      "echo '---------------------------------------------------------------------- '",
+      "echo ' '",
+  });
+  ASSERT_GT(script_without_processing.size(), indexation_end.size());
+  EXPECT_EQ(script_without_processing.substr(script_without_processing.size() -
+                                             indexation_end.size()),
+            indexation_end);
+
+  const struct {
+    const char* name;
+    std::vector<std::string> blank_answers;
+  } cases[] = {
+      {"no answer at all", {}},
+      {"an empty line", {""}},
+      {"a line of blanks", {"                "}},
+      {"an empty line, then blanks beyond 16 characters", {"", "                      "}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const e2e::run_result r = e2e::run_vtcollect(omega_run("y", c.blank_answers));
+    EXPECT_EQ(r.exit_code, 12);
+    EXPECT_EQ(e2e::first_line(r.err),
+              "An endfile record was detected in a READ statement (unit=5).");
+
+    std::string expected = continue_question;
+    for (std::size_t i = 0; i <= c.blank_answers.size(); ++i) expected += space_group_question;
+    EXPECT_EQ(tail_after_menu(r.out), expected);
+
+    // Nothing of the processing section was written; the lists and the
+    // answer record come later in the run and were never written.
+    std::set<std::string> names;
+    for (const auto& [name, bytes] : r.files) names.insert(name);
+    EXPECT_EQ(names, (std::set<std::string>{"manip.kccd", "nkcd.cmd"}));
+    ASSERT_EQ(r.files.count("manip.kccd"), 1u);
+    EXPECT_EQ(r.files.at("manip.kccd"), script_without_processing);
+  }
+}
+
+TEST(space_group, AnswerAfterBlankLines) {
+  const e2e::run_result r = e2e::run_vtcollect(omega_run("y", {"", "   ", "P2   "}));
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string out = tail_after_menu(r.out);
+  const std::string asked_three_times =
+      continue_question + space_group_question + space_group_question + space_group_question;
+  // The next record starts with its own line break after the third prompt.
+  EXPECT_EQ(out.substr(0, asked_three_times.size() + 2), asked_three_times + "\r\n");
+  EXPECT_EQ(out.find("Enter space group", asked_three_times.size()), std::string::npos);
+
+  const std::string& script = r.files.at("manip.kccd");
+  EXPECT_NE(script.find("\r\nmakescalein nogui 100K_*.x spacegroup=P2 merge scalerestrain=0.001\r\n"
+                        "mv scale_all.out scale_out_100K.out\r\n"),
+            std::string::npos);
+  EXPECT_NE(script.find("\r\nmakescalein nogui 120K_*.x spacegroup=P2 merge scalerestrain=0.001\r\n"
+                        "mv scale_all.out scale_out_120K.out\r\n"),
+            std::string::npos);
+}
+
+}  // namespace
