@@ -1,0 +1,303 @@
+// The result-file lists TK_*.buf: which lists a run creates, their bytes, and
+// the announcement on the console.
+#include "companion_files/buffers.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <initializer_list>
+#include <memory>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace vtcollect {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::vector<std::string> all_lists = {"TK_HTML.buf", "TK_denzo_x.buf", "TK_denzo_out.buf",
+                                            "TK_dirax_out.buf", "TK_nprocess_out.buf"};
+
+// File bytes: every record followed by CR LF.
+std::string records(std::initializer_list<std::string_view> lines) {
+  std::string s;
+  for (std::string_view line : lines) {
+    s += line;
+    s += "\r\n";
+  }
+  return s;
+}
+
+// Console bytes: the first record starts with CR, the others with CR LF,
+// and the line break owed after the last one is not written.
+std::string screen(std::initializer_list<std::string_view> lines) {
+  std::string s;
+  bool first = true;
+  for (std::string_view line : lines) {
+    s += first ? "\r" : "\r\n";
+    first = false;
+    s += line;
+  }
+  return s;
+}
+
+std::string read_file(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+void write_file(const std::string& name, const std::string& bytes) {
+  std::ofstream(name, std::ios::binary) << bytes;
+}
+
+// Each test runs in a fresh empty directory with its own console streams.
+class BuffersTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = fs::current_path();
+    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    dir_ = fs::temp_directory_path() / ("vtcollect-buffers-" + std::to_string(stamp));
+    fs::create_directories(dir_);
+    fs::current_path(dir_);
+  }
+  void TearDown() override {
+    fs::current_path(previous_);
+    fs::remove_all(dir_);
+  }
+
+  // Omega scans over `n` points from `t_initial` by `t_step`.
+  void omega_series(float t_initial, float t_step, std::int32_t n, std::int32_t cell_method) {
+    m_.experiment_label.assign("VELKO - Tolvik");
+    m_.t_initial = t_initial;
+    m_.t_step = t_step;
+    m_.n_temperatures = n;
+    m_.omega_scans = 1;
+    m_.index_cells = cell_method != 0 ? 1 : 0;
+    m_.cell_method = cell_method;
+  }
+
+  // Runs the writer, then closes what it left open, as the end of a run does.
+  void create() {
+    ASSERT_TRUE(create_buffers(m_, io_->s).is_ok());
+    std::vector<status> also_failed;
+    ASSERT_TRUE(io_->s.files.close_all(also_failed).is_ok());
+  }
+
+  std::vector<std::string> existing_lists() const {
+    std::vector<std::string> found;
+    for (const std::string& name : all_lists) {
+      if (fs::exists(name)) found.push_back(name);
+    }
+    return found;
+  }
+
+  // A new run: a fresh record and console, no list in the directory.
+  void restart() {
+    for (const std::string& name : all_lists) fs::remove(name);
+    m_ = kappa_ccd_module();
+    io_ = std::make_unique<run_console>();
+  }
+
+  std::string console_output() const { return io_->out.str(); }
+
+  struct run_console {
+    std::istringstream in;
+    std::ostringstream out;
+    std::ostringstream err;
+    session s{in, out, err};
+  };
+
+  fs::path previous_;
+  fs::path dir_;
+  kappa_ccd_module m_;
+  std::unique_ptr<run_console> io_ = std::make_unique<run_console>();
+};
+
+TEST_F(BuffersTest, OmegaScansWithDenzoindexWriteFourLists) {
+  omega_series(95, 5, 3, 1);
+  create();
+
+  EXPECT_EQ(existing_lists(), (std::vector<std::string>{"TK_HTML.buf", "TK_denzo_x.buf",
+                                                        "TK_denzo_out.buf", "TK_nprocess_out.buf"}));
+  // Names padded to 32 columns, the temperature in columns 33 to 38.
+  EXPECT_EQ(read_file("TK_HTML.buf"), records({
+                                          "! TITLE: VELKO - Tolvik",
+                                          "!",
+                                          "nreport_95K.html                 95.00",
+                                          "nreport_100K.html               100.00",
+                                          "nreport_105K.html               105.00",
+                                      }));
+  EXPECT_EQ(read_file("TK_denzo_x.buf"), records({
+                                             "! TITLE: VELKO - Tolvik",
+                                             "!",
+                                             "95K_0001.x                       95.00",
+                                             "100K_0001.x                     100.00",
+                                             "105K_0001.x                     105.00",
+                                         }));
+  EXPECT_EQ(read_file("TK_denzo_out.buf"), records({
+                                               "! TITLE: VELKO - Tolvik",
+                                               "!",
+                                               "95K_denzo_cell.out               95.00",
+                                               "100K_denzo_cell.out             100.00",
+                                               "105K_denzo_cell.out             105.00",
+                                           }));
+  EXPECT_EQ(read_file("TK_nprocess_out.buf"), records({
+                                                  "! TITLE: VELKO - Tolvik",
+                                                  "!",
+                                                  "nprocess_95K.out                 95.00",
+                                                  "nprocess_100K.out               100.00",
+                                                  "nprocess_105K.out               105.00",
+                                              }));
+  EXPECT_EQ(console_output(),
+            screen({
+                " ",
+                "    . The TK_HTML.buf         file has been created (input file for HARVEST_PAGE.exe)",
+                "    . The TK_DENZO_x.buf      file has been created (input file for GLEAN_index_x.exe)",
+                "    . The TK_DENZO_out.buf    file has been created (input file for GLEAN_index_out.exe)",
+                "    . The TK_NPROCESS_out.buf file has been created (input file for GLEAN_process_out.exe)",
+                " ",
+            }));
+  EXPECT_EQ(io_->err.str(), "");
+  EXPECT_EQ(m_.t_current, 105.0f);  // left at the last point
+}
+
+// Just below 100 K the names keep the truncated 99 while the temperature
+// column rounds to 100.00.
+TEST_F(BuffersTest, PointJustBelow100KeepsTheTruncatedTemperatureInItsNames) {
+  omega_series(99.996f, 5, 1, 1);
+  create();
+
+  EXPECT_EQ(read_file("TK_HTML.buf"), records({"! TITLE: VELKO - Tolvik", "!",
+                                               "nreport_99K.html                100.00"}));
+  EXPECT_EQ(read_file("TK_denzo_x.buf"), records({"! TITLE: VELKO - Tolvik", "!",
+                                                  "99K_0001.x                      100.00"}));
+  EXPECT_EQ(read_file("TK_denzo_out.buf"), records({"! TITLE: VELKO - Tolvik", "!",
+                                                    "99K_denzo_cell.out              100.00"}));
+  EXPECT_EQ(read_file("TK_nprocess_out.buf"), records({"! TITLE: VELKO - Tolvik", "!",
+                                                       "nprocess_99K.out                100.00"}));
+}
+
+// Without denzoindex only the report and processing lists exist; their
+// contents do not depend on the method.
+TEST_F(BuffersTest, OmegaScansWithoutDenzoindexWriteTwoLists) {
+  struct method_case {
+    std::int32_t cell_method;
+    std::string console;
+  };
+  const method_case cases[] = {
+      {2, screen({
+              " ",
+              "    . The TK_HTML.buf         file has been created (input file for HARVEST_PAGE.exe)",
+              "    . The TK_NPROCESS_out.buf file has been created (input file for GLEAN_process_out.exe)",
+              " ",
+          })},
+      {0, screen({" ", " "})},
+  };
+  for (const method_case& c : cases) {
+    SCOPED_TRACE("cell_method " + std::to_string(c.cell_method));
+    restart();
+    omega_series(95, 5, 2, c.cell_method);
+    create();
+
+    EXPECT_EQ(existing_lists(), (std::vector<std::string>{"TK_HTML.buf", "TK_nprocess_out.buf"}));
+    EXPECT_EQ(read_file("TK_HTML.buf"), records({
+                                            "! TITLE: VELKO - Tolvik",
+                                            "!",
+                                            "nreport_95K.html                 95.00",
+                                            "nreport_100K.html               100.00",
+                                        }));
+    EXPECT_EQ(read_file("TK_nprocess_out.buf"), records({
+                                                    "! TITLE: VELKO - Tolvik",
+                                                    "!",
+                                                    "nprocess_95K.out                 95.00",
+                                                    "nprocess_100K.out               100.00",
+                                                }));
+    EXPECT_EQ(console_output(), c.console);
+  }
+}
+
+// Phi/chi scans: the points go to the dirax list only, whatever the method.
+TEST_F(BuffersTest, PhiChiScansListTheDiraxCellOutputs) {
+  for (std::int32_t cell_method : {0, 1, 2}) {
+    SCOPED_TRACE("cell_method " + std::to_string(cell_method));
+    restart();
+    m_.experiment_label.assign("  Cu sulphate");  // leading blanks stay
+    m_.t_initial = 105;
+    m_.t_step = -5;
+    m_.n_temperatures = 3;
+    m_.phichi_scans = 1;
+    m_.index_cells = cell_method != 0 ? 1 : 0;
+    m_.cell_method = cell_method;
+    create();
+
+    EXPECT_EQ(existing_lists(), (std::vector<std::string>{"TK_HTML.buf", "TK_dirax_out.buf",
+                                                          "TK_nprocess_out.buf"}));
+    EXPECT_EQ(read_file("TK_HTML.buf"), records({"! TITLE:   Cu sulphate", "!"}));
+    EXPECT_EQ(read_file("TK_nprocess_out.buf"), records({"! TITLE:   Cu sulphate", "!"}));
+    EXPECT_EQ(read_file("TK_dirax_out.buf"), records({
+                                                 "! TITLE:   Cu sulphate",
+                                                 "!",
+                                                 "105K_dirax_cell.out             105.00",
+                                                 "100K_dirax_cell.out             100.00",
+                                                 "95K_dirax_cell.out               95.00",
+                                             }));
+    EXPECT_EQ(console_output(),
+              screen({
+                  " ",
+                  "    . The TK_DIRAX_out.buf file has been created (input file for GLEAN_lattice_out.exe)",
+                  " ",
+              }));
+  }
+}
+
+// A step of 0 gives no point: every list holds its header only, and
+// t_current is not touched. A label never assigned (a comma answer) keeps
+// its code-0 characters, which are not blanks and so are not trimmed.
+TEST_F(BuffersTest, NoPointLeavesHeadersOnly) {
+  omega_series(150, 0, 0, 1);
+  m_.experiment_label = fixed_text<64>();
+  m_.t_current = 123.5f;
+  create();
+
+  const std::string header = records({"! TITLE: " + std::string(64, '\0'), "!"});
+  for (const std::string& name : existing_lists()) {
+    SCOPED_TRACE(name);
+    EXPECT_EQ(read_file(name), header);
+  }
+  EXPECT_EQ(existing_lists().size(), 4u);
+  EXPECT_EQ(m_.t_current, 123.5f);
+}
+
+// Lists left from an earlier, longer run are replaced, not appended to.
+TEST_F(BuffersTest, LongerListsFromAnEarlierRunAreReplaced) {
+  std::string old_list;
+  for (int i = 0; i < 1000; ++i) old_list += "nreport_300K.html               300.00\r\n";
+  for (const std::string& name : all_lists) write_file(name, old_list);
+  m_.experiment_label.assign("Si");
+  m_.t_initial = 200;
+  m_.t_step = 10;
+  m_.n_temperatures = 1;
+  m_.omega_scans = 1;
+  m_.index_cells = 1;
+  m_.cell_method = 1;
+  create();
+
+  EXPECT_EQ(read_file("TK_HTML.buf"),
+            records({"! TITLE: Si", "!", "nreport_200K.html               200.00"}));
+  EXPECT_EQ(read_file("TK_denzo_x.buf"),
+            records({"! TITLE: Si", "!", "200K_0001.x                     200.00"}));
+  EXPECT_EQ(read_file("TK_denzo_out.buf"),
+            records({"! TITLE: Si", "!", "200K_denzo_cell.out             200.00"}));
+  EXPECT_EQ(read_file("TK_nprocess_out.buf"),
+            records({"! TITLE: Si", "!", "nprocess_200K.out               200.00"}));
+  // Not a list of this run: left as it was.
+  EXPECT_EQ(read_file("TK_dirax_out.buf"), old_list);
+}
+
+}  // namespace
+}  // namespace vtcollect
