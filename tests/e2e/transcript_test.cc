@@ -1,0 +1,142 @@
+// A whole run, start to end, as the operator sees it: every byte of the
+// console, the files left behind and the exit status.
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace {
+
+// Omega scans at 100, 110 and 120 K, 120 K/h, 40 mm, 60 frames of 1 degree,
+// 20 s per frame, ending at 293 K; the scans are executed, the controller
+// left on, no indexation and no processing. The first initial temperature,
+// 89.9 K, is out of range and asked again.
+const std::string input = e2e::answers({
+    "Si", "89.9", "100", "120", "10", "120", "1", "40", "1", "60", "20",  // dialogue
+    "293", "n", "y", "0", "n",                                            // run options
+});
+
+// The console as displayed: each record loses its first character (the
+// line-start control), a free-form line shows its text as it stands.
+const std::vector<std::string> transcript = {
+    "!-------------------------------------------------!",
+    "!                                                 !",
+    "!         Create command file for NKCD:           !",
+    "!                scans = f(temperature)           !",
+    "!                                                 !",
+    "!-------------------------------------------------!",
+    "",
+    " >>> Experiment label                            : ",
+    "",
+    "--- TEMPERATURE PARAMETERS ---:",
+    "",
+    " >>> Enter initial temperature (90-370 K)       : ",
+    " >>> Enter initial temperature (90-370 K)       : ",
+    " >>> Enter final temperature (90-370 K)         : ",
+    " >>> Enter temperature step (K)                 : ",
+    " >>> Enter speed (1 - 360 K/h)                  : ",
+    "",
+    "--- SCANS PARAMETERS ---:",
+    "",
+    " >>> Enter scan type: 1. Omega scans",
+    "                      2. PhiChi scans",
+    " ",
+    " >>> Crystal - detector distance (25. - 165. mm): ",
+    " >>> Omega width per frame (0.5-2.0 deg.)       : ",
+    " >>> Total Omega width (5-90 deg.)              : ",
+    " >>> Enter time per frame (1 - 120 sec.)        : ",
+    // The plan: 3 points of 60 frames; 3 * 60 * 20 s of acquisition; two
+    // 10 K ramps at 120 K/h, 600 s; 4200 s in all.
+    "",
+    " >>> Number of frames per scan            :     60",
+    " >>> Total number of frames               :    180",
+    "",
+    " >>> Total acquisition time (sec.)        :  3600.",
+    " >>> Total temperature control time (sec.):   600.",
+    " >>> Total experiment time                :      1 h    10 mn.",
+    "",
+    // The ending temperature and the command file.
+    " ",
+    " >>> Enter ending temperature (90-370 K)         : ",
+    " ",
+    "   The  \"nkcd.cmd\" commands file for nkcd program has been created",
+    // The run options.
+    "",
+    "  >>> Shutdown temperature (y,n) ? ",
+    " ",
+    " >>> Execute scans (y/n) ? ",
+    " ",
+    "  >>> Cell parameters determination versus temperature : ",
+    " ",
+    "   0. No indexation",
+    "   1. with DENZOINDEX",
+    "   2. with ROTINDEX",
+    " ",
+    "  > Enter your choice :  ",
+    " ",
+    "  >>> Continue the process (y/n) ? ",
+    // The result-file lists: with no indexation none is announced.
+    " ",
+    " ",
+    // The closing instructions.
+    " ",
+    "   The  \"manip.kccd\" and \"nkcd.cmd\" command files has been created.",
+    " ",
+    "   Please transfer the files in ASCII mode from the Windows to the",
+    "   Linux environment.",
+    " ",
+    "   To execute the \"manip.kccd\" command file on the KappaCCD driver PC under Linux:",
+    "     . Change the properties of the command file with the following syntax at the console:",
+    "         chmod 755 manip.kccd",
+    "     . Write the following syntax at the console:",
+    "         manip.kccd",
+    " ",
+};
+
+TEST(Transcript, OmegaRunWithExecution) {
+  const e2e::run_result r = e2e::run_vtcollect(input);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, "");
+  // The first line starts with CR alone; the line break owed after the last
+  // line is never written.
+  EXPECT_EQ(r.out, e2e::screen(transcript));
+
+  std::set<std::string> names;
+  for (const auto& [name, bytes] : r.files) names.insert(name);
+  EXPECT_EQ(names, (std::set<std::string>{"nkcd.cmd", "manip.kccd", "TK_HTML.buf",
+                                          "TK_nprocess_out.buf", "TK_input"}));
+  ASSERT_EQ(names.count("nkcd.cmd"), 1u);
+  EXPECT_EQ(r.files.at("nkcd.cmd"), e2e::records({
+                                        "POS PH=0.000 DX=165.000 KA=60.000 TH=0.000 OM=158.959",
+                                        "CRYO RAMP 100.00  120.00   WAIT",
+                                        "POS PH=0.000 DX= 40.00 KA=60.000 TH=0.000 OM=158.959",
+                                        "FILENAME 100K_0001.kcd",
+                                        "SCAN 10.00    60 REP=1 OM=1.00",
+                                        "FILENAME 100K_drk.kcd",
+                                        "SCAN 10.00   1 REP=1 SC",
+                                        " ",
+                                        "POS PH=0.000 DX=165.000 KA=60.000 TH=0.000 OM=158.959",
+                                        "CRYO RAMP 110.00  120.00   WAIT",
+                                        "POS PH=0.000 DX= 40.00 KA=60.000 TH=0.000 OM=158.959",
+                                        "FILENAME 110K_0001.kcd",
+                                        "SCAN 10.00    60 REP=1 OM=1.00",
+                                        "FILENAME 110K_drk.kcd",
+                                        "SCAN 10.00   1 REP=1 SC",
+                                        " ",
+                                        "POS PH=0.000 DX=165.000 KA=60.000 TH=0.000 OM=158.959",
+                                        "CRYO RAMP 120.00  120.00   WAIT",
+                                        "POS PH=0.000 DX= 40.00 KA=60.000 TH=0.000 OM=158.959",
+                                        "FILENAME 120K_0001.kcd",
+                                        "SCAN 10.00    60 REP=1 OM=1.00",
+                                        "FILENAME 120K_drk.kcd",
+                                        "SCAN 10.00   1 REP=1 SC",
+                                        " ",
+                                        "POS PH=0.000 DX=165.000 KA=60.000 TH=0.000 OM=158.959",
+                                        "CRYO RAMP 293.00  120.00   WAIT",
+                                    }));
+}
+
+}  // namespace

@@ -1,0 +1,393 @@
+// The instrument command file nkcd.cmd: the temperature loop, the omega and
+// phi/chi scan blocks, and the two console lines that announce the file.
+#include "command_file/nkcd_cmd.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "dialogue/kappa_ccd_module.h"
+#include "dialogue/session.h"
+
+namespace vtcollect {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string read_file(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// File bytes of records, each ended by CR LF.
+std::string records(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const std::string& line : lines) s += line + "\r\n";
+  return s;
+}
+
+// The records of file bytes; every record must end with CR LF and hold no
+// other line end.
+std::vector<std::string> split_records(const std::string& bytes) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < bytes.size()) {
+    const std::size_t end = bytes.find("\r\n", start);
+    if (end == std::string::npos) {
+      ADD_FAILURE() << "last record not ended by CR LF";
+      break;
+    }
+    lines.push_back(bytes.substr(start, end - start));
+    EXPECT_EQ(lines.back().find_first_of("\r\n"), std::string::npos) << lines.back();
+    start = end + 2;
+  }
+  return lines;
+}
+
+// The worked example: 100, 110 and 120 K at 120 K/h, omega scans of 60
+// frames of 1 degree, 20 s per frame, ending at 293 K.
+kappa_ccd_module omega_module() {
+  kappa_ccd_module m;
+  m.t_initial = 100;
+  m.t_final = 120;
+  m.t_step = 10;
+  m.n_temperatures = 3;
+  m.ramp_speed = 120;
+  m.t_ending = 293;
+  m.detector_distance = 40;
+  m.frame_width = 1;
+  m.scan_width = 60;
+  m.frames_per_scan = 60;
+  m.time_per_frame = 20;
+  m.omega_scans = 1;
+  return m;
+}
+
+kappa_ccd_module phichi_module() {
+  kappa_ccd_module m = omega_module();
+  m.omega_scans = 0;
+  m.phichi_scans = 1;
+  m.frame_width = 0;
+  m.scan_width = 0;
+  m.frames_per_scan = 8;
+  return m;
+}
+
+const std::string fixed_position = "POS PH=0.000 DX=165.000 KA=60.000 TH=0.000 OM=158.959";
+
+// The eight scans of a point at 100 K, 40 mm and 20 s per frame.
+const std::vector<std::string> phichi_block_100k = {
+    "POS ph=-182.500 dx= 40.00 ka=24.8792 th=0.000 om=171.9320",
+    "FILENAME 100K_1001.kcd",
+    "SCAN 10.00 1 REP=1 PH=5.000",
+    "POS ph=179.6573 dx= 40.00 ka=18.3043 th=0.000 om=174.0893",
+    "FILENAME 100K_2001.kcd",
+    "SCAN 10.00 1 REP=1 PH=0.6418 OM=-4.3582 KA=13.1854",
+    "POS ph=-92.5000 dx= 40.00 ka=24.8792 th=0.000 om=171.9320",
+    "FILENAME 100K_3001.kcd",
+    "SCAN 10.00 1 REP=1 PH=5.000",
+    "POS ph=-90.3427 dx= 40.00 ka=18.3043 th=0.000 om=174.0893",
+    "FILENAME 100K_4001.kcd",
+    "SCAN 10.00 1 REP=1 PH=0.6418 OM=-4.3582 KA=13.1854",
+    "POS ph=-2.5000 dx= 40.00 ka=24.8792 th=0.000 om=171.9320",
+    "FILENAME 100K_5001.kcd",
+    "SCAN 10.00 1 REP=1 PH=5.000",
+    "POS ph=-0.3427 dx= 40.00 ka=18.3043 th=0.000 om=174.0893",
+    "FILENAME 100K_6001.kcd",
+    "SCAN 10.00 1 REP=1 PH=0.6418 OM=-4.3582 KA=13.1854",
+    "POS ph=87.5000 dx= 40.00 ka=24.8792 th=0.000 om=171.9320",
+    "FILENAME 100K_7001.kcd",
+    "SCAN 10.00 1 REP=1 PH=5.000",
+    "POS ph=89.6573 dx= 40.00 ka=18.3043 th=0.000 om=174.0893",
+    "FILENAME 100K_8001.kcd",
+    "SCAN 10.00 1 REP=1 PH=0.6418 OM=-4.3582 KA=13.1854",
+    " ",
+};
+
+// What the console shows for the announcement of the file, as the first
+// output of a run: a line of one blank, then the creation message.
+const std::string announcement =
+    "\r \r\n   The  \"nkcd.cmd\" commands file for nkcd program has been created";
+
+// A console stream that, the first time anything is written to it, takes a
+// copy of nkcd.cmd as it then stands on disk.
+class snapshot_buf : public std::stringbuf {
+ public:
+  std::string file_at_first_output;
+  bool written = false;
+
+ protected:
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    snapshot();
+    return std::stringbuf::xsputn(s, n);
+  }
+  int_type overflow(int_type ch) override {
+    snapshot();
+    return std::stringbuf::overflow(ch);
+  }
+
+ private:
+  void snapshot() {
+    if (written) return;
+    written = true;
+    file_at_first_output = read_file("nkcd.cmd");
+  }
+};
+
+// Each test runs in a fresh empty directory, the current one while it runs.
+class NkcdCmdTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    static std::atomic<unsigned> counter{0};
+    previous_ = fs::current_path();
+    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
+    dir_ = fs::temp_directory_path() /
+           ("vtcollect-nkcd-" + std::to_string(stamp) + "-" + std::to_string(counter++));
+    fs::create_directories(dir_);
+    fs::current_path(dir_);
+  }
+
+  void TearDown() override {
+    fs::current_path(previous_);
+    fs::remove_all(dir_);
+  }
+
+  // Runs create_nkcd_cmd on `m`, closes the file and returns its bytes; the
+  // console output is left in console_.
+  std::string write_command_file(kappa_ccd_module& m) {
+    std::istringstream in;
+    std::ostream out(&console_buf_);
+    std::ostringstream err;
+    session s(in, out, err);
+    EXPECT_TRUE(create_nkcd_cmd(m, s).is_ok());
+    EXPECT_TRUE(s.files.nkcd_cmd.close().is_ok());
+    EXPECT_EQ(err.str(), "");
+    console_ = console_buf_.str();
+    return read_file("nkcd.cmd");
+  }
+
+  snapshot_buf console_buf_;
+  std::string console_;
+
+ private:
+  fs::path previous_;
+  fs::path dir_;
+};
+
+TEST_F(NkcdCmdTest, WorkedOmegaExample) {
+  kappa_ccd_module m = omega_module();
+  const std::string file = write_command_file(m);
+  EXPECT_EQ(file, records({
+                      "POS PH=0.000 DX=165.000 KA=60.000 TH=0.000 OM=158.959",
+                      "CRYO RAMP 100.00  120.00   WAIT",
+                      "POS PH=0.000 DX= 40.00 KA=60.000 TH=0.000 OM=158.959",
+                      "FILENAME 100K_0001.kcd",
+                      "SCAN 10.00    60 REP=1 OM=1.00",
+                      "FILENAME 100K_drk.kcd",
+                      "SCAN 10.00   1 REP=1 SC",
+                      " ",
+                      "POS PH=0.000 DX=165.000 KA=60.000 TH=0.000 OM=158.959",
+                      "CRYO RAMP 110.00  120.00   WAIT",
+                      "POS PH=0.000 DX= 40.00 KA=60.000 TH=0.000 OM=158.959",
+                      "FILENAME 110K_0001.kcd",
+                      "SCAN 10.00    60 REP=1 OM=1.00",
+                      "FILENAME 110K_drk.kcd",
+                      "SCAN 10.00   1 REP=1 SC",
+                      " ",
+                      "POS PH=0.000 DX=165.000 KA=60.000 TH=0.000 OM=158.959",
+                      "CRYO RAMP 120.00  120.00   WAIT",
+                      "POS PH=0.000 DX= 40.00 KA=60.000 TH=0.000 OM=158.959",
+                      "FILENAME 120K_0001.kcd",
+                      "SCAN 10.00    60 REP=1 OM=1.00",
+                      "FILENAME 120K_drk.kcd",
+                      "SCAN 10.00   1 REP=1 SC",
+                      " ",
+                      "POS PH=0.000 DX=165.000 KA=60.000 TH=0.000 OM=158.959",
+                      "CRYO RAMP 293.00  120.00   WAIT",
+                  }));
+  EXPECT_EQ(m.t_current, 120.0f);  // left at the last point
+}
+
+TEST_F(NkcdCmdTest, PhiChiBlockExample) {
+  kappa_ccd_module m = phichi_module();
+  m.n_temperatures = 1;
+  std::vector<std::string> expected = {fixed_position, "CRYO RAMP 100.00  120.00   WAIT"};
+  expected.insert(expected.end(), phichi_block_100k.begin(), phichi_block_100k.end());
+  expected.push_back(fixed_position);
+  expected.push_back("CRYO RAMP 293.00  120.00   WAIT");
+  EXPECT_EQ(write_command_file(m), records(expected));
+}
+
+TEST_F(NkcdCmdTest, RecordCounts) {
+  struct count_case {
+    const char* name;
+    int omega, phichi;
+    std::int32_t n;
+    std::size_t records;
+  };
+  const count_case cases[] = {
+      {"omega, 8n + 2", 1, 0, 5, 42},
+      {"omega, one point", 1, 0, 1, 10},
+      {"phi/chi, 27n + 2", 0, 1, 4, 110},
+      {"no scan flag: position and ramp only", 0, 0, 3, 8},
+  };
+  for (const count_case& c : cases) {
+    SCOPED_TRACE(c.name);
+    kappa_ccd_module m = omega_module();
+    m.omega_scans = c.omega;
+    m.phichi_scans = c.phichi;
+    m.n_temperatures = c.n;
+    const std::vector<std::string> lines = split_records(write_command_file(m));
+    ASSERT_EQ(lines.size(), c.records);
+    EXPECT_EQ(lines[lines.size() - 2], fixed_position);
+    EXPECT_EQ(lines.back(), "CRYO RAMP 293.00  120.00   WAIT");
+  }
+}
+
+TEST_F(NkcdCmdTest, NoPointGivesTwoRecordsAndKeepsCurrentTemperature) {
+  for (std::int32_t n : {0, -3}) {
+    SCOPED_TRACE(n);
+    kappa_ccd_module m = omega_module();
+    m.n_temperatures = n;
+    m.t_current = 123.25f;
+    EXPECT_EQ(write_command_file(m), records({fixed_position, "CRYO RAMP 293.00  120.00   WAIT"}));
+    EXPECT_EQ(m.t_current, 123.25f);
+  }
+}
+
+TEST_F(NkcdCmdTest, BelowHundredKelvinHasLeadingBlanks) {
+  kappa_ccd_module m = omega_module();
+  m.t_initial = 95.5f;
+  m.n_temperatures = 1;
+  m.ramp_speed = 6;
+  const std::vector<std::string> lines = split_records(write_command_file(m));
+  ASSERT_EQ(lines.size(), 10u);
+  EXPECT_EQ(lines[1], "CRYO RAMP  95.50    6.00   WAIT");
+  EXPECT_EQ(lines[3], "FILENAME  95K_0001.kcd");
+  EXPECT_EQ(lines[5], "FILENAME  95K_drk.kcd");
+
+  kappa_ccd_module p = phichi_module();
+  p.t_initial = 95.5f;
+  p.n_temperatures = 1;
+  const std::vector<std::string> phichi = split_records(write_command_file(p));
+  ASSERT_EQ(phichi.size(), 29u);
+  for (int scan = 1; scan <= 8; ++scan) {
+    EXPECT_EQ(phichi[static_cast<std::size_t>(3 * scan)],
+              "FILENAME  95K_" + std::to_string(scan) + "001.kcd");
+  }
+}
+
+TEST_F(NkcdCmdTest, WholeTemperatureTruncatesSinglePrecisionPoint) {
+  // 300 + 170 * (-1.1f): -1.1f is -1.10000002384185791015625, so the sum in
+  // double is 112.9999959468841552734375. Single precision near 113 is spaced
+  // 2^-17 (about 7.63e-6); the sum lies 4.05e-6 below 113 but only 3.58e-6
+  // above 113 - 2^-17, so t_current becomes 112.99999237060546875. The ramp
+  // rounds it to 113.00, the file names truncate it to 112.
+  kappa_ccd_module m = omega_module();
+  m.t_initial = 300;
+  m.t_step = -1.1f;
+  m.n_temperatures = 171;
+  const std::vector<std::string> lines = split_records(write_command_file(m));
+  ASSERT_EQ(lines.size(), 8u * 171 + 2);
+  const std::size_t group = 8 * 170;
+  EXPECT_EQ(lines[group + 1], "CRYO RAMP 113.00  120.00   WAIT");
+  EXPECT_EQ(lines[group + 3], "FILENAME 112K_0001.kcd");
+  EXPECT_EQ(lines[group + 5], "FILENAME 112K_drk.kcd");
+  EXPECT_EQ(m.t_current, std::nextafter(113.0f, 0.0f));
+  // A falling non-integral series: the third point, 300 + 2 * (-1.1f).
+  EXPECT_EQ(lines[8 * 2 + 1], "CRYO RAMP 297.80  120.00   WAIT");
+  EXPECT_EQ(lines[8 * 2 + 3], "FILENAME 297K_0001.kcd");
+}
+
+TEST_F(NkcdCmdTest, ScanTimeIsHalfTheTimePerFrame) {
+  struct time_case {
+    float time_per_frame;
+    const char* omega_scan;
+    const char* omega_dark;
+    const char* phichi_scan;
+  };
+  const time_case cases[] = {
+      {25, "SCAN 12.50    60 REP=1 OM=1.00", "SCAN 12.50   1 REP=1 SC",
+       "SCAN 12.50 1 REP=1 PH=5.000"},
+      {120, "SCAN 60.00    60 REP=1 OM=1.00", "SCAN 60.00   1 REP=1 SC",
+       "SCAN 60.00 1 REP=1 PH=5.000"},
+      {1, "SCAN  0.50    60 REP=1 OM=1.00", "SCAN  0.50   1 REP=1 SC",
+       "SCAN  0.50 1 REP=1 PH=5.000"},
+  };
+  for (const time_case& c : cases) {
+    SCOPED_TRACE(c.time_per_frame);
+    kappa_ccd_module m = omega_module();
+    m.n_temperatures = 1;
+    m.time_per_frame = c.time_per_frame;
+    const std::vector<std::string> lines = split_records(write_command_file(m));
+    ASSERT_EQ(lines.size(), 10u);
+    EXPECT_EQ(lines[4], c.omega_scan);
+    EXPECT_EQ(lines[6], c.omega_dark);
+
+    kappa_ccd_module p = phichi_module();
+    p.n_temperatures = 1;
+    p.time_per_frame = c.time_per_frame;
+    const std::vector<std::string> phichi = split_records(write_command_file(p));
+    ASSERT_EQ(phichi.size(), 29u);
+    EXPECT_EQ(phichi[4], c.phichi_scan);
+  }
+}
+
+TEST_F(NkcdCmdTest, LargestFrameCountAndDistance) {
+  kappa_ccd_module m = omega_module();
+  m.n_temperatures = 1;
+  m.frames_per_scan = 180;
+  m.frame_width = 0.5f;
+  m.detector_distance = 165;
+  const std::vector<std::string> lines = split_records(write_command_file(m));
+  ASSERT_EQ(lines.size(), 10u);
+  EXPECT_EQ(lines[2], "POS PH=0.000 DX=165.00 KA=60.000 TH=0.000 OM=158.959");
+  EXPECT_EQ(lines[4], "SCAN 10.00   180 REP=1 OM=0.50");
+
+  // Phi/chi scans ignore the widths and the frame count; the distance has no
+  // leading blank from 100 mm up.
+  kappa_ccd_module p = phichi_module();
+  p.n_temperatures = 1;
+  p.frames_per_scan = 180;
+  p.frame_width = 0.5f;
+  p.scan_width = 90;
+  p.detector_distance = 165;
+  const std::vector<std::string> phichi = split_records(write_command_file(p));
+  ASSERT_EQ(phichi.size(), 29u);
+  EXPECT_EQ(phichi[2], "POS ph=-182.500 dx=165.00 ka=24.8792 th=0.000 om=171.9320");
+  EXPECT_EQ(phichi[23], "POS ph=89.6573 dx=165.00 ka=18.3043 th=0.000 om=174.0893");
+  EXPECT_EQ(phichi[4], "SCAN 10.00 1 REP=1 PH=5.000");
+}
+
+TEST_F(NkcdCmdTest, ReplacesLongerExistingFile) {
+  {
+    std::ofstream old("nkcd.cmd", std::ios::binary);
+    for (int i = 0; i < 2000; ++i) old << "an older and much longer command file\r\n";
+  }
+  kappa_ccd_module m = omega_module();
+  m.n_temperatures = 0;
+  EXPECT_EQ(write_command_file(m), records({fixed_position, "CRYO RAMP 293.00  120.00   WAIT"}));
+}
+
+TEST_F(NkcdCmdTest, AnnouncesTheFileOnceWritten) {
+  // Enough points for several 8192-byte write-outs.
+  kappa_ccd_module m = phichi_module();
+  m.n_temperatures = 20;
+  const std::string file = write_command_file(m);
+  EXPECT_EQ(console_, announcement);
+  ASSERT_TRUE(console_buf_.written);
+  EXPECT_EQ(console_buf_.file_at_first_output, file);
+  EXPECT_EQ(split_records(file).size(), 27u * 20 + 2);
+}
+
+}  // namespace
+}  // namespace vtcollect
