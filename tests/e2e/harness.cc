@@ -75,6 +75,7 @@ run_result run_vtcollect(std::string_view input, const run_options& options) {
   const fs::path dir = fresh_directory();
   const fs::path work = dir / "work";
   for (const auto& [name, bytes] : options.files_before) write_file(work / name, bytes);
+  if (options.prepare) options.prepare(work);
   write_file(dir / "stdin", input);
 
   std::string command = "cd " + shell_quote(work.string()) + " && ";
@@ -84,8 +85,10 @@ run_result run_vtcollect(std::string_view input, const run_options& options) {
   command += shell_quote(program());
   for (const std::string& a : options.arguments) command += " " + shell_quote(a);
   command += options.close_stdin ? " <&-" : " < " + shell_quote((dir / "stdin").string());
-  command += " > " + shell_quote((dir / "stdout").string());
-  command += " 2> " + shell_quote((dir / "stderr").string());
+  command += " >" + (options.stdout_to.empty() ? shell_quote((dir / "stdout").string())
+                                               : options.stdout_to);
+  command += " 2>" + (options.stderr_to.empty() ? shell_quote((dir / "stderr").string())
+                                                : options.stderr_to);
 
   const int raw = std::system(command.c_str());
   run_result r;

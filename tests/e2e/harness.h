@@ -5,6 +5,8 @@
 // through $VTCOLLECT_LAUNCHER when set (e.g. wine for the Windows build).
 #pragma once
 
+#include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <map>
 #include <string>
@@ -27,6 +29,13 @@ struct run_options {
   std::vector<std::string> arguments;
   // Run without any standard input at all (closed), instead of `input`.
   bool close_stdin = false;
+  // Called with the working directory after `files_before` is placed, for
+  // what a plain file cannot be (a directory, a symbolic link).
+  std::function<void(const std::filesystem::path&)> prepare;
+  // When set, where standard output or error goes instead of being captured,
+  // as a shell redirection target: "&-" (closed), "/dev/full".
+  std::string stdout_to;
+  std::string stderr_to;
 };
 
 run_result run_vtcollect(std::string_view input, const run_options& options = {});
