@@ -1,9 +1,9 @@
 #include <iostream>
 
-#include "dialogue/run_sequence.h"
+#include "dialogue/command_line.h"
 #include "platform/platform.h"
 
-int main() {
+int main(int argc, char** argv) {
   vtcollect::prepare_console();
-  return vtcollect::to_int(vtcollect::run(std::cin, std::cout, std::cerr));
+  return vtcollect::run_program(argc, argv, std::cin, std::cout, std::cerr);
 }

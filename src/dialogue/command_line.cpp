@@ -1,0 +1,86 @@
+#include "dialogue/command_line.h"
+
+#include <string_view>
+
+#include "dialogue/run_sequence.h"
+#include "text_io/exit_status.h"
+
+#ifndef VTCOLLECT_VERSION
+#error "VTCOLLECT_VERSION is set by the build from the project version"
+#endif
+
+namespace vtcollect {
+namespace {
+
+constexpr std::string_view help_text =
+    "Usage: vtcollect [--help | --version]\n"
+    "\n"
+    "Prepares a variable-temperature data collection on a KappaCCD diffractometer.\n"
+    "The program asks its questions on the console (standard input and output)\n"
+    "and writes its files into the current directory, replacing files of the\n"
+    "same names:\n"
+    "  nkcd.cmd             command file of the instrument control program nkcd\n"
+    "  manip.kccd           shell script for the Linux PC that drives the instrument\n"
+    "  TK_HTML.buf, TK_nprocess_out.buf, and by choice TK_denzo_x.buf,\n"
+    "  TK_denzo_out.buf or TK_dirax_out.buf\n"
+    "                       lists of the per-temperature result files\n"
+    "  TK_input             a record of the answers of the run\n"
+    "Every record of these files ends with CR LF.\n"
+    "\n"
+    "To answer from a file, put one answer per line, as typed at the console:\n"
+    "  vtcollect < answers\n"
+    "\n"
+    "Options:\n"
+    "  --help      print this help and exit\n"
+    "  --version   print the version and exit\n"
+    "\n"
+    "Exit status:\n"
+    "  0   normal end\n"
+    "  1   an output file could not be created or written\n"
+    "  2   an unknown command-line argument\n"
+    "  4   an answer holds a character not allowed in a number\n"
+    "  8   a number beyond the range of its field\n"
+    "  12  the console input ended while an answer was awaited\n";
+
+constexpr std::string_view version_line = "vtcollect " VTCOLLECT_VERSION "\n";
+
+bool is_option(std::string_view a) { return a == "--help" || a == "--version"; }
+
+// A word starting with a hyphen was meant as an option; anything else is an
+// operand, which this program takes none of.
+int usage_error(std::string_view argument, std::ostream& err) {
+  const bool looks_like_option = argument.size() > 1 && argument[0] == '-';
+  err << "vtcollect: " << (looks_like_option ? "unrecognized option '" : "extra operand '")
+      << argument << "'\n"
+      << "Try 'vtcollect --help' for more information.\n";
+  err.flush();
+  return to_int(exit_status::usage);
+}
+
+// Help and version are all the output there is: a failed write (a full disk,
+// a closed pipe) must not pass for success.
+int print(std::string_view text, std::ostream& out, std::ostream& err) {
+  out << text;
+  out.flush();
+  if (out) return to_int(exit_status::success);
+  err << "vtcollect: write error\n";
+  err.flush();
+  return to_int(exit_status::file_error);
+}
+
+}  // namespace
+
+int run_program(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err) {
+  // Every argument is checked before any is acted on, so that a misspelt
+  // option is reported even next to a valid one.
+  for (int i = 1; i < argc; ++i) {
+    if (!is_option(argv[i])) return usage_error(argv[i], err);
+  }
+  if (argc > 1) {
+    // The first option given decides, as with GNU tools.
+    return print(std::string_view(argv[1]) == "--help" ? help_text : version_line, out, err);
+  }
+  return to_int(run(in, out, err));
+}
+
+}  // namespace vtcollect

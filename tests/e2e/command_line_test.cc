@@ -1,0 +1,122 @@
+// The command line: --help and --version answer at once; any other argument
+// stops the program before it asks or writes anything.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "harness.h"
+
+namespace {
+
+// Answers of a complete run: a program that ignored its arguments and ran the
+// dialogue would leave files behind.
+const std::string complete_run = e2e::answers(
+    {"label", "100", "300", "20", "120", "1", "40", "1", "30", "20", "293", "y", "y", "1", "n"});
+
+e2e::run_options with_arguments(std::vector<std::string> arguments) {
+  e2e::run_options o;
+  o.arguments = std::move(arguments);
+  return o;
+}
+
+TEST(CommandLine, HelpTellsWhatTheProgramDoesAndEnds) {
+  const e2e::run_result r = e2e::run_vtcollect(complete_run, with_arguments({"--help"}));
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(r.files.empty());
+  EXPECT_EQ(r.out.rfind("Usage: vtcollect [--help | --version]\n", 0), 0u) << r.out;
+  EXPECT_EQ(r.out.find('\r'), std::string::npos) << "help lines end with LF alone";
+  for (const char* fact : {
+           "KappaCCD", "asks its questions on the console", "current directory",
+           "nkcd.cmd", "manip.kccd", "TK_HTML.buf", "TK_nprocess_out.buf", "TK_denzo_x.buf",
+           "TK_denzo_out.buf", "TK_dirax_out.buf", "TK_input", "  vtcollect < answers\n",
+           "  --help ", "  --version ",
+           "\nExit status:\n", "\n  0   normal end\n",
+           "\n  1   an output file could not be created or written\n",
+           "\n  2   an unknown command-line argument\n", "\n  4   ", "\n  8   ",
+           "\n  12  the console input ended while an answer was awaited\n"}) {
+    EXPECT_NE(r.out.find(fact), std::string::npos) << "missing: " << fact;
+  }
+}
+
+TEST(CommandLine, VersionIsOneLine) {
+  const e2e::run_result r = e2e::run_vtcollect(complete_run, with_arguments({"--version"}));
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, "vtcollect 1.0.0\n");
+  EXPECT_EQ(r.err, "");
+  EXPECT_TRUE(r.files.empty());
+}
+
+// The manual page is written by hand; its header names the same version.
+TEST(CommandLine, ManualPageNamesTheVersion) {
+  const std::filesystem::path page =
+      std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "doc" /
+      "vtcollect.1";
+  std::ifstream in(page);
+  std::string header;
+  ASSERT_TRUE(std::getline(in, header)) << page;
+  std::string version = e2e::run_vtcollect("", with_arguments({"--version"})).out;
+  version.pop_back();  // the LF
+  EXPECT_EQ(header, ".TH VTCOLLECT 1 \"\" \"" + version + "\" \"User Commands\"");
+}
+
+TEST(CommandLine, FirstOptionDecides) {
+  EXPECT_EQ(e2e::run_vtcollect("", with_arguments({"--version", "--help"})).out,
+            "vtcollect 1.0.0\n");
+  EXPECT_EQ(e2e::run_vtcollect("", with_arguments({"--help", "--version"})).out.rfind("Usage:", 0),
+            0u);
+}
+
+// The help or the version is the whole output: when it cannot be written the
+// run must not end as a success.
+TEST(CommandLine, OutputThatCannotBeWrittenIsAnError) {
+  for (const char* option : {"--help", "--version"}) {
+    SCOPED_TRACE(option);
+    e2e::run_options options = with_arguments({option});
+    options.stdout_to = "/dev/full";
+    const e2e::run_result r = e2e::run_vtcollect("", options);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, "vtcollect: write error\n");
+  }
+}
+
+TEST(CommandLine, AnyOtherArgumentIsAUsageError) {
+  struct usage_case {
+    std::vector<std::string> arguments;
+    const char* first_line;
+  };
+  const usage_case cases[] = {
+      {{"--frobnicate"}, "vtcollect: unrecognized option '--frobnicate'"},
+      {{"-h"}, "vtcollect: unrecognized option '-h'"},
+      {{"--help=full"}, "vtcollect: unrecognized option '--help=full'"},
+      {{"x"}, "vtcollect: extra operand 'x'"},
+      {{"-"}, "vtcollect: extra operand '-'"},
+      {{""}, "vtcollect: extra operand ''"},
+      // Checked before any option is acted on.
+      {{"--help", "answers.txt"}, "vtcollect: extra operand 'answers.txt'"},
+      {{"--version", "--verbose"}, "vtcollect: unrecognized option '--verbose'"},
+  };
+  for (const usage_case& c : cases) {
+    SCOPED_TRACE(c.first_line);
+    const e2e::run_result r = e2e::run_vtcollect(complete_run, with_arguments(c.arguments));
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.err, std::string(c.first_line) + "\nTry 'vtcollect --help' for more information.\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(r.files.empty());
+  }
+}
+
+TEST(CommandLine, UsageErrorLeavesExistingFilesAlone) {
+  e2e::run_options options = with_arguments({"y"});
+  options.files_before["nkcd.cmd"] = "earlier\r\n";
+  const e2e::run_result r = e2e::run_vtcollect(complete_run, options);
+  EXPECT_EQ(r.exit_code, 2);
+  ASSERT_EQ(r.files.size(), 1u);
+  EXPECT_EQ(r.files.at("nkcd.cmd"), "earlier\r\n");
+}
+
+}  // namespace
