@@ -151,7 +151,10 @@ std::string space_group_word(std::string_view space_group) {
   bool plain = true;
   for (char ch : space_group) plain = plain && is_plain(ch);
   if (plain) return std::string(space_group);
-  return "'" + escape_single_quotes(space_group) + "'";
+  std::string quoted = "'";
+  quoted += escape_single_quotes(space_group);
+  quoted += '\'';
+  return quoted;
 }
 
 status create_manip_kccd(kappa_ccd_module& m, session& s) {
