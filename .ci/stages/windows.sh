@@ -1,0 +1,62 @@
+#!/usr/bin/env bash
+# The Windows executable, cross-compiled with mingw-w64 and run under wine
+# through the whole end-to-end suite: the operator works on a Windows PC, and
+# there the program must show the same console bytes, write the same file
+# bytes (every record ended by CR LF, never CR CR LF) and end with the same
+# exit statuses as on Linux.
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+
+# The end-to-end tests of the Linux build, built by .ci/run before the stages.
+e2e_build=${VTCOLLECT_E2E_BUILD:-build/default}
+wine=/usr/lib/wine/wine64
+wineserver=/usr/lib/wine/wineserver
+
+missing=()
+command -v x86_64-w64-mingw32-g++-posix >/dev/null || missing+=(g++-mingw-w64-x86-64-posix)
+[ -x "$wine" ] || missing+=(wine64)
+if [ ${#missing[@]} -gt 0 ]; then
+  apt-get update
+  DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
+fi
+
+cmake --preset windows
+cmake --build --preset windows -j2
+
+# Linked statically: nothing but the DLLs of the system itself is imported.
+exe=$PWD/build/windows/vtcollect.exe
+imports=$(x86_64-w64-mingw32-objdump -p "$exe" | sed -n 's/^[[:space:]]*DLL Name: //p')
+echo "vtcollect.exe imports:" $imports
+for dll in $imports; do
+  case "${dll,,}" in
+    kernel32.dll | msvcrt.dll | ucrtbase.dll | api-ms-win-*.dll | advapi32.dll | user32.dll | ws2_32.dll) ;;
+    *) echo "vtcollect.exe needs $dll, which Windows does not ship" >&2; exit 1 ;;
+  esac
+done
+
+# A fresh wine prefix of our own, gone when the stage ends.
+WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/vtcollect-wine.XXXXXX")
+export WINEPREFIX WINEDEBUG=-all
+cleanup() {
+  "$wineserver" -k 2>/dev/null || true
+  rm -rf "$WINEPREFIX" "$WINEPREFIX.log"
+}
+trap cleanup EXIT
+
+# A wineserver kept running for the whole stage spares every run of the
+# program the start of a new one. Creating the prefix takes a while and
+# reports on standard error; done here, so that no test sees it.
+"$wineserver" -p
+if ! "$wine" wineboot -i >"$WINEPREFIX.log" 2>&1; then
+  cat "$WINEPREFIX.log" >&2
+  exit 1
+fi
+
+# Excluded, each for a reason of the test machinery, not of the program:
+# - FileFailure.FileThatCannotBeCreated checks the diagnostic for the text
+#   that the test's own C library (Linux) gives for EISDIR; Windows refuses
+#   to open a directory as a file with "Permission denied", and the C
+#   runtime's text is what the program rightly shows there.
+VTCOLLECT_PROGRAM=$exe VTCOLLECT_LAUNCHER=$wine \
+  ctest --test-dir "$e2e_build" -L e2e -j2 --output-on-failure --no-tests=error \
+  -E '^FileFailure\.FileThatCannotBeCreated$'
