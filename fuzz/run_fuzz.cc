@@ -1,0 +1,171 @@
+// Whole runs of vtcollect on arbitrary console input, in-process, inside a
+// scratch directory of their own. Whatever the operator types, a run must end
+// with a normal end or an input error (status 0, 4, 8 or 12) and leave
+// well-formed files; anything else aborts, so that libFuzzer keeps the input.
+#include <unistd.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+#include <streambuf>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "dialogue/run_sequence.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr const char* file_names[] = {
+    "nkcd.cmd",         "manip.kccd",       "TK_HTML.buf",         "TK_denzo_x.buf",
+    "TK_denzo_out.buf", "TK_dirax_out.buf", "TK_nprocess_out.buf", "TK_input",
+};
+
+// Standard output of a run is not looked at: a sink saves the copying.
+class null_buffer : public std::streambuf {
+ protected:
+  int overflow(int ch) override { return traits_type::not_eof(ch); }
+  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+fs::path scratch;
+
+[[noreturn]] void fail(std::string_view what, std::string_view detail) {
+  std::fprintf(stderr, "vtcollect_fuzz: %.*s\n%.*s\n", static_cast<int>(what.size()), what.data(),
+               static_cast<int>(detail.size()), detail.data());
+  std::abort();
+}
+
+bool starts_with(std::string_view s, std::string_view prefix) {
+  return s.substr(0, prefix.size()) == prefix;
+}
+
+bool ends_with(std::string_view s, std::string_view suffix) {
+  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
+}
+
+std::string slurp(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// The first diagnostic line must fit the exit status.
+void check_diagnostic(int code, const std::string& err) {
+  if (code == 0) {
+    if (!err.empty()) fail("a normal end wrote to standard error", err);
+    return;
+  }
+  if (err.empty() || !ends_with(err, "\r\n")) fail("a diagnostic without complete lines", err);
+  const std::string_view first = std::string_view(err).substr(0, err.find("\r\n"));
+  bool fits = false;
+  switch (code) {
+    case 4:
+      fits = starts_with(first, "Invalid decimal character ") ||
+             first == "A quoted text was given where a number is read (unit=5).";
+      break;
+    case 8:
+      fits = starts_with(first, "A value out of the range of ") ||
+             first == "An asterisk without a repeat count was detected (unit=5).";
+      break;
+    case 12:
+      fits = first == "An endfile record was detected in a READ statement (unit=5).";
+      break;
+    default:
+      fail("unexpected exit status", std::to_string(code) + "\n" + err);
+  }
+  if (!fits) fail("diagnostic does not fit the exit status", std::to_string(code) + "\n" + err);
+}
+
+// Every file left is closed and ends with a whole record.
+void check_files(int code) {
+  for (const char* name : file_names) {
+    std::error_code ec;
+    if (!fs::exists(name, ec)) continue;
+    const std::string bytes = slurp(name);
+    if (bytes.empty() || !ends_with(bytes, "\r\n")) fail("a file cut inside a record", name);
+  }
+  if (code != 0) return;
+  for (const char* name : {"nkcd.cmd", "manip.kccd", "TK_HTML.buf", "TK_nprocess_out.buf"}) {
+    if (!fs::exists(name)) fail("a normal end without", name);
+  }
+  // One record per answer, whatever the label and space group hold.
+  const std::string record = slurp("TK_input");
+  std::size_t records = 0;
+  for (std::size_t at = record.find("\r\n"); at != std::string::npos;
+       at = record.find("\r\n", at + 2)) {
+    ++records;
+  }
+  if (records != 16) fail("TK_input does not hold 16 records", record);
+}
+
+void remove_scratch() {
+  std::error_code ec;
+  fs::current_path(fs::temp_directory_path(), ec);
+  fs::remove_all(scratch, ec);
+}
+
+// The runs happen in the scratch directory, so every path that libFuzzer is
+// given (corpus directories, inputs, artifacts) is made absolute
+// first, and crash inputs go to the directory the fuzzer was started in.
+void absolute_arguments(int* argc, char*** argv) {
+  static std::vector<std::string> args;
+  static std::vector<char*> pointers;
+  bool artifact_prefix = false;
+  args.emplace_back((*argv)[0]);
+  for (int i = 1; i < *argc; ++i) {
+    std::string a = (*argv)[i];
+    if (a.empty() || a[0] != '-') {
+      a = fs::absolute(a).string();
+    } else {
+      for (std::string_view flag : {"-artifact_prefix=", "-exact_artifact_path=", "-dict="}) {
+        if (!starts_with(a, flag)) continue;
+        a = std::string(flag) + fs::absolute(a.substr(flag.size())).string();
+        artifact_prefix = artifact_prefix || flag == "-artifact_prefix=";
+      }
+    }
+    args.push_back(std::move(a));
+  }
+  if (!artifact_prefix) args.push_back("-artifact_prefix=" + (fs::current_path() / "").string());
+  for (std::string& a : args) pointers.push_back(a.data());
+  pointers.push_back(nullptr);
+  *argc = static_cast<int>(args.size());
+  *argv = pointers.data();
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
+  absolute_arguments(argc, argv);
+  std::string pattern = (fs::temp_directory_path() / "vtcollect-fuzz-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) fail("cannot create a scratch directory", pattern);
+  scratch = pattern;
+  std::atexit(remove_scratch);
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  // Entered at the first run, not at start-up: with -jobs the parent process
+  // runs nothing and writes its job logs where it was started.
+  static const bool entered = (fs::current_path(scratch), true);
+  (void)entered;
+  // Each run starts in an empty directory, as the operator's would.
+  for (const char* name : file_names) {
+    std::error_code ec;
+    fs::remove(name, ec);
+  }
+  std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
+  null_buffer sink;
+  std::ostream out(&sink);
+  std::ostringstream err;
+  const int code = vtcollect::to_int(vtcollect::run(in, out, err));
+  check_diagnostic(code, err.str());
+  check_files(code);
+  return 0;
+}

@@ -1,0 +1,212 @@
+// Output that cannot be created or written. A file the program cannot create
+// (a directory of that name stands in the way) or cannot write (the name leads
+// to /dev/full, so its buffer fails when written out, perhaps only at close)
+// ends the run with status 1 and a diagnostic naming the file and the system's
+// reason. The files written until then are closed and kept, and the console
+// announces nothing that did not happen. A console that cannot be written
+// does not stop the run.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <string_view>
+
+#include "harness.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// Omega scans, denzoindex, processing: every file but TK_dirax_out.buf.
+const std::string omega_answers =
+    e2e::answers({"Si-cubic", "100", "300", "20", "120", "1", "40", "1", "30", "20", "300", "y",
+                  "y", "1", "y", "P 21/c"});
+// Phi/chi scans: TK_dirax_out.buf, and no continue question.
+const std::string phichi_answers =
+    e2e::answers({"Phase II", "150", "170", "10", "60", "2", "50", "10", "100", "y", "n", "1"});
+
+const e2e::run_result& reference(const std::string& answers) {
+  static std::map<std::string, e2e::run_result> runs;
+  auto it = runs.find(answers);
+  if (it == runs.end()) it = runs.emplace(answers, e2e::run_vtcollect(answers)).first;
+  return it->second;
+}
+
+bool starts_with(std::string_view s, std::string_view prefix) {
+  return s.substr(0, prefix.size()) == prefix;
+}
+
+bool ends_with(std::string_view s, std::string_view suffix) {
+  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
+}
+
+enum class obstacle { directory, full_device };
+
+struct failure_case {
+  const char* file;
+  const std::string* answers;
+  // The files finished before the failing one was opened.
+  std::vector<std::string> complete;
+  // What the console shows last: the run ends right after it.
+  std::string_view last_shown;
+};
+
+// The files in the order the run creates them; each case fails at one.
+const failure_case failure_cases[] = {
+    {"nkcd.cmd", &omega_answers, {}, ">>> Enter ending temperature (90-370 K)         : "},
+    {"manip.kccd", &omega_answers, {"nkcd.cmd"}, "  > Enter your choice :  "},
+    {"TK_HTML.buf",
+     &omega_answers,
+     {"nkcd.cmd", "manip.kccd"},
+     "  >>> Enter space group (ex: P2):  "},
+    {"TK_denzo_x.buf",
+     &omega_answers,
+     {"nkcd.cmd", "manip.kccd"},
+     "  >>> Enter space group (ex: P2):  "},
+    {"TK_denzo_out.buf",
+     &omega_answers,
+     {"nkcd.cmd", "manip.kccd"},
+     "  >>> Enter space group (ex: P2):  "},
+    {"TK_nprocess_out.buf",
+     &omega_answers,
+     {"nkcd.cmd", "manip.kccd"},
+     "  >>> Enter space group (ex: P2):  "},
+    {"TK_dirax_out.buf", &phichi_answers, {"nkcd.cmd", "manip.kccd"}, "  > Enter your choice :  "},
+    // The closing instructions come before the answer record.
+    {"TK_input",
+     &omega_answers,
+     {"nkcd.cmd", "manip.kccd", "TK_HTML.buf", "TK_denzo_x.buf", "TK_denzo_out.buf",
+      "TK_nprocess_out.buf"},
+     "         manip.kccd\r\n "},
+};
+
+void place(obstacle o, const fs::path& where) {
+  if (o == obstacle::directory) {
+    fs::create_directory(where);
+  } else {
+    fs::create_symlink("/dev/full", where);
+  }
+}
+
+void check_failure(const failure_case& c, obstacle o) {
+  e2e::run_options options;
+  options.prepare = [&](const fs::path& work) { place(o, work / c.file); };
+  const e2e::run_result r = e2e::run_vtcollect(*c.answers, options);
+  const e2e::run_result& normal = reference(*c.answers);
+  ASSERT_EQ(normal.exit_code, 0);
+
+  EXPECT_EQ(r.exit_code, 1);
+  const std::string diagnostic = e2e::first_line(r.err);
+  EXPECT_NE(diagnostic.find(c.file), std::string::npos) << diagnostic;
+  EXPECT_NE(diagnostic.find(std::strerror(o == obstacle::directory ? EISDIR : ENOSPC)),
+            std::string::npos)
+      << diagnostic;
+
+  // The console shows the run as it went, up to the failure and no further:
+  // no announcement of the failed file, no instructions for an unfinished set.
+  EXPECT_TRUE(starts_with(normal.out, r.out)) << r.out;
+  EXPECT_TRUE(ends_with(r.out, c.last_shown)) << r.out;
+
+  // Files written before are kept: those finished before the failure whole,
+  // the others as far as they got, ending with a whole record.
+  for (const std::string& name : c.complete) {
+    ASSERT_TRUE(r.files.count(name)) << name;
+    EXPECT_EQ(r.files.at(name), normal.files.at(name)) << name;
+  }
+  EXPECT_FALSE(r.files.count(c.file));
+  for (const auto& [name, bytes] : r.files) {
+    ASSERT_TRUE(normal.files.count(name)) << name;
+    EXPECT_TRUE(starts_with(normal.files.at(name), bytes)) << name;
+    EXPECT_TRUE(ends_with(bytes, "\r\n")) << name;
+  }
+}
+
+TEST(FileFailure, FileThatCannotBeCreated) {
+  for (const failure_case& c : failure_cases) {
+    SCOPED_TRACE(c.file);
+    check_failure(c, obstacle::directory);
+  }
+}
+
+TEST(FileFailure, FileThatCannotBeWritten) {
+  for (const failure_case& c : failure_cases) {
+    SCOPED_TRACE(c.file);
+    check_failure(c, obstacle::full_device);
+  }
+}
+
+// A long series fills the 8192-byte buffer many times over: the first
+// write-out fails while records are still being added, and the run stops
+// when the file is complete, before it is announced.
+TEST(FileFailure, WriteOutFailsWhileTheFileIsBeingWritten) {
+  const std::string long_series = e2e::answers({"Long", "90", "370", "1", "360", "1", "40", "0.5",
+                                                "90", "1", "300", "y", "y", "1", "y", "P1"});
+  e2e::run_options options;
+  options.prepare = [](const fs::path& work) {
+    fs::create_symlink("/dev/full", work / "nkcd.cmd");
+  };
+  const e2e::run_result r = e2e::run_vtcollect(long_series, options);
+  ASSERT_GT(reference(long_series).files.at("nkcd.cmd").size(), 4 * 8192u);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_NE(e2e::first_line(r.err).find(std::string("nkcd.cmd: ") + std::strerror(ENOSPC)),
+            std::string::npos)
+      << r.err;
+  EXPECT_TRUE(ends_with(r.out, ">>> Enter ending temperature (90-370 K)         : "));
+  EXPECT_TRUE(r.files.empty());
+}
+
+// Only the files written so far stay, and the later ones are never created.
+TEST(FileFailure, LaterFilesAreNotCreated) {
+  e2e::run_options options;
+  options.prepare = [](const fs::path& work) { fs::create_directory(work / "manip.kccd"); };
+  const e2e::run_result r = e2e::run_vtcollect(omega_answers, options);
+  EXPECT_EQ(r.exit_code, 1);
+  ASSERT_EQ(r.files.size(), 1u);
+  EXPECT_TRUE(r.files.count("nkcd.cmd"));
+}
+
+// A list of another run kind in the way changes nothing: it is not written.
+TEST(FileFailure, ObstacleToAFileTheRunDoesNotWrite) {
+  e2e::run_options options;
+  options.prepare = [](const fs::path& work) { fs::create_directory(work / "TK_dirax_out.buf"); };
+  const e2e::run_result r = e2e::run_vtcollect(omega_answers, options);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.files, reference(omega_answers).files);
+}
+
+// The console going away is no reason to lose the files: the run goes on,
+// writes them exactly as usual, and ends normally.
+TEST(ConsoleFailure, StandardOutputClosedOrFull) {
+  for (const char* target : {"&-", "/dev/full"}) {
+    SCOPED_TRACE(target);
+    e2e::run_options options;
+    options.stdout_to = target;
+    const e2e::run_result r = e2e::run_vtcollect(omega_answers, options);
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.err, "");
+    // Nothing meant for the console lands in a file that took its place.
+    EXPECT_EQ(r.files, reference(omega_answers).files);
+  }
+}
+
+// A diagnostic that cannot be shown still leaves its exit status and files.
+// With standard error closed, nkcd.cmd takes its descriptor: the files are
+// closed before the diagnostic is written, so none of it lands in the file.
+TEST(ConsoleFailure, StandardErrorClosedOrFull) {
+  const std::string cut = omega_answers.substr(0, omega_answers.find("y\n"));
+  for (const char* target : {"&-", "/dev/full"}) {
+    SCOPED_TRACE(target);
+    e2e::run_options options;
+    options.stderr_to = target;
+    const e2e::run_result r = e2e::run_vtcollect(cut, options);
+    EXPECT_EQ(r.exit_code, 12);
+    ASSERT_EQ(r.files.size(), 1u);
+    EXPECT_EQ(r.files.at("nkcd.cmd"), reference(omega_answers).files.at("nkcd.cmd"));
+  }
+}
+
+}  // namespace

@@ -1,0 +1,234 @@
+// Input no operator means to type, but a file piped in may hold: lines of a
+// megabyte, NUL bytes and other control characters. The reading rules apply
+// to the bytes as they are, whatever their number or value: nothing crashes,
+// a character not allowed in a number is reported as typed, and texts keep
+// every byte they were given.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "harness.h"
+
+namespace {
+
+using namespace std::string_literals;
+
+// Omega scans with denzoindex and processing; answer i replaced by a test.
+const std::vector<std::string> base_answers = {"Si-cubic", "100", "300", "20",    "120", "1",
+                                               "40",       "1",   "30",  "20",    "300", "y",
+                                               "y",        "1",   "y",   "P 21/c"};
+enum answer_index {
+  label = 0,
+  initial = 1,
+  scan_type = 5,
+  distance = 6,
+  shutdown = 11,
+  execute = 12,
+  menu = 13,
+  continue_q = 14,
+  space_group = 15
+};
+
+constexpr std::size_t megabyte = 1 << 20;
+
+std::string input_with(answer_index i, const std::string& bytes) {
+  std::string s;
+  for (std::size_t k = 0; k < base_answers.size(); ++k) {
+    s += k == static_cast<std::size_t>(i) ? bytes : base_answers[k];
+    s += '\n';
+  }
+  return s;
+}
+
+// Record n (from 1) of a file, without its CR LF.
+std::string record(const std::string& file, int n) {
+  std::size_t start = 0;
+  for (int i = 1; i < n; ++i) start = file.find("\r\n", start) + 2;
+  return file.substr(start, file.find("\r\n", start) - start);
+}
+
+// The first diagnostic line: up to the first CR LF, since a CR typed in the
+// answer is shown as typed within the line.
+std::string first_line(const std::string& err) { return err.substr(0, err.find("\r\n")); }
+
+const e2e::run_result& reference() {
+  static const e2e::run_result r = e2e::run_vtcollect(input_with(label, "Si-cubic"));
+  return r;
+}
+
+std::string repeated(std::string_view unit, std::size_t total) {
+  std::string s;
+  s.reserve(total);
+  while (s.size() < total) s += unit;
+  return s;
+}
+
+// Answers of a megabyte that still mean what their leading characters say:
+// the run is the same as with the plain answers.
+TEST(LongLines, NumbersWithAMegabyteOfDigitsReadAsTheirValue) {
+  ASSERT_EQ(reference().exit_code, 0);
+  struct long_answer {
+    const char* what;
+    answer_index at;
+    std::string bytes;
+  };
+  const long_answer cases[] = {
+      {"leading zeros in a real", initial, std::string(megabyte, '0') + "100"},
+      {"trailing fraction zeros", initial, "100." + std::string(megabyte, '0')},
+      {"leading zeros in an integer", scan_type, std::string(megabyte, '0') + "1"},
+      {"a megabyte of blanks after the value", distance, "40" + std::string(megabyte, ' ')},
+      {"a megabyte of empty lines before the value", initial, std::string(megabyte, '\n') + "100"},
+  };
+  for (const long_answer& c : cases) {
+    SCOPED_TRACE(c.what);
+    const e2e::run_result r = e2e::run_vtcollect(input_with(c.at, c.bytes));
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.files, reference().files);
+  }
+}
+
+TEST(LongLines, NumbersWithAMegabyteThatCannotBeRead) {
+  {
+    SCOPED_TRACE("beyond the range of a real");
+    const e2e::run_result r =
+        e2e::run_vtcollect(input_with(initial, "1" + std::string(megabyte, '0')));
+    EXPECT_EQ(r.exit_code, 8);
+    EXPECT_TRUE(r.files.empty());
+  }
+  {
+    SCOPED_TRACE("beyond the range of an integer");
+    const e2e::run_result r =
+        e2e::run_vtcollect(input_with(scan_type, "1" + std::string(megabyte, '0')));
+    EXPECT_EQ(r.exit_code, 8);
+    EXPECT_TRUE(r.files.empty());
+  }
+  {
+    SCOPED_TRACE("a letter after a megabyte of digits");
+    const e2e::run_result r =
+        e2e::run_vtcollect(input_with(initial, std::string(megabyte, '1') + "x"));
+    EXPECT_EQ(r.exit_code, 4);
+    EXPECT_EQ(first_line(r.err), "Invalid decimal character x was detected (unit=5).");
+    EXPECT_TRUE(r.files.empty());
+  }
+}
+
+TEST(LongLines, MegabyteLabelKeepsItsFirst64Characters) {
+  const std::string label_line = repeated("0123456789abcdef", megabyte);
+  const e2e::run_result r = e2e::run_vtcollect(input_with(label, label_line));
+  ASSERT_EQ(r.exit_code, 0);
+  EXPECT_EQ(record(r.files.at("TK_input"), 1), "0123456789abcdef! experiment label");
+  const std::string first_64 = label_line.substr(0, 64);
+  EXPECT_NE(
+      r.files.at("manip.kccd").find("echo ' >>>>> EXPERIMENT LABEL:    " + first_64 + "'\r\n"),
+      std::string::npos);
+  EXPECT_EQ(record(r.files.at("TK_HTML.buf"), 1), "! TITLE: " + first_64);
+}
+
+TEST(LongLines, MegabyteQuotedLabelOverManyLines) {
+  // Blanks and line breaks inside the quotes: the text runs on to the quote.
+  const std::string text = repeated("ab c\n", megabyte);
+  const e2e::run_result r = e2e::run_vtcollect(input_with(label, "'" + text + "'"));
+  ASSERT_EQ(r.exit_code, 0);
+  // The line breaks are not part of the text.
+  EXPECT_EQ(record(r.files.at("TK_input"), 1), "ab cab cab cab c! experiment label");
+}
+
+TEST(LongLines, MegabyteSpaceGroupKeepsItsFirst16Characters) {
+  const e2e::run_result r =
+      e2e::run_vtcollect(input_with(space_group, "P 21/c" + std::string(megabyte, 'x')));
+  ASSERT_EQ(r.exit_code, 0);
+  EXPECT_EQ(record(r.files.at("TK_input"), 16), "P 21/cxxxxxxxxxx! space group (ex: P2)x");
+  EXPECT_NE(r.files.at("manip.kccd").find("spacegroup='P 21/cxxxxxxxxxx' merge"),
+            std::string::npos);
+}
+
+// A character that no number may hold is reported exactly as typed, whatever
+// its code, with the status of an invalid character.
+TEST(ControlCharacters, InNumbersAreInvalidCharactersShownAsTyped) {
+  struct bad_number {
+    answer_index at;
+    std::string bytes;
+    char shown;
+  };
+  const bad_number cases[] = {
+      {initial,
+       "1\0"s
+       "00",
+       '\0'},
+      {initial, "\x01", '\x01'},
+      {distance, "4\x1b[0m", '\x1b'},
+      {distance, "\x7f", '\x7f'},
+      {initial, "1e\x02", '\x02'},
+      {scan_type, "\0"s, '\0'},
+      {scan_type, "1\x0c", '\x0c'},
+      {initial, "\xff", '\xff'},
+      {distance, "40\r5", '\r'},
+  };
+  for (const bad_number& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    const e2e::run_result r = e2e::run_vtcollect(input_with(c.at, c.bytes));
+    EXPECT_EQ(r.exit_code, 4);
+    EXPECT_EQ(first_line(r.err),
+              "Invalid decimal character "s + c.shown + " was detected (unit=5).");
+    EXPECT_TRUE(r.files.empty());
+  }
+}
+
+// Only blank, tab, comma and slash end an unquoted text; every other byte is
+// kept as typed. The CR of a CR LF line end is not part of the line.
+TEST(ControlCharacters, LabelKeptAsTyped) {
+  struct label_case {
+    std::string typed;
+    std::string kept;  // blanks fill it to 16 characters in the record
+  };
+  const label_case cases[] = {
+      {"a\x01\x07\x1b[0m\x7f\x1az", "a\x01\x07\x1b[0m\x7f\x1az"},
+      {"\0\0NUL\0"s, "\0\0NUL\0"s},
+      {"ab\rcd\x0b\x0c", "ab\rcd\x0b\x0c"},
+      {"\xff\xfe\x80label-with-high-bytes", "\xff\xfe\x80label-with-hi"},
+      {"trailing-cr\r", "trailing-cr"},
+      {"tab\tends-it", "tab"},
+      {"'quoted\0\t\x01'"s, "quoted\0\t\x01"s},
+  };
+  for (const label_case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.typed));
+    const e2e::run_result r = e2e::run_vtcollect(input_with(label, c.typed));
+    ASSERT_EQ(r.exit_code, 0);
+    const std::string first_16 = c.kept + std::string(16 - c.kept.size(), ' ');
+    EXPECT_EQ(record(r.files.at("TK_input"), 1), first_16 + "! experiment label");
+  }
+}
+
+// The space-group line is taken as typed, then quoted for the shell.
+TEST(ControlCharacters, SpaceGroupKeptAsTyped) {
+  const std::string typed = "P\x01 2\0\x1b'1"s;
+  const e2e::run_result r = e2e::run_vtcollect(input_with(space_group, typed));
+  ASSERT_EQ(r.exit_code, 0);
+  EXPECT_EQ(record(r.files.at("TK_input"), 16),
+            typed + std::string(16 - typed.size(), ' ') + "! space group (ex: P2)x");
+  EXPECT_NE(r.files.at("manip.kccd").find("spacegroup='P\x01 2\0\x1b'\\''1' merge"s),
+            std::string::npos);
+}
+
+// A control character is not y, Y, 0 or 2: the questions take it as no and
+// the menu as method 1.
+TEST(ControlCharacters, AsYesNoAndMenuAnswers) {
+  std::string input;
+  for (std::size_t k = 0; k < base_answers.size(); ++k) {
+    const bool choice = k >= shutdown && k <= continue_q;
+    input += (choice ? "\0\x01"s : base_answers[k]) + "\n";
+  }
+  const e2e::run_result r = e2e::run_vtcollect(input);
+  ASSERT_EQ(r.exit_code, 0);
+  const std::string& record_file = r.files.at("TK_input");
+  EXPECT_EQ(record(record_file, 12), "n               ! shutdown temperature controler");
+  EXPECT_EQ(record(record_file, 13), "n               ! execute scans");
+  EXPECT_EQ(record(record_file, 14),
+            "1               ! unit cell determination (0: no / 1: denzo / 2:rotindex)");
+  EXPECT_EQ(record(record_file, 15), "n               ! continue data process");
+}
+
+}  // namespace
