@@ -52,11 +52,5 @@ if ! "$wine" wineboot -i >"$WINEPREFIX.log" 2>&1; then
   exit 1
 fi
 
-# Excluded, each for a reason of the test machinery, not of the program:
-# - FileFailure.FileThatCannotBeCreated checks the diagnostic for the text
-#   that the test's own C library (Linux) gives for EISDIR; Windows refuses
-#   to open a directory as a file with "Permission denied", and the C
-#   runtime's text is what the program rightly shows there.
 VTCOLLECT_PROGRAM=$exe VTCOLLECT_LAUNCHER=$wine \
-  ctest --test-dir "$e2e_build" -L e2e -j2 --output-on-failure --no-tests=error \
-  -E '^FileFailure\.FileThatCannotBeCreated$'
+  ctest --test-dir "$e2e_build" -L e2e -j2 --output-on-failure --no-tests=error

@@ -83,6 +83,10 @@ const failure_case failure_cases[] = {
      "         manip.kccd\r\n "},
 };
 
+bool contains(std::string_view text, std::string_view part) {
+  return text.find(part) != std::string_view::npos;
+}
+
 void place(obstacle o, const fs::path& where) {
   if (o == obstacle::directory) {
     fs::create_directory(where);
@@ -101,9 +105,13 @@ void check_failure(const failure_case& c, obstacle o) {
   EXPECT_EQ(r.exit_code, 1);
   const std::string diagnostic = e2e::first_line(r.err);
   EXPECT_NE(diagnostic.find(c.file), std::string::npos) << diagnostic;
-  EXPECT_NE(diagnostic.find(std::strerror(o == obstacle::directory ? EISDIR : ENOSPC)),
-            std::string::npos)
-      << diagnostic;
+  // The system's own reason: POSIX refuses to open a directory as a file
+  // with EISDIR, Windows with EACCES.
+  const bool reason_given =
+      o == obstacle::directory
+          ? contains(diagnostic, std::strerror(EISDIR)) || contains(diagnostic, "Permission denied")
+          : contains(diagnostic, std::strerror(ENOSPC));
+  EXPECT_TRUE(reason_given) << diagnostic;
 
   // The console shows the run as it went, up to the failure and no further:
   // no announcement of the failed file, no instructions for an unfinished set.
