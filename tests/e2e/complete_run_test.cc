@@ -9,10 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "expected_text.h"
 #include "harness.h"
 
 namespace {
 
+using namespace e2e::expected;
 using lines = std::vector<std::string>;
 
 // A temperature point as its files show it: the whole temperature in names
@@ -25,6 +27,8 @@ struct point {
 void append(lines& to, std::initializer_list<std::string_view> more) {
   to.insert(to.end(), more.begin(), more.end());
 }
+
+void append(lines& to, const lines& more) { to.insert(to.end(), more.begin(), more.end()); }
 
 std::string replace_all(std::string s, std::string_view from, const std::string& to) {
   for (std::size_t at = s.find(from); at != std::string::npos; at = s.find(from, at + to.size())) {
@@ -46,66 +50,9 @@ void append_per_point(lines& to, const std::vector<point>& points,
 // The banner and the dialogue up to the scan type, as the console shows
 // them: a record's first character, the line-start control, is not shown.
 lines dialogue_opening() {
-  return {
-      "!-------------------------------------------------!",
-      "!                                                 !",
-      "!         Create command file for NKCD:           !",
-      "!                scans = f(temperature)           !",
-      "!                                                 !",
-      "!-------------------------------------------------!",
-      "",
-      " >>> Experiment label                            : ",
-      "",
-      "--- TEMPERATURE PARAMETERS ---:",
-      "",
-      " >>> Enter initial temperature (90-370 K)       : ",
-      " >>> Enter final temperature (90-370 K)         : ",
-      " >>> Enter temperature step (K)                 : ",
-      " >>> Enter speed (1 - 360 K/h)                  : ",
-      "",
-      "--- SCANS PARAMETERS ---:",
-      "",
-      " >>> Enter scan type: 1. Omega scans",
-      "                      2. PhiChi scans",
-      " ",
-      " >>> Crystal - detector distance (25. - 165. mm): ",
-  };
+  return join({banner, label_prompt, temperature_header, initial_prompt, final_prompt, step_prompt,
+               speed_prompt, scans_header, scan_type_menu, distance_prompt});
 }
-
-const std::initializer_list<std::string_view> nkcd_cmd_created = {
-    " ",
-    "   The  \"nkcd.cmd\" commands file for nkcd program has been created",
-};
-
-const std::initializer_list<std::string_view> options_up_to_the_menu = {
-    "",
-    "  >>> Shutdown temperature (y,n) ? ",
-    " ",
-    " >>> Execute scans (y/n) ? ",
-    " ",
-    "  >>> Cell parameters determination versus temperature : ",
-    " ",
-    "   0. No indexation",
-    "   1. with DENZOINDEX",
-    "   2. with ROTINDEX",
-    " ",
-    "  > Enter your choice :  ",
-};
-
-const std::initializer_list<std::string_view> closing_instructions = {
-    " ",
-    "   The  \"manip.kccd\" and \"nkcd.cmd\" command files has been created.",
-    " ",
-    "   Please transfer the files in ASCII mode from the Windows to the",
-    "   Linux environment.",
-    " ",
-    "   To execute the \"manip.kccd\" command file on the KappaCCD driver PC under Linux:",
-    "     . Change the properties of the command file with the following syntax at the console:",
-    "         chmod 755 manip.kccd",
-    "     . Write the following syntax at the console:",
-    "         manip.kccd",
-    " ",
-};
 
 const std::initializer_list<std::string_view> title_frame_top = {
     "#",

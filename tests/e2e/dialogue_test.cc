@@ -7,48 +7,17 @@
 #include <string>
 #include <vector>
 
+#include "expected_text.h"
 #include "harness.h"
 
 namespace {
 
-using block = std::vector<std::string>;
-
-// What the console shows of each record: the record without its first
-// character (the line-start control, a blank).
-const block banner = {
-    "!-------------------------------------------------!",
-    "!                                                 !",
-    "!         Create command file for NKCD:           !",
-    "!                scans = f(temperature)           !",
-    "!                                                 !",
-    "!-------------------------------------------------!",
-    "",
-};
-const block label_prompt = {" >>> Experiment label                            : "};
-const block temperature_header = {"", "--- TEMPERATURE PARAMETERS ---:", ""};
-const block initial_prompt = {" >>> Enter initial temperature (90-370 K)       : "};
-const block final_prompt = {" >>> Enter final temperature (90-370 K)         : "};
-const block step_prompt = {" >>> Enter temperature step (K)                 : "};
-const block speed_prompt = {" >>> Enter speed (1 - 360 K/h)                  : "};
-const block scans_header = {"", "--- SCANS PARAMETERS ---:", ""};
-const block scan_type_menu = {
-    " >>> Enter scan type: 1. Omega scans",
-    "                      2. PhiChi scans",
-    " ",
-};
-const block distance_prompt = {" >>> Crystal - detector distance (25. - 165. mm): "};
-const block frame_width_prompt = {" >>> Omega width per frame (0.5-2.0 deg.)       : "};
-const block scan_width_prompt = {" >>> Total Omega width (5-90 deg.)              : "};
-const block time_prompt = {" >>> Enter time per frame (1 - 120 sec.)        : "};
+using namespace e2e::expected;
 
 const std::string end_of_input = "An endfile record was detected in a READ statement (unit=5).";
 
 // The console bytes of these blocks shown one after the other.
-std::string shown(std::initializer_list<block> blocks) {
-  std::vector<std::string> lines;
-  for (const block& b : blocks) lines.insert(lines.end(), b.begin(), b.end());
-  return e2e::screen(lines);
-}
+std::string shown(std::initializer_list<block> blocks) { return e2e::screen(join(blocks)); }
 
 std::string joined(const std::vector<std::string>& lines) {
   std::string s;
@@ -77,43 +46,22 @@ TEST(Dialogue, ShowsBannerQuestionsAndPlanUntilTheEndingTemperature) {
   const e2e::run_result r = e2e::run_vtcollect(
       e2e::answers({"Si", "100", "300", "20", "120", "1", "40", "1.0", "30", "20"}));
 
-  const std::string expected = e2e::screen({
-      "!-------------------------------------------------!",
-      "!                                                 !",
-      "!         Create command file for NKCD:           !",
-      "!                scans = f(temperature)           !",
-      "!                                                 !",
-      "!-------------------------------------------------!",
-      "",
-      " >>> Experiment label                            : ",
-      "",
-      "--- TEMPERATURE PARAMETERS ---:",
-      "",
-      " >>> Enter initial temperature (90-370 K)       : ",
-      " >>> Enter final temperature (90-370 K)         : ",
-      " >>> Enter temperature step (K)                 : ",
-      " >>> Enter speed (1 - 360 K/h)                  : ",
-      "",
-      "--- SCANS PARAMETERS ---:",
-      "",
-      " >>> Enter scan type: 1. Omega scans",
-      "                      2. PhiChi scans",
-      " ",
-      " >>> Crystal - detector distance (25. - 165. mm): ",
-      " >>> Omega width per frame (0.5-2.0 deg.)       : ",
-      " >>> Total Omega width (5-90 deg.)              : ",
-      " >>> Enter time per frame (1 - 120 sec.)        : ",
-      "",
-      " >>> Number of frames per scan            :     30",
-      " >>> Total number of frames               :    330",
-      "",
-      " >>> Total acquisition time (sec.)        :  6600.",
-      " >>> Total temperature control time (sec.):  6000.",
-      " >>> Total experiment time                :      3 h    30 mn.",
-      "",
-      " ",
-      " >>> Enter ending temperature (90-370 K)         : ",
-  });
+  const std::string expected =
+      shown({banner, label_prompt, temperature_header, initial_prompt, final_prompt, step_prompt,
+             speed_prompt, scans_header, scan_type_menu, distance_prompt, frame_width_prompt,
+             scan_width_prompt, time_prompt,
+             {
+                 "",
+                 " >>> Number of frames per scan            :     30",
+                 " >>> Total number of frames               :    330",
+                 "",
+                 " >>> Total acquisition time (sec.)        :  6600.",
+                 " >>> Total temperature control time (sec.):  6000.",
+                 " >>> Total experiment time                :      3 h    30 mn.",
+                 "",
+                 " ",
+                 " >>> Enter ending temperature (90-370 K)         : ",
+             }});
   EXPECT_EQ(r.out, expected);
   // The first record starts with a bare CR and nothing follows the last
   // prompt: the cursor stays after it.

@@ -6,9 +6,12 @@
 #include <string>
 #include <vector>
 
+#include "expected_text.h"
 #include "harness.h"
 
 namespace {
+
+using namespace e2e::expected;
 
 // Omega scans at 100, 110 and 120 K, 120 K/h, 40 mm, 60 frames of 1 degree,
 // 20 s per frame, ending at 293 K; the scans are executed, the controller
@@ -21,80 +24,32 @@ const std::string input = e2e::answers({
 
 // The console as displayed: each record loses its first character (the
 // line-start control), a free-form line shows its text as it stands.
-const std::vector<std::string> transcript = {
-    "!-------------------------------------------------!",
-    "!                                                 !",
-    "!         Create command file for NKCD:           !",
-    "!                scans = f(temperature)           !",
-    "!                                                 !",
-    "!-------------------------------------------------!",
-    "",
-    " >>> Experiment label                            : ",
-    "",
-    "--- TEMPERATURE PARAMETERS ---:",
-    "",
-    " >>> Enter initial temperature (90-370 K)       : ",
-    " >>> Enter initial temperature (90-370 K)       : ",
-    " >>> Enter final temperature (90-370 K)         : ",
-    " >>> Enter temperature step (K)                 : ",
-    " >>> Enter speed (1 - 360 K/h)                  : ",
-    "",
-    "--- SCANS PARAMETERS ---:",
-    "",
-    " >>> Enter scan type: 1. Omega scans",
-    "                      2. PhiChi scans",
-    " ",
-    " >>> Crystal - detector distance (25. - 165. mm): ",
-    " >>> Omega width per frame (0.5-2.0 deg.)       : ",
-    " >>> Total Omega width (5-90 deg.)              : ",
-    " >>> Enter time per frame (1 - 120 sec.)        : ",
+const std::vector<std::string> transcript = join({
+    banner, label_prompt, temperature_header, initial_prompt, initial_prompt, final_prompt,
+    step_prompt, speed_prompt, scans_header, scan_type_menu, distance_prompt, frame_width_prompt,
+    scan_width_prompt, time_prompt,
     // The plan: 3 points of 60 frames; 3 * 60 * 20 s of acquisition; two
     // 10 K ramps at 120 K/h, 600 s; 4200 s in all.
-    "",
-    " >>> Number of frames per scan            :     60",
-    " >>> Total number of frames               :    180",
-    "",
-    " >>> Total acquisition time (sec.)        :  3600.",
-    " >>> Total temperature control time (sec.):   600.",
-    " >>> Total experiment time                :      1 h    10 mn.",
-    "",
+    {
+        "",
+        " >>> Number of frames per scan            :     60",
+        " >>> Total number of frames               :    180",
+        "",
+        " >>> Total acquisition time (sec.)        :  3600.",
+        " >>> Total temperature control time (sec.):   600.",
+        " >>> Total experiment time                :      1 h    10 mn.",
+        "",
+    },
     // The ending temperature and the command file.
-    " ",
-    " >>> Enter ending temperature (90-370 K)         : ",
-    " ",
-    "   The  \"nkcd.cmd\" commands file for nkcd program has been created",
+    {" ", " >>> Enter ending temperature (90-370 K)         : "},
+    nkcd_cmd_created,
     // The run options.
-    "",
-    "  >>> Shutdown temperature (y,n) ? ",
-    " ",
-    " >>> Execute scans (y/n) ? ",
-    " ",
-    "  >>> Cell parameters determination versus temperature : ",
-    " ",
-    "   0. No indexation",
-    "   1. with DENZOINDEX",
-    "   2. with ROTINDEX",
-    " ",
-    "  > Enter your choice :  ",
-    " ",
-    "  >>> Continue the process (y/n) ? ",
+    options_up_to_the_menu,
+    {" ", "  >>> Continue the process (y/n) ? "},
     // The result-file lists: with no indexation none is announced.
-    " ",
-    " ",
-    // The closing instructions.
-    " ",
-    "   The  \"manip.kccd\" and \"nkcd.cmd\" command files has been created.",
-    " ",
-    "   Please transfer the files in ASCII mode from the Windows to the",
-    "   Linux environment.",
-    " ",
-    "   To execute the \"manip.kccd\" command file on the KappaCCD driver PC under Linux:",
-    "     . Change the properties of the command file with the following syntax at the console:",
-    "         chmod 755 manip.kccd",
-    "     . Write the following syntax at the console:",
-    "         manip.kccd",
-    " ",
-};
+    {" ", " "},
+    closing_instructions,
+});
 
 TEST(Transcript, OmegaRunWithExecution) {
   const e2e::run_result r = e2e::run_vtcollect(input);

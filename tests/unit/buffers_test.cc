@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -12,6 +11,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#include "scratch_directory.h"
 
 namespace vtcollect {
 namespace {
@@ -44,32 +45,13 @@ std::string screen(std::initializer_list<std::string_view> lines) {
   return s;
 }
 
-std::string read_file(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 void write_file(const std::string& name, const std::string& bytes) {
   std::ofstream(name, std::ios::binary) << bytes;
 }
 
 // Each test runs in a fresh empty directory with its own console streams.
-class BuffersTest : public ::testing::Test {
+class BuffersTest : public scratch_directory_test {
  protected:
-  void SetUp() override {
-    previous_ = fs::current_path();
-    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    dir_ = fs::temp_directory_path() / ("vtcollect-buffers-" + std::to_string(stamp));
-    fs::create_directories(dir_);
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::remove_all(dir_);
-  }
-
   // Omega scans over `n` points from `t_initial` by `t_step`.
   void omega_series(float t_initial, float t_step, std::int32_t n, std::int32_t cell_method) {
     m_.experiment_label.assign("VELKO - Tolvik");
@@ -100,22 +82,13 @@ class BuffersTest : public ::testing::Test {
   void restart() {
     for (const std::string& name : all_lists) fs::remove(name);
     m_ = kappa_ccd_module();
-    io_ = std::make_unique<run_console>();
+    io_ = std::make_unique<string_session>();
   }
 
   std::string console_output() const { return io_->out.str(); }
 
-  struct run_console {
-    std::istringstream in;
-    std::ostringstream out;
-    std::ostringstream err;
-    session s{in, out, err};
-  };
-
-  fs::path previous_;
-  fs::path dir_;
   kappa_ccd_module m_;
-  std::unique_ptr<run_console> io_ = std::make_unique<run_console>();
+  std::unique_ptr<string_session> io_ = std::make_unique<string_session>();
 };
 
 TEST_F(BuffersTest, OmegaScansWithDenzoindexWriteFourLists) {

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <initializer_list>
@@ -12,10 +11,10 @@
 #include <sstream>
 #include <string>
 
+#include "scratch_directory.h"
+
 namespace vtcollect {
 namespace {
-
-namespace fs = std::filesystem;
 
 std::string records(std::initializer_list<std::string_view> lines) {
   std::string s;
@@ -26,13 +25,6 @@ std::string records(std::initializer_list<std::string_view> lines) {
   return s;
 }
 
-std::string read_file(const std::string& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
 // The record at 0-based `index` of `bytes`, without its CR LF.
 std::string record_at(const std::string& bytes, int index) {
   std::size_t start = 0;
@@ -40,20 +32,8 @@ std::string record_at(const std::string& bytes, int index) {
   return bytes.substr(start, bytes.find("\r\n", start) - start);
 }
 
-class InputFileTest : public ::testing::Test {
+class InputFileTest : public scratch_directory_test {
  protected:
-  void SetUp() override {
-    previous_ = fs::current_path();
-    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    dir_ = fs::temp_directory_path() / ("vtcollect-input-file-" + std::to_string(stamp));
-    fs::create_directories(dir_);
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::remove_all(dir_);
-  }
-
   // The answers of an omega-scan run with automatic processing.
   void omega_run() {
     m_.experiment_label.assign("Si crystal");
@@ -77,18 +57,13 @@ class InputFileTest : public ::testing::Test {
 
   // Writes TK_input with a fresh console and returns its bytes.
   std::string create() {
-    std::istringstream in;
-    std::ostringstream out;
-    std::ostringstream err;
-    session s(in, out, err);
-    EXPECT_TRUE(create_input_file(m_, s).is_ok());
-    EXPECT_FALSE(s.files.tk_input.is_open());  // closed by its writer
-    EXPECT_EQ(out.str(), "");                  // nothing shown on the console
+    string_session io;
+    EXPECT_TRUE(create_input_file(m_, io.s).is_ok());
+    EXPECT_FALSE(io.s.files.tk_input.is_open());  // closed by its writer
+    EXPECT_EQ(io.out.str(), "");                  // nothing shown on the console
     return read_file("TK_input");
   }
 
-  fs::path previous_;
-  fs::path dir_;
   kappa_ccd_module m_;
 };
 

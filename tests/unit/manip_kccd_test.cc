@@ -4,7 +4,6 @@
 #include "driver_script/manip_kccd.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -16,11 +15,11 @@
 
 #include "dialogue/kappa_ccd_module.h"
 #include "dialogue/session.h"
+#include "scratch_directory.h"
 
 namespace vtcollect {
 namespace {
 
-namespace fs = std::filesystem;
 using lines = std::vector<std::string>;
 
 // ---------------------------------------------------------------------------
@@ -117,23 +116,13 @@ lines split_records(const std::string& bytes) {
 }
 
 // Runs every test in a directory of its own and goes back afterwards.
-class manip_kccd_test : public ::testing::Test {
+class manip_kccd_test : public scratch_directory_test {
  protected:
   void SetUp() override {
-    previous_ = fs::current_path();
-    static int counter = 0;
-    dir_ = fs::temp_directory_path() /
-           ("manip_kccd_test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    fs::current_path(dir_);
+    scratch_directory_test::SetUp();
     // A longer script left by an earlier run must not survive in any part.
     std::ofstream old("manip.kccd", std::ios::binary);
     old << std::string(20000, 'x') << "\r\n";
-  }
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::remove_all(dir_);
   }
 
   // create_manip_kccd, then, when `space_group_answers` is given,
@@ -148,10 +137,7 @@ class manip_kccd_test : public ::testing::Test {
       EXPECT_TRUE(st.is_ok());
     }
     EXPECT_TRUE(s.files.manip_kccd.close().is_ok());
-    std::ifstream f("manip.kccd", std::ios::binary);
-    std::ostringstream bytes;
-    bytes << f.rdbuf();
-    return bytes.str();
+    return read_file("manip.kccd");
   }
 
   std::string write_script(kappa_ccd_module& m, const std::string& space_group_answers) {
@@ -160,10 +146,6 @@ class manip_kccd_test : public ::testing::Test {
 
   std::ostringstream console_out_;
   std::ostringstream console_err_;
-
- private:
-  fs::path previous_;
-  fs::path dir_;
 };
 
 void expect_script(const std::string& bytes, const lines& expected) {

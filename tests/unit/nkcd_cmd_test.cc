@@ -4,8 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -15,18 +13,10 @@
 
 #include "dialogue/kappa_ccd_module.h"
 #include "dialogue/session.h"
+#include "scratch_directory.h"
 
 namespace vtcollect {
 namespace {
-
-namespace fs = std::filesystem;
-
-std::string read_file(const fs::path& p) {
-  std::ifstream in(p, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
 
 // File bytes of records, each ended by CR LF.
 std::string records(const std::vector<std::string>& lines) {
@@ -144,23 +134,8 @@ class snapshot_buf : public std::stringbuf {
 };
 
 // Each test runs in a fresh empty directory, the current one while it runs.
-class NkcdCmdTest : public ::testing::Test {
+class NkcdCmdTest : public scratch_directory_test {
  protected:
-  void SetUp() override {
-    static std::atomic<unsigned> counter{0};
-    previous_ = fs::current_path();
-    const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-    dir_ = fs::temp_directory_path() /
-           ("vtcollect-nkcd-" + std::to_string(stamp) + "-" + std::to_string(counter++));
-    fs::create_directories(dir_);
-    fs::current_path(dir_);
-  }
-
-  void TearDown() override {
-    fs::current_path(previous_);
-    fs::remove_all(dir_);
-  }
-
   // Runs create_nkcd_cmd on `m`, closes the file and returns its bytes; the
   // console output is left in console_.
   std::string write_command_file(kappa_ccd_module& m) {
@@ -177,10 +152,6 @@ class NkcdCmdTest : public ::testing::Test {
 
   snapshot_buf console_buf_;
   std::string console_;
-
- private:
-  fs::path previous_;
-  fs::path dir_;
 };
 
 TEST_F(NkcdCmdTest, WorkedOmegaExample) {

@@ -5,12 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 #include <string>
+
+#include "scratch_directory.h"
 
 namespace vtcollect {
 namespace {
@@ -18,29 +18,10 @@ namespace {
 namespace fs = std::filesystem;
 
 // Each test runs in a fresh empty directory, the current one while it runs.
-class OutputFileTest : public testing::Test {
+class OutputFileTest : public scratch_directory_test {
  protected:
-  void SetUp() override {
-    previous_ = fs::current_path();
-    std::string pattern = (fs::temp_directory_path() / "output_file_test.XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
-    dir_ = pattern;
-    fs::current_path(dir_);
-  }
-  void TearDown() override {
-    fs::current_path(previous_);
-    if (!dir_.empty()) fs::remove_all(dir_);
-  }
-
-  static std::string contents(const std::string& name) {
-    std::ifstream in(name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), {});
-  }
+  static std::string contents(const std::string& name) { return read_file(name); }
   static std::uintmax_t size_on_disk(const std::string& name) { return fs::file_size(name); }
-
- private:
-  fs::path previous_;
-  fs::path dir_;
 };
 
 TEST_F(OutputFileTest, EveryRecordEndsWithCrLf) {

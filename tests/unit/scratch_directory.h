@@ -1,0 +1,59 @@
+// A fixture that runs each test in a fresh empty directory of its own, made
+// current for the test and removed afterwards; a session on string streams.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <utility>
+
+#include "dialogue/session.h"
+
+namespace vtcollect {
+
+class scratch_directory_test : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    previous_ = std::filesystem::current_path();
+    std::string pattern =
+        (std::filesystem::temp_directory_path() / "vtcollect-test.XXXXXX").string();
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
+    dir_ = pattern;
+    std::filesystem::current_path(dir_);
+  }
+  void TearDown() override {
+    std::filesystem::current_path(previous_);
+    if (!dir_.empty()) std::filesystem::remove_all(dir_);
+  }
+
+ private:
+  std::filesystem::path previous_;
+  std::filesystem::path dir_;
+};
+
+// Every byte of a file; empty when there is no such file.
+inline std::string read_file(const std::filesystem::path& name) {
+  std::ifstream in(name, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+// A session whose operator types `answers` and whose console is kept in
+// `out` and `err`.
+struct string_session {
+  explicit string_session(std::string answers = "") : in(std::move(answers)) {}
+
+  std::istringstream in;
+  std::ostringstream out;
+  std::ostringstream err;
+  session s{in, out, err};
+};
+
+}  // namespace vtcollect
