@@ -47,6 +47,8 @@ status ask_step(kappa_ccd_module& m, session& s) {
       m.t_step = -m.t_step;
     }
     if (m.t_step == 0) return status::ok();  // accepted: no temperature point
+    // The plan truncates q + 1 to the count; comparing before the truncation
+    // also catches steps so small that the count would wrap around 32 bits.
     const double q = (static_cast<double>(m.t_final) - static_cast<double>(m.t_initial)) /
                      static_cast<double>(m.t_step);
     if (q + 1 < max_temperature_points + 1) return status::ok();
