@@ -8,6 +8,7 @@
 
 #include "expected_text.h"
 #include "harness.h"
+#include "../worked_examples.h"
 
 namespace {
 
@@ -64,34 +65,7 @@ TEST(Transcript, OmegaRunWithExecution) {
   EXPECT_EQ(names, (std::set<std::string>{"nkcd.cmd", "manip.kccd", "TK_HTML.buf",
                                           "TK_nprocess_out.buf", "TK_input"}));
   ASSERT_EQ(names.count("nkcd.cmd"), 1u);
-  EXPECT_EQ(r.files.at("nkcd.cmd"), e2e::records({
-                                        "POS PH=0.000 DX=165.000 KA=60.000 TH=0.000 OM=158.959",
-                                        "CRYO RAMP 100.00  120.00   WAIT",
-                                        "POS PH=0.000 DX= 40.00 KA=60.000 TH=0.000 OM=158.959",
-                                        "FILENAME 100K_0001.kcd",
-                                        "SCAN 10.00    60 REP=1 OM=1.00",
-                                        "FILENAME 100K_drk.kcd",
-                                        "SCAN 10.00   1 REP=1 SC",
-                                        " ",
-                                        "POS PH=0.000 DX=165.000 KA=60.000 TH=0.000 OM=158.959",
-                                        "CRYO RAMP 110.00  120.00   WAIT",
-                                        "POS PH=0.000 DX= 40.00 KA=60.000 TH=0.000 OM=158.959",
-                                        "FILENAME 110K_0001.kcd",
-                                        "SCAN 10.00    60 REP=1 OM=1.00",
-                                        "FILENAME 110K_drk.kcd",
-                                        "SCAN 10.00   1 REP=1 SC",
-                                        " ",
-                                        "POS PH=0.000 DX=165.000 KA=60.000 TH=0.000 OM=158.959",
-                                        "CRYO RAMP 120.00  120.00   WAIT",
-                                        "POS PH=0.000 DX= 40.00 KA=60.000 TH=0.000 OM=158.959",
-                                        "FILENAME 120K_0001.kcd",
-                                        "SCAN 10.00    60 REP=1 OM=1.00",
-                                        "FILENAME 120K_drk.kcd",
-                                        "SCAN 10.00   1 REP=1 SC",
-                                        " ",
-                                        "POS PH=0.000 DX=165.000 KA=60.000 TH=0.000 OM=158.959",
-                                        "CRYO RAMP 293.00  120.00   WAIT",
-                                    }));
+  EXPECT_EQ(r.files.at("nkcd.cmd"), worked_omega_nkcd_cmd_bytes());
 }
 
 }  // namespace

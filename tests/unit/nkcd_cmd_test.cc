@@ -14,6 +14,7 @@
 #include "dialogue/kappa_ccd_module.h"
 #include "dialogue/session.h"
 #include "scratch_directory.h"
+#include "../worked_examples.h"
 
 namespace vtcollect {
 namespace {
@@ -157,34 +158,7 @@ class NkcdCmdTest : public scratch_directory_test {
 TEST_F(NkcdCmdTest, WorkedOmegaExample) {
   kappa_ccd_module m = omega_module();
   const std::string file = write_command_file(m);
-  EXPECT_EQ(file, records({
-                      "POS PH=0.000 DX=165.000 KA=60.000 TH=0.000 OM=158.959",
-                      "CRYO RAMP 100.00  120.00   WAIT",
-                      "POS PH=0.000 DX= 40.00 KA=60.000 TH=0.000 OM=158.959",
-                      "FILENAME 100K_0001.kcd",
-                      "SCAN 10.00    60 REP=1 OM=1.00",
-                      "FILENAME 100K_drk.kcd",
-                      "SCAN 10.00   1 REP=1 SC",
-                      " ",
-                      "POS PH=0.000 DX=165.000 KA=60.000 TH=0.000 OM=158.959",
-                      "CRYO RAMP 110.00  120.00   WAIT",
-                      "POS PH=0.000 DX= 40.00 KA=60.000 TH=0.000 OM=158.959",
-                      "FILENAME 110K_0001.kcd",
-                      "SCAN 10.00    60 REP=1 OM=1.00",
-                      "FILENAME 110K_drk.kcd",
-                      "SCAN 10.00   1 REP=1 SC",
-                      " ",
-                      "POS PH=0.000 DX=165.000 KA=60.000 TH=0.000 OM=158.959",
-                      "CRYO RAMP 120.00  120.00   WAIT",
-                      "POS PH=0.000 DX= 40.00 KA=60.000 TH=0.000 OM=158.959",
-                      "FILENAME 120K_0001.kcd",
-                      "SCAN 10.00    60 REP=1 OM=1.00",
-                      "FILENAME 120K_drk.kcd",
-                      "SCAN 10.00   1 REP=1 SC",
-                      " ",
-                      "POS PH=0.000 DX=165.000 KA=60.000 TH=0.000 OM=158.959",
-                      "CRYO RAMP 293.00  120.00   WAIT",
-                  }));
+  EXPECT_EQ(file, worked_omega_nkcd_cmd_bytes());
   EXPECT_EQ(m.t_current, 120.0f);  // left at the last point
 }
 
