@@ -1,12 +1,12 @@
 #include "harness.h"
 
+#include <stdlib.h>
 #include <sys/wait.h>
 
-#include <atomic>
-#include <chrono>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <sstream>
 #include <stdexcept>
 
@@ -33,13 +33,20 @@ std::string shell_quote(const std::string& s) {
   return q + "'";
 }
 
+// mkdtemp: tests run in parallel processes, and no two may share a directory.
 fs::path fresh_directory() {
-  static std::atomic<unsigned> counter{0};
-  const auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();
-  fs::path dir = fs::temp_directory_path() /
-                 ("vtcollect-e2e-" + std::to_string(stamp) + "-" + std::to_string(counter++));
-  fs::create_directories(dir / "work");
+  std::string pattern = (fs::temp_directory_path() / "vtcollect-e2e.XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr) {
+    throw std::runtime_error("cannot create a directory for the run: " + pattern);
+  }
+  const fs::path dir = pattern;
+  fs::create_directory(dir / "work");
   return dir;
+}
+
+const char* launcher() {
+  const char* l = std::getenv("VTCOLLECT_LAUNCHER");
+  return l != nullptr && *l != '\0' ? l : nullptr;
 }
 
 std::string program() {
@@ -69,9 +76,7 @@ std::string join_records(const Lines& lines) {
   return s;
 }
 
-}  // namespace
-
-run_result run_vtcollect(std::string_view input, const run_options& options) {
+run_result run_once(std::string_view input, const run_options& options) {
   const fs::path dir = fresh_directory();
   const fs::path work = dir / "work";
   for (const auto& [name, bytes] : options.files_before) write_file(work / name, bytes);
@@ -79,9 +84,7 @@ run_result run_vtcollect(std::string_view input, const run_options& options) {
   write_file(dir / "stdin", input);
 
   std::string command = "cd " + shell_quote(work.string()) + " && ";
-  if (const char* launcher = std::getenv("VTCOLLECT_LAUNCHER"); launcher && *launcher) {
-    command += std::string(launcher) + " ";
-  }
+  if (launcher() != nullptr) command += std::string(launcher()) + " ";
   command += shell_quote(program());
   for (const std::string& a : options.arguments) command += " " + shell_quote(a);
   command += options.close_stdin ? " <&-" : " < " + shell_quote((dir / "stdin").string());
@@ -101,6 +104,27 @@ run_result run_vtcollect(std::string_view input, const run_options& options) {
     }
   }
   fs::remove_all(dir);
+  return r;
+}
+
+// The program itself never ends silently: it writes the banner (or its
+// diagnostic) before anything else. Status 1 with no byte on either stream
+// means the launcher failed to start it: wine has done so, rarely, on a
+// loaded machine. Such a start is tried again, and said so in the test log.
+bool launch_failed(const run_result& r, const run_options& options) {
+  return launcher() != nullptr && options.stdout_to.empty() && options.stderr_to.empty() &&
+         r.exit_code == 1 && r.out.empty() && r.err.empty();
+}
+
+}  // namespace
+
+run_result run_vtcollect(std::string_view input, const run_options& options) {
+  run_result r = run_once(input, options);
+  for (int retry = 1; retry <= 2 && launch_failed(r, options); ++retry) {
+    std::cerr << "[harness] " << launcher() << " started nothing (status 1, no output); retry "
+              << retry << "\n";
+    r = run_once(input, options);
+  }
   return r;
 }
 
