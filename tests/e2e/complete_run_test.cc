@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "../worked_examples.h"
 #include "expected_text.h"
 #include "harness.h"
 
@@ -263,24 +264,7 @@ std::map<std::string, std::string> omega_files() {
        result_list("Si crystal", omega_points, {"{T}K_denzo_cell.out             {F}"})},
       {"TK_nprocess_out.buf",
        result_list("Si crystal", omega_points, {"nprocess_{T}K.out               {F}"})},
-      {"TK_input", e2e::records({
-                       "Si crystal      ! experiment label",
-                       "100.00          ! initial temperature (90-370 K)",
-                       "300.00          ! final temperature (90-370 K)",
-                       " 20.00          ! temperature step",
-                       "120.00          ! temperature ramp speed (1-360 K/h)",
-                       "1               ! scan type (1: omega / 2: phichi)",
-                       " 40.00          ! crystal-detector distance (25-165 mm)",
-                       "  1.00          ! frame width (deg.)",
-                       " 30.00          ! total scan width (deg.)",
-                       " 20.00          ! time per frame (1-120 sec.)",
-                       "293.00          ! ending temperature (90-370 K)",
-                       "y               ! shutdown temperature controler",
-                       "y               ! execute scans",
-                       "1               ! unit cell determination (0: no / 1: denzo / 2:rotindex)",
-                       "y               ! continue data process",
-                       "P21             ! space group (ex: P2)x",
-                   })},
+      {"TK_input", worked_omega_tk_input_bytes("Si crystal      ", "P21             ")},
   };
 }
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "../worked_examples.h"
 #include "harness.h"
 
 namespace {
@@ -117,24 +118,7 @@ TEST(Examples, OmegaScansWithIndexationAndProcessing) {
   EXPECT_EQ(html[12], "nreport_300K.html               300.00");
 
   EXPECT_EQ(r.files.at("TK_input"),
-            e2e::records({
-                "Omega 100-300 K ! experiment label",
-                "100.00          ! initial temperature (90-370 K)",
-                "300.00          ! final temperature (90-370 K)",
-                " 20.00          ! temperature step",
-                "120.00          ! temperature ramp speed (1-360 K/h)",
-                "1               ! scan type (1: omega / 2: phichi)",
-                " 40.00          ! crystal-detector distance (25-165 mm)",
-                "  1.00          ! frame width (deg.)",
-                " 30.00          ! total scan width (deg.)",
-                " 20.00          ! time per frame (1-120 sec.)",
-                "293.00          ! ending temperature (90-370 K)",
-                "y               ! shutdown temperature controler",
-                "y               ! execute scans",
-                "1               ! unit cell determination (0: no / 1: denzo / 2:rotindex)",
-                "y               ! continue data process",
-                "P21/c           ! space group (ex: P2)x",
-            }));
+            worked_omega_tk_input_bytes("Omega 100-300 K ", "P21/c           "));
 }
 
 // Phi/chi scans from 300 down to 100 K, the step typed as 50 and walked as

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <string>
 
+#include "../worked_examples.h"
 #include "scratch_directory.h"
 
 namespace vtcollect {
@@ -69,24 +70,7 @@ class InputFileTest : public scratch_directory_test {
 
 TEST_F(InputFileTest, OmegaRunWithProcessing) {
   omega_run();
-  EXPECT_EQ(create(), records({
-                          "Si crystal      ! experiment label",
-                          "100.00          ! initial temperature (90-370 K)",
-                          "300.00          ! final temperature (90-370 K)",
-                          " 20.00          ! temperature step",
-                          "120.00          ! temperature ramp speed (1-360 K/h)",
-                          "1               ! scan type (1: omega / 2: phichi)",
-                          " 40.00          ! crystal-detector distance (25-165 mm)",
-                          "  1.00          ! frame width (deg.)",
-                          " 30.00          ! total scan width (deg.)",
-                          " 20.00          ! time per frame (1-120 sec.)",
-                          "293.00          ! ending temperature (90-370 K)",
-                          "y               ! shutdown temperature controler",
-                          "y               ! execute scans",
-                          "1               ! unit cell determination (0: no / 1: denzo / 2:rotindex)",
-                          "y               ! continue data process",
-                          "P21             ! space group (ex: P2)x",
-                      }));
+  EXPECT_EQ(create(), worked_omega_tk_input_bytes("Si crystal      ", "P21             "));
 }
 
 // Phi/chi scans never ask the widths nor the space group, and the falling
