@@ -107,19 +107,8 @@ std::string omega_console() {
                 " >>> Omega width per frame (0.5-2.0 deg.)       : ",
                 " >>> Total Omega width (5-90 deg.)              : ",
                 " >>> Enter time per frame (1 - 120 sec.)        : ",
-                // The plan: 11 points of 30 frames, 11 * 30 * 20 s of
-                // acquisition, 10 ramps of 20 K at 120 K/h, 12600 s in all.
-                "",
-                " >>> Number of frames per scan            :     30",
-                " >>> Total number of frames               :    330",
-                "",
-                " >>> Total acquisition time (sec.)        :  6600.",
-                " >>> Total temperature control time (sec.):  6000.",
-                " >>> Total experiment time                :      3 h    30 mn.",
-                "",
-                " ",
-                " >>> Enter ending temperature (90-370 K)         : ",
             });
+  append(l, plan_of_11_omega_points);
   append(l, nkcd_cmd_created);
   append(l, options_up_to_the_menu);
   append(l, {

@@ -49,19 +49,7 @@ TEST(Dialogue, ShowsBannerQuestionsAndPlanUntilTheEndingTemperature) {
   const std::string expected =
       shown({banner, label_prompt, temperature_header, initial_prompt, final_prompt, step_prompt,
              speed_prompt, scans_header, scan_type_menu, distance_prompt, frame_width_prompt,
-             scan_width_prompt, time_prompt,
-             {
-                 "",
-                 " >>> Number of frames per scan            :     30",
-                 " >>> Total number of frames               :    330",
-                 "",
-                 " >>> Total acquisition time (sec.)        :  6600.",
-                 " >>> Total temperature control time (sec.):  6000.",
-                 " >>> Total experiment time                :      3 h    30 mn.",
-                 "",
-                 " ",
-                 " >>> Enter ending temperature (90-370 K)         : ",
-             }});
+             scan_width_prompt, time_prompt, plan_of_11_omega_points});
   EXPECT_EQ(r.out, expected);
   // The first record starts with a bare CR and nothing follows the last
   // prompt: the cursor stays after it.

@@ -36,6 +36,22 @@ inline const block frame_width_prompt = {" >>> Omega width per frame (0.5-2.0 de
 inline const block scan_width_prompt = {" >>> Total Omega width (5-90 deg.)              : "};
 inline const block time_prompt = {" >>> Enter time per frame (1 - 120 sec.)        : "};
 
+// The plan of the omega run 100 to 300 K by 20 K at 120 K/h, 30 frames of
+// 20 s: 11 points, 11 * 30 * 20 s of acquisition and 10 ramps of 20 K taking
+// 600 s each, 12600 s in all; then the ending-temperature question.
+inline const block plan_of_11_omega_points = {
+    "",
+    " >>> Number of frames per scan            :     30",
+    " >>> Total number of frames               :    330",
+    "",
+    " >>> Total acquisition time (sec.)        :  6600.",
+    " >>> Total temperature control time (sec.):  6000.",
+    " >>> Total experiment time                :      3 h    30 mn.",
+    "",
+    " ",
+    " >>> Enter ending temperature (90-370 K)         : ",
+};
+
 // After the ending temperature: the command file is announced.
 inline const block nkcd_cmd_created = {
     " ",
