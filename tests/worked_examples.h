@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "expected_bytes.h"
+
 inline constexpr std::string_view worked_omega_nkcd_cmd[] = {
     "POS PH=0.000 DX=165.000 KA=60.000 TH=0.000 OM=158.959",
     "CRYO RAMP 100.00  120.00   WAIT",
@@ -37,12 +39,7 @@ inline constexpr std::string_view worked_omega_nkcd_cmd[] = {
 
 // The file's bytes: every record ended by CR LF.
 inline std::string worked_omega_nkcd_cmd_bytes() {
-  std::string bytes;
-  for (std::string_view record : worked_omega_nkcd_cmd) {
-    bytes += record;
-    bytes += "\r\n";
-  }
-  return bytes;
+  return expected_bytes::join_records(worked_omega_nkcd_cmd);
 }
 
 // The TK_input of an omega run from 100 to 300 K by 20 K at 120 K/h, 40 mm,
@@ -68,7 +65,6 @@ inline std::string worked_omega_tk_input_bytes(std::string_view label,
       "1               ! unit cell determination (0: no / 1: denzo / 2:rotindex)",
       "y               ! continue data process",
   };
-  std::string bytes = std::string(label) + "! experiment label\r\n";
-  for (std::string_view record : answers) bytes.append(record).append("\r\n");
-  return bytes.append(space_group).append("! space group (ex: P2)x\r\n");
+  return std::string(label) + "! experiment label\r\n" + expected_bytes::join_records(answers) +
+         std::string(space_group) + "! space group (ex: P2)x\r\n";
 }

@@ -54,28 +54,6 @@ std::string program() {
   return VTCOLLECT_DEFAULT_PROGRAM;
 }
 
-template <class Lines>
-std::string join_screen(const Lines& lines) {
-  std::string s;
-  bool first = true;
-  for (std::string_view line : lines) {
-    s += first ? "\r" : "\r\n";
-    first = false;
-    s += line;
-  }
-  return s;
-}
-
-template <class Lines>
-std::string join_records(const Lines& lines) {
-  std::string s;
-  for (std::string_view line : lines) {
-    s += line;
-    s += "\r\n";
-  }
-  return s;
-}
-
 run_result run_once(std::string_view input, const run_options& options) {
   const fs::path dir = fresh_directory();
   const fs::path work = dir / "work";
@@ -128,10 +106,6 @@ run_result run_vtcollect(std::string_view input, const run_options& options) {
   return r;
 }
 
-std::string screen(std::initializer_list<std::string_view> lines) { return join_screen(lines); }
-std::string screen(const std::vector<std::string>& lines) { return join_screen(lines); }
-std::string records(std::initializer_list<std::string_view> lines) { return join_records(lines); }
-std::string records(const std::vector<std::string>& lines) { return join_records(lines); }
 
 std::string answers(std::initializer_list<std::string_view> lines) {
   std::string s;

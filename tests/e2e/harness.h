@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "../expected_bytes.h"
+
 namespace e2e {
 
 struct run_result {
@@ -40,14 +42,9 @@ struct run_options {
 
 run_result run_vtcollect(std::string_view input, const run_options& options = {});
 
-// Console bytes of displayed lines: the first starts with CR, the others
-// with CR LF, and nothing follows the last.
-std::string screen(std::initializer_list<std::string_view> lines);
-std::string screen(const std::vector<std::string>& lines);
-
-// File bytes of records: each followed by CR LF.
-std::string records(std::initializer_list<std::string_view> lines);
-std::string records(const std::vector<std::string>& lines);
+// Console bytes of displayed lines (screen) and file bytes (records).
+using expected_bytes::records;
+using expected_bytes::screen;
 
 // Answers joined with LF, each line ended.
 std::string answers(std::initializer_list<std::string_view> lines);

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../expected_bytes.h"
 #include "scratch_directory.h"
 
 namespace vtcollect {
@@ -22,28 +23,8 @@ namespace fs = std::filesystem;
 const std::vector<std::string> all_lists = {"TK_HTML.buf", "TK_denzo_x.buf", "TK_denzo_out.buf",
                                             "TK_dirax_out.buf", "TK_nprocess_out.buf"};
 
-// File bytes: every record followed by CR LF.
-std::string records(std::initializer_list<std::string_view> lines) {
-  std::string s;
-  for (std::string_view line : lines) {
-    s += line;
-    s += "\r\n";
-  }
-  return s;
-}
-
-// Console bytes: the first record starts with CR, the others with CR LF,
-// and the line break owed after the last one is not written.
-std::string screen(std::initializer_list<std::string_view> lines) {
-  std::string s;
-  bool first = true;
-  for (std::string_view line : lines) {
-    s += first ? "\r" : "\r\n";
-    first = false;
-    s += line;
-  }
-  return s;
-}
+using expected_bytes::records;
+using expected_bytes::screen;
 
 void write_file(const std::string& name, const std::string& bytes) {
   std::ofstream(name, std::ios::binary) << bytes;

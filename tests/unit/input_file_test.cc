@@ -12,19 +12,13 @@
 #include <string>
 
 #include "../worked_examples.h"
+#include "../expected_bytes.h"
 #include "scratch_directory.h"
 
 namespace vtcollect {
 namespace {
 
-std::string records(std::initializer_list<std::string_view> lines) {
-  std::string s;
-  for (std::string_view line : lines) {
-    s += line;
-    s += "\r\n";
-  }
-  return s;
-}
+using expected_bytes::records;
 
 // The record at 0-based `index` of `bytes`, without its CR LF.
 std::string record_at(const std::string& bytes, int index) {

@@ -13,18 +13,14 @@
 
 #include "dialogue/kappa_ccd_module.h"
 #include "dialogue/session.h"
+#include "../expected_bytes.h"
 #include "scratch_directory.h"
 #include "../worked_examples.h"
 
 namespace vtcollect {
 namespace {
 
-// File bytes of records, each ended by CR LF.
-std::string records(const std::vector<std::string>& lines) {
-  std::string s;
-  for (const std::string& line : lines) s += line + "\r\n";
-  return s;
-}
+using expected_bytes::records;
 
 // The records of file bytes; every record must end with CR LF and hold no
 // other line end.
