@@ -11,7 +11,7 @@
 #include <sstream>
 #include <string>
 
-#include "dialogue/run_sequence.h"
+#include "run/run_sequence.h"
 
 namespace fs = std::filesystem;
 

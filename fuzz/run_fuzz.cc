@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "dialogue/run_sequence.h"
+#include "run/run_sequence.h"
 
 namespace fs = std::filesystem;
 

@@ -1,6 +1,6 @@
 #include <iostream>
 
-#include "dialogue/command_line.h"
+#include "run/command_line.h"
 #include "platform/platform.h"
 
 int main(int argc, char** argv) {

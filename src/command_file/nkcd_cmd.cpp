@@ -1,6 +1,6 @@
 #include "command_file/nkcd_cmd.h"
 
-#include "dialogue/point_temperatures.h"
+#include "experiment/point_temperatures.h"
 #include "text_io/fields.h"
 
 namespace vtcollect {
@@ -27,9 +27,9 @@ constexpr phichi_scan phichi_scans[] = {
 
 }  // namespace
 
-void nkcd_omega_scan(const kappa_ccd_module& m, output_file& f) {
+void nkcd_omega_scan(const kappa_ccd_module& m, float t_current, output_file& f) {
   const std::string distance = fixed(m.detector_distance, 6, 2);
-  const std::string temperature = three_char_temperature(m.t_current);
+  const std::string temperature = three_char_temperature(t_current);
   const std::string scan_time = fixed(m.time_per_frame * 0.5f, 5, 2);  // an exact halving
   f.write_record(record({"POS PH=0.000 DX=", distance, " KA=60.000 TH=0.000 OM=158.959"}));
   f.write_record(record({"FILENAME ", temperature, "K_0001.kcd"}));
@@ -40,7 +40,7 @@ void nkcd_omega_scan(const kappa_ccd_module& m, output_file& f) {
   f.write_record(" ");
 }
 
-void nkcd_phichi_scan(const kappa_ccd_module& m, output_file& f) {
+void nkcd_phichi_scan(const kappa_ccd_module& m, float t_current, output_file& f) {
   // The tails are held blank-padded in 256-character fields and written
   // trimmed, so the records end with the last character of each tail.
   const fixed_text<256> phi_position_tail(" ka=24.8792 th=0.000 om=171.9320");
@@ -49,7 +49,7 @@ void nkcd_phichi_scan(const kappa_ccd_module& m, output_file& f) {
   const fixed_text<256> coupled_scan_tail(" 1 REP=1 PH=0.6418 OM=-4.3582 KA=13.1854");
 
   const std::string distance = fixed(m.detector_distance, 6, 2);
-  const std::string temperature = three_char_temperature(m.t_current);
+  const std::string temperature = three_char_temperature(t_current);
   const std::string scan_time = fixed(m.time_per_frame * 0.5f, 5, 2);
   for (const phichi_scan& scan : phichi_scans) {
     const auto& position_tail = scan.coupled ? coupled_position_tail : phi_position_tail;
@@ -61,16 +61,16 @@ void nkcd_phichi_scan(const kappa_ccd_module& m, output_file& f) {
   f.write_record(" ");
 }
 
-status create_nkcd_cmd(kappa_ccd_module& m, session& s) {
+status create_nkcd_cmd(const kappa_ccd_module& m, session& s) {
   output_file& f = s.files.nkcd_cmd;
   RETURN_IF_ERROR(f.open("nkcd.cmd"));
-  for_each_point(m, [&] {
+  for_each_point(m, [&](float t_current) {
     f.write_record(fixed_position);
-    f.write_record(ramp(m.t_current, m.ramp_speed));
+    f.write_record(ramp(t_current, m.ramp_speed));
     if (m.omega_scans != 0) {
-      nkcd_omega_scan(m, f);
+      nkcd_omega_scan(m, t_current, f);
     } else if (m.phichi_scans != 0) {
-      nkcd_phichi_scan(m, f);
+      nkcd_phichi_scan(m, t_current, f);
     }
   });
   f.write_record(fixed_position);

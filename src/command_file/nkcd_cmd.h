@@ -3,20 +3,20 @@
 // fixed position and the ramp to the ending temperature.
 #pragma once
 
-#include "dialogue/kappa_ccd_module.h"
-#include "dialogue/session.h"
+#include "experiment/kappa_ccd_module.h"
+#include "experiment/session.h"
 #include "text_io/output_file.h"
 #include "text_io/status.h"
 
 namespace vtcollect {
 
 // Writes nkcd.cmd completely (it stays open) and announces it.
-status create_nkcd_cmd(kappa_ccd_module& m, session& s);
+status create_nkcd_cmd(const kappa_ccd_module& m, session& s);
 
 // The six records of the omega scan of the point at t_current.
-void nkcd_omega_scan(const kappa_ccd_module& m, output_file& f);
+void nkcd_omega_scan(const kappa_ccd_module& m, float t_current, output_file& f);
 
 // The 25 records of the eight phi/chi scans of the point at t_current.
-void nkcd_phichi_scan(const kappa_ccd_module& m, output_file& f);
+void nkcd_phichi_scan(const kappa_ccd_module& m, float t_current, output_file& f);
 
 }  // namespace vtcollect

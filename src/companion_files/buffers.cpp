@@ -1,6 +1,6 @@
 #include "companion_files/buffers.h"
 
-#include "dialogue/point_temperatures.h"
+#include "experiment/point_temperatures.h"
 #include "text_io/fields.h"
 
 namespace vtcollect {
@@ -42,7 +42,7 @@ void announce(const kappa_ccd_module& m, session& s) {
 
 }  // namespace
 
-status create_buffers(kappa_ccd_module& m, session& s) {
+status create_buffers(const kappa_ccd_module& m, session& s) {
   output_files& files = s.files;
   const bool omega = m.phichi_scans == 0;
   const bool denzo = omega && m.cell_method == 1;
@@ -56,20 +56,19 @@ status create_buffers(kappa_ccd_module& m, session& s) {
   }
   RETURN_IF_ERROR(open_list(files.tk_nprocess_out, "TK_nprocess_out.buf", m));
 
-  for_each_point(m, [&] {
-    const std::string temperature = short_temperature(m.t_current);
+  for_each_point(m, [&](float t_current) {
+    const std::string temperature = short_temperature(t_current);
     if (omega) {
-      write_point(files.tk_html, text_buffer<64>({"nreport_", temperature, "K.html"}), m.t_current);
+      write_point(files.tk_html, text_buffer<64>({"nreport_", temperature, "K.html"}), t_current);
       if (denzo) {
-        write_point(files.tk_denzo_x, text_buffer<64>({temperature, "K_0001.x"}), m.t_current);
-        write_point(files.tk_denzo_out, text_buffer<64>({temperature, "K_denzo_cell.out"}),
-                    m.t_current);
+        write_point(files.tk_denzo_x, text_buffer<64>({temperature, "K_0001.x"}), t_current);
+        write_point(files.tk_denzo_out, text_buffer<64>({temperature, "K_denzo_cell.out"}), t_current);
       }
       write_point(files.tk_nprocess_out, text_buffer<64>({"nprocess_", temperature, "K.out"}),
-                  m.t_current);
+                  t_current);
     } else {
       write_point(files.tk_dirax_out, text_buffer<64>({temperature, "K_dirax_cell.out"}),
-                  m.t_current);
+                  t_current);
     }
   });
 

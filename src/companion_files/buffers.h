@@ -2,13 +2,13 @@
 // the script will produce, its name and the temperature of its point.
 #pragma once
 
-#include "dialogue/kappa_ccd_module.h"
-#include "dialogue/session.h"
+#include "experiment/kappa_ccd_module.h"
+#include "experiment/session.h"
 #include "text_io/status.h"
 
 namespace vtcollect {
 
 // Writes the lists of the chosen scan type and method and announces them.
-status create_buffers(kappa_ccd_module& m, session& s);
+status create_buffers(const kappa_ccd_module& m, session& s);
 
 }  // namespace vtcollect

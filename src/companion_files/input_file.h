@@ -1,8 +1,8 @@
 // The answer record TK_input: one answer per record, its comment in column 17.
 #pragma once
 
-#include "dialogue/kappa_ccd_module.h"
-#include "dialogue/session.h"
+#include "experiment/kappa_ccd_module.h"
+#include "experiment/session.h"
 #include "text_io/status.h"
 
 namespace vtcollect {

@@ -56,13 +56,15 @@ status ask_step(kappa_ccd_module& m, session& s) {
 }
 
 status ask_scan_type(kappa_ccd_module& m, session& s) {
+  // The number typed at the menu; a comma answer leaves the previous one.
+  std::int32_t scan_type = 0;
   for (;;) {
     for (std::string_view r : scan_type_menu) s.con.write_record(r);
-    RETURN_IF_ERROR(read_integer(s.con, s.scan_type, "the scan type"));
-    if (s.scan_type == 1 || s.scan_type == 2) break;
+    RETURN_IF_ERROR(read_integer(s.con, scan_type, "the scan type"));
+    if (scan_type == 1 || scan_type == 2) break;
   }
-  m.omega_scans = s.scan_type == 1 ? 1 : 0;
-  m.phichi_scans = s.scan_type == 2 ? 1 : 0;
+  m.omega_scans = scan_type == 1 ? 1 : 0;
+  m.phichi_scans = scan_type == 2 ? 1 : 0;
   return status::ok();
 }
 

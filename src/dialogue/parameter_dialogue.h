@@ -3,8 +3,8 @@
 // until it is in range.
 #pragma once
 
-#include "dialogue/kappa_ccd_module.h"
-#include "dialogue/session.h"
+#include "experiment/kappa_ccd_module.h"
+#include "experiment/session.h"
 #include "text_io/status.h"
 
 namespace vtcollect {

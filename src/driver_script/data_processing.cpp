@@ -1,34 +1,21 @@
 // The automatic data-processing section of manip.kccd: scaling, CIF and
 // report for every temperature point.
-#include "dialogue/point_temperatures.h"
 #include "driver_script/manip_kccd.h"
-#include "text_io/console_reader.h"
+#include "experiment/point_temperatures.h"
 #include "text_io/fields.h"
 
 namespace vtcollect {
 namespace {
 
-// Asked again, with its empty line, as long as the answer is blank.
-status ask_space_group(kappa_ccd_module& m, session& s) {
-  m.space_group.assign("?");
-  do {
-    s.con.write_record(" ");
-    s.con.write_record("   >>> Enter space group (ex: P2):  ");
-    RETURN_IF_ERROR(read_line(s.con, m.space_group, "the space group"));
-  } while (m.space_group.is_blank());
-  return status::ok();
-}
-
-void write_point_processing(const kappa_ccd_module& m, std::string_view space_group,
-                            output_file& f) {
-  const std::string temperature = short_temperature(m.t_current);
+void write_point_processing(float t_current, std::string_view space_group, output_file& f) {
+  const std::string temperature = short_temperature(t_current);
   const auto cif = text_buffer<64>({"import_", temperature, "K.cif"});
   const auto report = text_buffer<64>({"nreport_", temperature, "K.html"});
   f.write_record(" ");
-  f.write_record(record({"echo ' >>> TK: ", fixed(m.t_current, 6, 2),
+  f.write_record(record({"echo ' >>> TK: ", fixed(t_current, 6, 2),
                          " K:  process the data .....................  '"}));
   f.write_record("rm scale_all.sca");
-  f.write_record(record({"makescalein nogui ", three_char_temperature(m.t_current),
+  f.write_record(record({"makescalein nogui ", three_char_temperature(t_current),
                          "K_*.x spacegroup=", space_group, " merge scalerestrain=0.001"}));
   f.write_record(record({"mv scale_all.out scale_out_", temperature, "K.out"}));
   f.write_record(record({"cifin nogui scale_all.sca ", trimmed(cif)}));
@@ -38,12 +25,11 @@ void write_point_processing(const kappa_ccd_module& m, std::string_view space_gr
 
 }  // namespace
 
-status continue_manip_kccd(kappa_ccd_module& m, session& s) {
-  RETURN_IF_ERROR(ask_space_group(m, s));
+status continue_manip_kccd(const kappa_ccd_module& m, session& s) {
   const std::string space_group = space_group_word(m.space_group.trimmed());
   output_file& f = s.files.manip_kccd;
   f.write_records({"echo ' '", "echo ' ... Automatic data processing ...'", "echo ' '"});
-  for_each_point(m, [&] { write_point_processing(m, space_group, f); });
+  for_each_point(m, [&](float t_current) { write_point_processing(t_current, space_group, f); });
   // The record after the last point is empty: no characters at all.
   f.write_records({"", "echo ' '", "echo ' >>>>> End of automatic procedure '", "echo ' '",
                    "echo ' '", script_separator, "echo ' '", "echo ' '"});

@@ -1,7 +1,7 @@
 #include "driver_script/manip_kccd.h"
 
-#include "dialogue/acquisition_plan.h"
-#include "dialogue/point_temperatures.h"
+#include "experiment/acquisition_plan.h"
+#include "experiment/point_temperatures.h"
 #include "text_io/fields.h"
 
 namespace vtcollect {
@@ -81,8 +81,9 @@ void write_data_collection(const kappa_ccd_module& m, output_file& f) {
   f.write_records({"echo ' '", "echo ' Shutdown temperature controler '", "tk_off", "echo ' '"});
 }
 
-void write_omega_indexing(const kappa_ccd_module& m, std::string_view method, output_file& f) {
-  const std::string temperature = three_char_temperature(m.t_current);
+void write_omega_indexing(const kappa_ccd_module& m, float t_current, std::string_view method,
+                          output_file& f) {
+  const std::string temperature = three_char_temperature(t_current);
   const bool denzo = m.cell_method == 1;
   const auto frames = text_buffer<256>({temperature, "K_*.kcd"});
   const auto cell_output =
@@ -90,7 +91,7 @@ void write_omega_indexing(const kappa_ccd_module& m, std::string_view method, ou
   const auto orientation =
       text_buffer<256>({temperature, denzo ? "K_0001.x" : "K_rotindex.rmat"});
   const auto processing =
-      text_buffer<256>({"nprocess_", short_temperature(m.t_current), "K.out"});
+      text_buffer<256>({"nprocess_", short_temperature(t_current), "K.out"});
 
   f.write_record(record({method, " ", trimmed(frames), " > ", trimmed(cell_output)}));
   f.write_record(record({"cat ", trimmed(cell_output)}));
@@ -100,26 +101,26 @@ void write_omega_indexing(const kappa_ccd_module& m, std::string_view method, ou
   f.write_record(record({"cat ", trimmed(processing)}));
 }
 
-void write_phichi_indexing(const kappa_ccd_module& m, output_file& f) {
-  const std::string temperature = integer(t_whole(m.t_current), 3);
+void write_phichi_indexing(float t_current, output_file& f) {
+  const std::string temperature = integer(t_whole(t_current), 3);
   f.write_record(record({"phichi ", temperature, "K_*.kcd  > ", temperature, "K_dirax_cell.out"}));
-  f.write_record(record({"cp phichi.rmat phichi_", short_temperature(m.t_current), ".rmat"}));
+  f.write_record(record({"cp phichi.rmat phichi_", short_temperature(t_current), ".rmat"}));
 }
 
-void write_cell_determination(kappa_ccd_module& m, output_file& f) {
+void write_cell_determination(const kappa_ccd_module& m, output_file& f) {
   if (m.index_cells != 0) {
     const fixed_text<16> method(m.cell_method == 1 ? "denzoindex" : "rotindex");
     f.write_record("echo ' '");
     f.write_record(record({"echo ' >>>>> Cell parameters determination with ", trimmed(method), "'"}));
     f.write_record("echo ' '");
-    for_each_point(m, [&] {
+    for_each_point(m, [&](float t_current) {
       f.write_record("echo ''");
-      f.write_record(record({"echo ' >>> TK: ", fixed(m.t_current, 6, 2),
+      f.write_record(record({"echo ' >>> TK: ", fixed(t_current, 6, 2),
                              " K ...................................'"}));
       if (m.omega_scans != 0) {
-        write_omega_indexing(m, trimmed(method), f);
+        write_omega_indexing(m, t_current, trimmed(method), f);
       } else if (m.phichi_scans != 0) {
-        write_phichi_indexing(m, f);
+        write_phichi_indexing(t_current, f);
       }
       f.write_record(" ");
     });
@@ -157,7 +158,7 @@ std::string space_group_word(std::string_view space_group) {
   return quoted;
 }
 
-status create_manip_kccd(kappa_ccd_module& m, session& s) {
+status create_manip_kccd(const kappa_ccd_module& m, session& s) {
   output_file& f = s.files.manip_kccd;
   RETURN_IF_ERROR(f.open("manip.kccd"));
   write_title_and_summary(m, f);

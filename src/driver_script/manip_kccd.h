@@ -6,18 +6,19 @@
 #include <string>
 #include <string_view>
 
-#include "dialogue/kappa_ccd_module.h"
-#include "dialogue/session.h"
+#include "experiment/kappa_ccd_module.h"
+#include "experiment/session.h"
 #include "text_io/status.h"
 
 namespace vtcollect {
 
 // Opens manip.kccd and writes everything up to the end of the cell
 // determination; the file stays open for continue_manip_kccd.
-status create_manip_kccd(kappa_ccd_module& m, session& s);
+status create_manip_kccd(const kappa_ccd_module& m, session& s);
 
-// Asks the space group and appends the processing chain of every point.
-status continue_manip_kccd(kappa_ccd_module& m, session& s);
+// Appends the processing chain of every point, for the space group that the
+// operator has given, and closes the script's last section.
+status continue_manip_kccd(const kappa_ccd_module& m, session& s);
 
 // The separator that closes the sections of the script.
 inline constexpr std::string_view script_separator =

@@ -117,7 +117,6 @@ TEST_F(BuffersTest, OmegaScansWithDenzoindexWriteFourLists) {
                 " ",
             }));
   EXPECT_EQ(io_->err.str(), "");
-  EXPECT_EQ(m_.t_current, 105.0f);  // left at the last point
 }
 
 // Just below 100 K the names keep the truncated 99 while the temperature
@@ -209,13 +208,11 @@ TEST_F(BuffersTest, PhiChiScansListTheDiraxCellOutputs) {
   }
 }
 
-// A step of 0 gives no point: every list holds its header only, and
-// t_current is not touched. A label never assigned (a comma answer) keeps
+// A step of 0 gives no point: every list holds its header only. A label never assigned (a comma answer) keeps
 // its code-0 characters, which are not blanks and so are not trimmed.
 TEST_F(BuffersTest, NoPointLeavesHeadersOnly) {
   omega_series(150, 0, 0, 1);
   m_.experiment_label = fixed_text<64>();
-  m_.t_current = 123.5f;
   create();
 
   const std::string header = records({"! TITLE: " + std::string(64, '\0'), "!"});
@@ -224,7 +221,6 @@ TEST_F(BuffersTest, NoPointLeavesHeadersOnly) {
     EXPECT_EQ(read_file(name), header);
   }
   EXPECT_EQ(existing_lists().size(), 4u);
-  EXPECT_EQ(m_.t_current, 123.5f);
 }
 
 // Lists left from an earlier, longer run are replaced, not appended to.

@@ -13,8 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "dialogue/kappa_ccd_module.h"
-#include "dialogue/session.h"
+#include "dialogue/run_options.h"
+#include "experiment/kappa_ccd_module.h"
+#include "experiment/session.h"
 #include "scratch_directory.h"
 
 namespace vtcollect {
@@ -125,14 +126,17 @@ class manip_kccd_test : public scratch_directory_test {
     old << std::string(20000, 'x') << "\r\n";
   }
 
-  // create_manip_kccd, then, when `space_group_answers` is given,
-  // continue_manip_kccd reading them; returns the bytes of manip.kccd.
+  // create_manip_kccd, then, when `space_group_answers` is given, the
+  // space-group question reading them and continue_manip_kccd; returns the
+  // bytes of manip.kccd.
   std::string write_script(kappa_ccd_module& m, const std::string* space_group_answers = nullptr) {
     std::istringstream in(space_group_answers ? *space_group_answers : "");
     session s(in, console_out_, console_err_);
     status st = create_manip_kccd(m, s);
     EXPECT_TRUE(st.is_ok());
     if (space_group_answers) {
+      st = ask_space_group(m, s);
+      EXPECT_TRUE(st.is_ok());
       st = continue_manip_kccd(m, s);
       EXPECT_TRUE(st.is_ok());
     }
@@ -268,8 +272,7 @@ TEST_F(manip_kccd_test, OmegaWithExecuteShutdownDenzoindexAndProcessing) {
             },
             processing_end}));
 
-  // The loops leave the last point; the answer is kept for the answer record.
-  EXPECT_EQ(m.t_current, 140.0f);
+  // The answer is kept for the answer record.
   EXPECT_EQ(m.space_group.view(), "P2              ");
   EXPECT_EQ(console_out_.str(), "\r\r\n  >>> Enter space group (ex: P2):  ");
   EXPECT_EQ(console_err_.str(), "");
@@ -401,7 +404,6 @@ TEST_F(manip_kccd_test, NotExecutedAndNoIndexation) {
     m.shutdown_temperature = shutdown;
     m.index_cells = 0;
     m.cell_method = 0;
-    m.t_current = 123.5f;
 
     expect_script(write_script(m),
                   join({title_frame(scans::omega, false),
@@ -427,7 +429,6 @@ TEST_F(manip_kccd_test, NotExecutedAndNoIndexation) {
                             "echo '    > Total experiment time               :      1 h    30 mn.'",
                         },
                         indexation_end}));
-    EXPECT_EQ(m.t_current, 123.5f);  // no loop ran
   }
 }
 
@@ -497,7 +498,6 @@ TEST_F(manip_kccd_test, PhichiWithIndexation) {
                           " ",
                       },
                       indexation_end}));
-  EXPECT_EQ(m.t_current, 90.0f);
 }
 
 // No temperature point: the headings and closing records of both sections,
@@ -515,7 +515,6 @@ TEST_F(manip_kccd_test, ZeroPoints) {
   m.index_cells = 1;
   m.cell_method = 1;
   m.continue_process = 1;
-  m.t_current = 123.5f;
 
   expect_script(write_script(m, std::string("P2\n")),
                 join({title_frame(scans::omega, true),
@@ -549,7 +548,6 @@ TEST_F(manip_kccd_test, ZeroPoints) {
                       indexation_end,
                       processing_start,
                       processing_end}));
-  EXPECT_EQ(m.t_current, 123.5f);
 }
 
 // Only record 17 depends on the label: trailing blanks go, leading blanks

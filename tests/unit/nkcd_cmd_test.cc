@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "dialogue/kappa_ccd_module.h"
-#include "dialogue/session.h"
+#include "experiment/kappa_ccd_module.h"
+#include "experiment/session.h"
 #include "../expected_bytes.h"
 #include "scratch_directory.h"
 #include "../worked_examples.h"
@@ -155,7 +155,6 @@ TEST_F(NkcdCmdTest, WorkedOmegaExample) {
   kappa_ccd_module m = omega_module();
   const std::string file = write_command_file(m);
   EXPECT_EQ(file, worked_omega_nkcd_cmd_bytes());
-  EXPECT_EQ(m.t_current, 120.0f);  // left at the last point
 }
 
 TEST_F(NkcdCmdTest, PhiChiBlockExample) {
@@ -194,14 +193,12 @@ TEST_F(NkcdCmdTest, RecordCounts) {
   }
 }
 
-TEST_F(NkcdCmdTest, NoPointGivesTwoRecordsAndKeepsCurrentTemperature) {
+TEST_F(NkcdCmdTest, NoPointGivesTwoRecords) {
   for (std::int32_t n : {0, -3}) {
     SCOPED_TRACE(n);
     kappa_ccd_module m = omega_module();
     m.n_temperatures = n;
-    m.t_current = 123.25f;
     EXPECT_EQ(write_command_file(m), records({fixed_position, "CRYO RAMP 293.00  120.00   WAIT"}));
-    EXPECT_EQ(m.t_current, 123.25f);
   }
 }
 
@@ -231,7 +228,7 @@ TEST_F(NkcdCmdTest, WholeTemperatureTruncatesSinglePrecisionPoint) {
   // 300 + 170 * (-1.1f): -1.1f is -1.10000002384185791015625, so the sum in
   // double is 112.9999959468841552734375. Single precision near 113 is spaced
   // 2^-17 (about 7.63e-6); the sum lies 4.05e-6 below 113 but only 3.58e-6
-  // above 113 - 2^-17, so t_current becomes 112.99999237060546875. The ramp
+  // above 113 - 2^-17, so the point is 112.99999237060546875. The ramp
   // rounds it to 113.00, the file names truncate it to 112.
   kappa_ccd_module m = omega_module();
   m.t_initial = 300;
@@ -243,7 +240,6 @@ TEST_F(NkcdCmdTest, WholeTemperatureTruncatesSinglePrecisionPoint) {
   EXPECT_EQ(lines[group + 1], "CRYO RAMP 113.00  120.00   WAIT");
   EXPECT_EQ(lines[group + 3], "FILENAME 112K_0001.kcd");
   EXPECT_EQ(lines[group + 5], "FILENAME 112K_drk.kcd");
-  EXPECT_EQ(m.t_current, std::nextafter(113.0f, 0.0f));
   // A falling non-integral series: the third point, 300 + 2 * (-1.1f).
   EXPECT_EQ(lines[8 * 2 + 1], "CRYO RAMP 297.80  120.00   WAIT");
   EXPECT_EQ(lines[8 * 2 + 3], "FILENAME 297K_0001.kcd");

@@ -13,7 +13,7 @@
 #include <string>
 #include <utility>
 
-#include "dialogue/session.h"
+#include "experiment/session.h"
 
 namespace vtcollect {
 

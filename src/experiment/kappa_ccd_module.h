@@ -1,5 +1,7 @@
 // The experiment parameter record that every routine of a run shares: the
 // dialogue fills it, the plan adds its counts and times, the writers read it.
+// The temperature of the point being written is not kept here: each per-point
+// loop hands it to its body (experiment/point_temperatures.h).
 #pragma once
 
 #include <cstdint>
@@ -16,7 +18,6 @@ struct kappa_ccd_module {
   float t_step = 0;  // negative for a falling series
   float t_ending = 0;
   float ramp_speed = 0;
-  float t_current = 0;  // the point being written by a per-point loop
   float time_per_frame = 0;
   float control_time = 0;
   float acquisition_time = 0;

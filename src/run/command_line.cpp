@@ -1,8 +1,8 @@
-#include "dialogue/command_line.h"
+#include "run/command_line.h"
 
 #include <string_view>
 
-#include "dialogue/run_sequence.h"
+#include "run/run_sequence.h"
 #include "text_io/exit_status.h"
 
 #ifndef VTCOLLECT_VERSION

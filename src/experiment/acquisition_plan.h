@@ -5,8 +5,7 @@
 
 #include <cstdint>
 
-#include "dialogue/kappa_ccd_module.h"
-#include "dialogue/session.h"
+#include "experiment/kappa_ccd_module.h"
 
 namespace vtcollect {
 
@@ -22,8 +21,5 @@ struct experiment_time {
 };
 // The total of acquisition and control time in whole hours and minutes.
 experiment_time split_experiment_time(const kappa_ccd_module& m);
-
-// Computes the plan and prints its summary.
-void acquisition_plan(kappa_ccd_module& m, session& s);
 
 }  // namespace vtcollect

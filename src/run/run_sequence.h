@@ -5,8 +5,8 @@
 #include <istream>
 #include <ostream>
 
-#include "dialogue/kappa_ccd_module.h"
-#include "dialogue/session.h"
+#include "experiment/kappa_ccd_module.h"
+#include "experiment/session.h"
 #include "text_io/exit_status.h"
 #include "text_io/status.h"
 
@@ -15,9 +15,6 @@ namespace vtcollect {
 // Runs the steps from the dialogue to the answer record; stops at the first
 // error. The files stay open for the caller to close.
 status run_sequence(kappa_ccd_module& m, session& s);
-
-// Prints the closing instructions for carrying the files to the driver PC.
-void execute_nkcd_cmd(session& s);
 
 // One complete run on these streams: the sequence, then every file closed.
 // Diagnostics go to `err`.

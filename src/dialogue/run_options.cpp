@@ -1,13 +1,10 @@
-#include "dialogue/run_sequence.h"
+#include "dialogue/run_options.h"
 
 #include <algorithm>
+#include <string>
+#include <string_view>
 
-#include "command_file/nkcd_cmd.h"
-#include "companion_files/buffers.h"
-#include "companion_files/input_file.h"
-#include "dialogue/acquisition_plan.h"
 #include "dialogue/parameter_dialogue.h"
-#include "driver_script/manip_kccd.h"
 #include "text_io/console_reader.h"
 
 namespace vtcollect {
@@ -22,6 +19,8 @@ fixed_text<8> shifted_left(const fixed_text<8>& answer) {
   const std::size_t lead = std::min(v.find_first_not_of(' '), v.size());
   return fixed_text<8>(std::string(v.substr(lead)) + std::string(lead, ' '));
 }
+
+}  // namespace
 
 status ask_ending_temperature(kappa_ccd_module& m, session& s) {
   s.con.write_line(" ");
@@ -47,7 +46,7 @@ status ask_execute(kappa_ccd_module& m, session& s) {
   return status::ok();
 }
 
-// An unexpected choice counts as method 1; the menu is not asked again.
+// The menu is not asked again for an unexpected choice.
 status ask_cell_method(kappa_ccd_module& m, session& s) {
   for (std::string_view line :
        {" ", "  >>> Cell parameters determination versus temperature : ", " ",
@@ -65,18 +64,24 @@ status ask_cell_method(kappa_ccd_module& m, session& s) {
   return status::ok();
 }
 
-// Asked for omega scans only. Yes is exactly "y" or anything starting "Y".
 status ask_continue(kappa_ccd_module& m, session& s) {
   if (m.phichi_scans != 0) return status::ok();
   s.con.write_line(" ");
   s.con.write_line("  >>> Continue the process (y/n) ? ");
   RETURN_IF_ERROR(read_text(s.con, s.answer, "the continue answer"));
   m.continue_process = (s.answer.view() == "y       " || s.answer[0] == 'Y') ? 1 : 0;
-  if (m.continue_process == 0) return status::ok();
-  return continue_manip_kccd(m, s);
+  return status::ok();
 }
 
-}  // namespace
+// Asked again, with its empty line, as long as the answer is blank.
+status ask_space_group(kappa_ccd_module& m, session& s) {
+  do {
+    s.con.write_record(" ");
+    s.con.write_record("   >>> Enter space group (ex: P2):  ");
+    RETURN_IF_ERROR(read_line(s.con, m.space_group, "the space group"));
+  } while (m.space_group.is_blank());
+  return status::ok();
+}
 
 void execute_nkcd_cmd(session& s) {
   for (std::string_view line : {
@@ -98,38 +103,6 @@ void execute_nkcd_cmd(session& s) {
        }) {
     s.con.write_line(line);
   }
-}
-
-status run_sequence(kappa_ccd_module& m, session& s) {
-  RETURN_IF_ERROR(parameter_dialogue(m, s));
-  acquisition_plan(m, s);
-  RETURN_IF_ERROR(ask_ending_temperature(m, s));
-  RETURN_IF_ERROR(create_nkcd_cmd(m, s));
-  RETURN_IF_ERROR(ask_shutdown(m, s));
-  RETURN_IF_ERROR(ask_execute(m, s));
-  RETURN_IF_ERROR(ask_cell_method(m, s));
-  RETURN_IF_ERROR(create_manip_kccd(m, s));
-  RETURN_IF_ERROR(ask_continue(m, s));
-  RETURN_IF_ERROR(create_buffers(m, s));
-  execute_nkcd_cmd(s);
-  return create_input_file(m, s);
-}
-
-exit_status run(std::istream& in, std::ostream& out, std::ostream& err) {
-  kappa_ccd_module m;
-  session s(in, out, err);
-  status result = run_sequence(m, s);
-  // Every file still open is closed and kept, whatever ended the run.
-  std::vector<status> later_failures;
-  status closing = s.files.close_all(later_failures);
-  if (result.is_ok()) {
-    result = closing;
-  } else if (!closing.is_ok()) {
-    later_failures.insert(later_failures.begin(), closing);
-  }
-  if (!result.is_ok()) s.con.report(result);
-  for (const status& f : later_failures) s.con.report(f);
-  return result.code();
 }
 
 }  // namespace vtcollect

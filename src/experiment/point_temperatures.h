@@ -6,22 +6,23 @@
 #include <cstdint>
 #include <string>
 
-#include "dialogue/arithmetic.h"
-#include "dialogue/kappa_ccd_module.h"
+#include "experiment/arithmetic.h"
+#include "experiment/kappa_ccd_module.h"
 
 namespace vtcollect {
 
-// Sets t_current to each point in turn (i * t_step + t_initial, formed in
-// double and stored in single precision) and calls f. With no points,
-// t_current is left as it was.
+// Calls f with the temperature of each point in turn: i * t_step + t_initial,
+// formed in double and rounded to single precision, i a floating counter
+// that grows by exactly 1.0. With no points (a count of 0 or less) f is never
+// called. Every per-point loop starts again from the first point.
 template <class F>
-void for_each_point(kappa_ccd_module& m, F&& f) {
+void for_each_point(const kappa_ccd_module& m, F&& f) {
   const std::int32_t n = m.n_temperatures;
-  double i = 0.0;  // a floating counter, exactly 1.0 per point
+  double i = 0.0;
   for (std::int32_t k = 0; k < n; ++k, i += 1.0) {
-    m.t_current = static_cast<float>(i * static_cast<double>(m.t_step) +
-                                     static_cast<double>(m.t_initial));
-    f();
+    const float t_current =
+        static_cast<float>(i * static_cast<double>(m.t_step) + static_cast<double>(m.t_initial));
+    f(t_current);
   }
 }
 

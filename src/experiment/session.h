@@ -1,8 +1,8 @@
 // What a run holds besides the parameter record: the console, the output
-// files, and the main program's two answers of its own.
+// files, and the answer that the yes/no questions and the menu share.
 #pragma once
 
-#include <cstdint>
+#include <array>
 #include <istream>
 #include <ostream>
 #include <vector>
@@ -24,6 +24,12 @@ struct output_files {
   output_file tk_nprocess_out;
   output_file tk_input;
 
+  // Every file above, in the order a run creates them.
+  std::array<output_file*, 8> all() {
+    return {&nkcd_cmd,     &manip_kccd,   &tk_html,         &tk_denzo_x,
+            &tk_denzo_out, &tk_dirax_out, &tk_nprocess_out, &tk_input};
+  }
+
   // Closes every file still open, keeping what was written. Reports the
   // first error; the diagnostics of later ones go to `also_failed`.
   status close_all(std::vector<status>& also_failed);
@@ -34,8 +40,7 @@ struct session {
 
   console con;
   output_files files;
-  std::int32_t scan_type = 0;  // the number typed at the scan-type menu
-  fixed_text<8> answer;        // the last yes/no or menu answer, shared by all
+  fixed_text<8> answer;  // the last yes/no or menu answer, shared by all
 };
 
 }  // namespace vtcollect

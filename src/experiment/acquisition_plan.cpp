@@ -1,9 +1,8 @@
-#include "dialogue/acquisition_plan.h"
+#include "experiment/acquisition_plan.h"
 
 #include <cmath>
 
-#include "dialogue/arithmetic.h"
-#include "text_io/fields.h"
+#include "experiment/arithmetic.h"
 
 namespace vtcollect {
 namespace {
@@ -37,24 +36,6 @@ experiment_time split_experiment_time(const kappa_ccd_module& m) {
   const double total = d(m.acquisition_time) + d(m.control_time);
   const float whole_hours = std::trunc(static_cast<float>(total / 3600));
   return {to_int32(total * per_hour), to_int32((total - d(whole_hours) * 3600) * per_minute)};
-}
-
-void acquisition_plan(kappa_ccd_module& m, session& s) {
-  compute_plan(m);
-  s.con.write_record(" ");
-  s.con.write_record(record({"  >>> Number of frames per scan            : ",
-                             integer(m.frames_per_scan, 6)}));
-  s.con.write_record(record({"  >>> Total number of frames               : ",
-                             integer(total_frames(m), 6)}));
-  s.con.write_record(" ");
-  s.con.write_record(record({"  >>> Total acquisition time (sec.)        : ",
-                             fixed(m.acquisition_time, 6, 0)}));
-  s.con.write_record(record({"  >>> Total temperature control time (sec.): ",
-                             fixed(m.control_time, 6, 0)}));
-  const experiment_time t = split_experiment_time(m);
-  s.con.write_record(record({"  >>> Total experiment time                : ",
-                             integer(t.hours, 6), " h", integer(t.minutes, 6), " mn."}));
-  s.con.write_record(" ");
 }
 
 }  // namespace vtcollect

@@ -1,4 +1,4 @@
-#include "dialogue/point_temperatures.h"
+#include "experiment/point_temperatures.h"
 
 #include "text_io/fields.h"
 
