@@ -1,6 +1,5 @@
 #include "text_io/console_reader.h"
 
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <limits>
@@ -208,7 +207,6 @@ status read_real(console& c, float& field, std::string_view what) {
     }
     normal += ch;
   }
-  errno = 0;
   const float result = std::strtof(normal.c_str(), nullptr);
   // Beyond the single-precision range is an error; values too small for it
   // become 0 or a subnormal number.

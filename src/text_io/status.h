@@ -10,7 +10,7 @@
 
 namespace vtcollect {
 
-class status {
+class [[nodiscard]] status {
  public:
   static status ok() { return status(); }
   static status error(exit_status code, std::vector<std::string> lines) {

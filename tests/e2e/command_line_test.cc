@@ -53,9 +53,7 @@ TEST(CommandLine, VersionIsOneLine) {
 
 // The manual page is written by hand; its header names the same version.
 TEST(CommandLine, ManualPageNamesTheVersion) {
-  const std::filesystem::path page =
-      std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "doc" /
-      "vtcollect.1";
+  const std::filesystem::path page = std::filesystem::path(VTCOLLECT_SOURCE_DIR) / "doc" / "vtcollect.1";
   std::ifstream in(page);
   std::string header;
   ASSERT_TRUE(std::getline(in, header)) << page;

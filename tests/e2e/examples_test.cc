@@ -15,11 +15,7 @@
 namespace {
 
 std::string example(const std::string& name) {
-  // The sources are compiled by absolute path, so the examples sit two
-  // folders above this file.
-  const std::filesystem::path p =
-      std::filesystem::path(__FILE__).parent_path().parent_path().parent_path() / "examples" /
-      name;
+  const std::filesystem::path p = std::filesystem::path(VTCOLLECT_SOURCE_DIR) / "examples" / name;
   std::ifstream in(p, std::ios::binary);
   EXPECT_TRUE(in.good()) << p;
   std::ostringstream s;
