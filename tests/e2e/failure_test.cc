@@ -35,14 +35,6 @@ const e2e::run_result& reference(const std::string& answers) {
   return it->second;
 }
 
-bool starts_with(std::string_view s, std::string_view prefix) {
-  return s.substr(0, prefix.size()) == prefix;
-}
-
-bool ends_with(std::string_view s, std::string_view suffix) {
-  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
-}
-
 enum class obstacle { directory, full_device };
 
 struct failure_case {
@@ -115,8 +107,8 @@ void check_failure(const failure_case& c, obstacle o) {
 
   // The console shows the run as it went, up to the failure and no further:
   // no announcement of the failed file, no instructions for an unfinished set.
-  EXPECT_TRUE(starts_with(normal.out, r.out)) << r.out;
-  EXPECT_TRUE(ends_with(r.out, c.last_shown)) << r.out;
+  EXPECT_TRUE(normal.out.starts_with(r.out)) << r.out;
+  EXPECT_TRUE(r.out.ends_with(c.last_shown)) << r.out;
 
   // Files written before are kept: those finished before the failure whole,
   // the others as far as they got, ending with a whole record.
@@ -127,8 +119,8 @@ void check_failure(const failure_case& c, obstacle o) {
   EXPECT_FALSE(r.files.count(c.file));
   for (const auto& [name, bytes] : r.files) {
     ASSERT_TRUE(normal.files.count(name)) << name;
-    EXPECT_TRUE(starts_with(normal.files.at(name), bytes)) << name;
-    EXPECT_TRUE(ends_with(bytes, "\r\n")) << name;
+    EXPECT_TRUE(normal.files.at(name).starts_with(bytes)) << name;
+    EXPECT_TRUE(bytes.ends_with("\r\n")) << name;
   }
 }
 
@@ -162,7 +154,7 @@ TEST(FileFailure, WriteOutFailsWhileTheFileIsBeingWritten) {
   EXPECT_NE(e2e::first_line(r.err).find(std::string("nkcd.cmd: ") + std::strerror(ENOSPC)),
             std::string::npos)
       << r.err;
-  EXPECT_TRUE(ends_with(r.out, ">>> Enter ending temperature (90-370 K)         : "));
+  EXPECT_TRUE(r.out.ends_with(">>> Enter ending temperature (90-370 K)         : "));
   EXPECT_TRUE(r.files.empty());
 }
 

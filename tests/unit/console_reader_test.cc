@@ -10,9 +10,11 @@
 #include <limits>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "text_io/console.h"
 #include "text_io/fixed_text.h"
+#include "../support.h"
 
 namespace vtcollect {
 namespace {
@@ -22,8 +24,9 @@ constexpr float nan = std::numeric_limits<float>::quiet_NaN();
 constexpr float old_real = -7.0f;  // a field's content before the read
 constexpr std::int32_t old_integer = 77;
 
-const char* const bad_dot = "Invalid decimal character . was detected (unit=5).";
-const char* const end_of_file = "An endfile record was detected in a READ statement (unit=5).";
+using test_support::invalid_character_diagnostic;
+const std::string bad_dot = invalid_character_diagnostic('.');
+const std::string end_of_file(test_support::end_of_input_diagnostic);
 
 // A console on in-memory streams; `input` is what the operator types.
 struct fake_console {
@@ -221,36 +224,36 @@ TEST(ReadErrors, ExitStatusAndFirstLine) {
     const char* input;
     field_kind kind;
     exit_status code;
-    const char* first_line;  // nullptr where the wording is free
+    std::string first_line;  // empty where the wording is free
   } static const cases[] = {
       {"1.\n", field_kind::integer, exit_status::invalid_character, bad_dot},
       {"1.5\n", field_kind::integer, exit_status::invalid_character, bad_dot},
       {"1e3\n", field_kind::integer, exit_status::invalid_character,
-       "Invalid decimal character e was detected (unit=5)."},
+       invalid_character_diagnostic('e')},
       {"abc\n", field_kind::real, exit_status::invalid_character,
-       "Invalid decimal character a was detected (unit=5)."},
+       invalid_character_diagnostic('a')},
       {"ABC\n", field_kind::real, exit_status::invalid_character,
-       "Invalid decimal character A was detected (unit=5)."},  // shown as typed
+       invalid_character_diagnostic('A')},  // shown as typed
       {"1.2.3\n", field_kind::real, exit_status::invalid_character, bad_dot},
       {"12x4\n", field_kind::real, exit_status::invalid_character,
-       "Invalid decimal character x was detected (unit=5)."},
+       invalid_character_diagnostic('x')},
       {"1.5E3x\n", field_kind::real, exit_status::invalid_character,
-       "Invalid decimal character x was detected (unit=5)."},
+       invalid_character_diagnostic('x')},
       {"0x10\n", field_kind::real, exit_status::invalid_character,
-       "Invalid decimal character x was detected (unit=5)."},
+       invalid_character_diagnostic('x')},
       {"INFINITY\n", field_kind::real, exit_status::invalid_character,
-       "Invalid decimal character I was detected (unit=5)."},
+       invalid_character_diagnostic('I')},
       {"2*abc\n", field_kind::real, exit_status::invalid_character,
-       "Invalid decimal character a was detected (unit=5)."},
-      {"'300'\n", field_kind::real, exit_status::invalid_character, nullptr},
-      {"\"300\"\n", field_kind::integer, exit_status::invalid_character, nullptr},
-      {"*5\n", field_kind::real, exit_status::out_of_range, nullptr},
-      {"*5\n", field_kind::integer, exit_status::out_of_range, nullptr},
-      {"1e39\n", field_kind::real, exit_status::out_of_range, nullptr},
-      {"-1e39\n", field_kind::real, exit_status::out_of_range, nullptr},
-      {"2147483648\n", field_kind::integer, exit_status::out_of_range, nullptr},
-      {"-2147483649\n", field_kind::integer, exit_status::out_of_range, nullptr},
-      {"99999999999999999999\n", field_kind::integer, exit_status::out_of_range, nullptr},
+       invalid_character_diagnostic('a')},
+      {"'300'\n", field_kind::real, exit_status::invalid_character, ""},
+      {"\"300\"\n", field_kind::integer, exit_status::invalid_character, ""},
+      {"*5\n", field_kind::real, exit_status::out_of_range, ""},
+      {"*5\n", field_kind::integer, exit_status::out_of_range, ""},
+      {"1e39\n", field_kind::real, exit_status::out_of_range, ""},
+      {"-1e39\n", field_kind::real, exit_status::out_of_range, ""},
+      {"2147483648\n", field_kind::integer, exit_status::out_of_range, ""},
+      {"-2147483649\n", field_kind::integer, exit_status::out_of_range, ""},
+      {"99999999999999999999\n", field_kind::integer, exit_status::out_of_range, ""},
       {"", field_kind::real, exit_status::end_of_input, end_of_file},
       {"", field_kind::integer, exit_status::end_of_input, end_of_file},
       {"", field_kind::text, exit_status::end_of_input, end_of_file},
@@ -264,7 +267,7 @@ TEST(ReadErrors, ExitStatusAndFirstLine) {
     const status s = read_one(f.con, c.kind);
     EXPECT_EQ(s.code(), c.code);
     ASSERT_FALSE(s.lines().empty());
-    if (c.first_line != nullptr) {
+    if (!c.first_line.empty()) {
       EXPECT_EQ(s.lines()[0], c.first_line);
     }
   }
@@ -279,17 +282,12 @@ TEST(ReadErrors, ReportGoesToTheErrorStream) {
   ASSERT_EQ(s.code(), exit_status::invalid_character);
   f.con.report(s);
 
-  const std::string err = f.err.str();
-  EXPECT_EQ(err.rfind(std::string(bad_dot) + "\r\n", 0), 0u) << err;
-  ASSERT_GE(err.size(), 2u);
-  EXPECT_EQ(err.substr(err.size() - 2), "\r\n");
-  std::size_t lines = 0;
-  for (std::size_t i = 0; i < err.size(); ++i) {
-    if (err[i] != '\n') continue;
-    ++lines;
-    EXPECT_TRUE(i > 0 && err[i - 1] == '\r') << "bare LF at " << i;
+  const std::vector<std::string> records = test_support::split_records(f.err.str());
+  ASSERT_EQ(records.size(), s.lines().size());
+  EXPECT_EQ(records[0], bad_dot);
+  for (const std::string& record : records) {
+    EXPECT_EQ(record.find('\n'), std::string::npos) << "bare LF in: " << record;
   }
-  EXPECT_EQ(lines, s.lines().size());
   EXPECT_EQ(f.out.str(), "");
 }
 

@@ -8,12 +8,12 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <utility>
 
 #include "experiment/session.h"
+#include "../support.h"
 
 namespace vtcollect {
 
@@ -38,12 +38,7 @@ class scratch_directory_test : public ::testing::Test {
 };
 
 // Every byte of a file; empty when there is no such file.
-inline std::string read_file(const std::filesystem::path& name) {
-  std::ifstream in(name, std::ios::binary);
-  std::ostringstream bytes;
-  bytes << in.rdbuf();
-  return bytes.str();
-}
+using test_support::read_file;
 
 // A session whose operator types `answers` and whose console is kept in
 // `out` and `err`.
