@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "expected_bytes.h"
+#include "expected_files.h"
 
 inline constexpr std::string_view worked_omega_nkcd_cmd[] = {
     "POS PH=0.000 DX=165.000 KA=60.000 TH=0.000 OM=158.959",
@@ -45,26 +46,9 @@ inline std::string worked_omega_nkcd_cmd_bytes() {
 // The TK_input of an omega run from 100 to 300 K by 20 K at 120 K/h, 40 mm,
 // 1 degree per frame over 30 degrees, 20 s, ending at 293 K, every option
 // answered y and the cells indexed by the first method. `label` and
-// `space_group` are their 16-character fields, blanks included; each
-// comment starts in column 17.
+// `space_group` are their 16-character fields, blanks included.
 inline std::string worked_omega_tk_input_bytes(std::string_view label,
                                                std::string_view space_group) {
-  const std::string_view answers[] = {
-      "100.00          ! initial temperature (90-370 K)",
-      "300.00          ! final temperature (90-370 K)",
-      " 20.00          ! temperature step",
-      "120.00          ! temperature ramp speed (1-360 K/h)",
-      "1               ! scan type (1: omega / 2: phichi)",
-      " 40.00          ! crystal-detector distance (25-165 mm)",
-      "  1.00          ! frame width (deg.)",
-      " 30.00          ! total scan width (deg.)",
-      " 20.00          ! time per frame (1-120 sec.)",
-      "293.00          ! ending temperature (90-370 K)",
-      "y               ! shutdown temperature controler",
-      "y               ! execute scans",
-      "1               ! unit cell determination (0: no / 1: denzo / 2:rotindex)",
-      "y               ! continue data process",
-  };
-  return std::string(label) + "! experiment label\r\n" + expected_bytes::join_records(answers) +
-         std::string(space_group) + "! space group (ex: P2)x\r\n";
+  return tk_input::bytes({label, "100.00", "300.00", " 20.00", "120.00", "1", " 40.00", "  1.00",
+                          " 30.00", " 20.00", "293.00", "y", "y", "1", "y", space_group});
 }

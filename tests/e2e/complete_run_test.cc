@@ -9,14 +9,17 @@
 #include <string_view>
 #include <vector>
 
+#include "../expected_bytes.h"
+#include "../expected_files.h"
+#include "../expected_text.h"
+#include "../support.h"
 #include "../worked_examples.h"
-#include "expected_text.h"
 #include "harness.h"
 
 namespace {
 
-using namespace e2e::expected;
-using lines = std::vector<std::string>;
+using namespace expected_script;
+using namespace expected_text;
 
 // A temperature point as its files show it: the whole temperature in names
 // ({T}) and the fixed(6,2) temperature field ({F}).
@@ -55,36 +58,6 @@ lines dialogue_opening() {
                speed_prompt, scans_header, scan_type_menu, distance_prompt});
 }
 
-const std::initializer_list<std::string_view> title_frame_top = {
-    "#",
-    "clear",
-    "echo ' '",
-    "echo ' '",
-    "echo '            ************************************************'",
-    "echo '            *                                              *'",
-};
-
-const std::initializer_list<std::string_view> data_collection = {
-    "echo ' '",
-    "echo '---------------------------------------------------------------------- '",
-    "echo ' '",
-    "echo ' >>>>> KappaCCD data collection '",
-    "echo ' '",
-    "nkcd < nkcd.cmd",
-    "echo ' '",
-    "echo '---------------------------------------------------------------------- '",
-    "echo ' '",
-};
-
-const std::initializer_list<std::string_view> end_of_indexation = {
-    "echo ' '",
-    "echo ' >>>>> End of automatic indexation '",
-    "echo ' '",
-    "echo ' '",
-    "echo '---------------------------------------------------------------------- '",
-    "echo ' '",
-};
-
 // ---------------------------------------------------------------------------
 // Omega scans, 100 to 300 K by 20 K at 120 K/h, 40 mm, 1 degree per frame
 // over 30 degrees, 20 s per frame, ending at 293 K, with controller shutdown,
@@ -102,36 +75,19 @@ const std::vector<point> omega_points = {
 };
 
 std::string omega_console() {
-  lines l = dialogue_opening();
-  append(l, {
-                " >>> Omega width per frame (0.5-2.0 deg.)       : ",
-                " >>> Total Omega width (5-90 deg.)              : ",
-                " >>> Enter time per frame (1 - 120 sec.)        : ",
-            });
-  append(l, plan_of_11_omega_points);
-  append(l, nkcd_cmd_created);
-  append(l, options_up_to_the_menu);
-  append(l, {
-                " ",
-                "  >>> Continue the process (y/n) ? ",
-                "",
-                "  >>> Enter space group (ex: P2):  ",
-                " ",
-                "    . The TK_HTML.buf         file has been created (input file for HARVEST_PAGE.exe)",
-                "    . The TK_DENZO_x.buf      file has been created (input file for GLEAN_index_x.exe)",
-                "    . The TK_DENZO_out.buf    file has been created (input file for GLEAN_index_out.exe)",
-                "    . The TK_NPROCESS_out.buf file has been created (input file for GLEAN_process_out.exe)",
-                " ",
-            });
-  append(l, closing_instructions);
-  return e2e::screen(l);
+  return e2e::screen(join({dialogue_opening(), frame_width_prompt, scan_width_prompt, time_prompt,
+                          plan_of_11_omega_points, nkcd_cmd_created, options_up_to_the_menu,
+                          continue_question, space_group_question,
+                          lists_created({html_list_created, denzo_x_list_created,
+                                         denzo_out_list_created, nprocess_list_created}),
+                          closing_instructions}));
 }
 
 std::string omega_nkcd_cmd() {
   lines l;
   append_per_point(l, omega_points,
                    {
-                       "POS PH=0.000 DX=165.000 KA=60.000 TH=0.000 OM=158.959",
+                       nkcd_cmd_layout::park_position,
                        "CRYO RAMP {F}  120.00   WAIT",
                        "POS PH=0.000 DX= 40.00 KA=60.000 TH=0.000 OM=158.959",
                        "FILENAME {T}K_0001.kcd",
@@ -140,54 +96,21 @@ std::string omega_nkcd_cmd() {
                        "SCAN 10.00   1 REP=1 SC",
                        " ",
                    });
-  append(l, {
-                "POS PH=0.000 DX=165.000 KA=60.000 TH=0.000 OM=158.959",
-                "CRYO RAMP 293.00  120.00   WAIT",
-            });
+  append(l, {nkcd_cmd_layout::park_position, "CRYO RAMP 293.00  120.00   WAIT"});
   return e2e::records(l);
 }
 
 std::string omega_manip_kccd() {
-  lines l;
-  append(l, title_frame_top);
+  lines l = title_frame(scans::omega, true);
+  append(l, {"echo ' >>>>> EXPERIMENT LABEL:    Si crystal'"});
+  append(l, temperature_summary("100.00", "300.00", " 20.00", "120.00"));
+  append(l, omega_scan_summary({.distance = " 40.00", .frame_width = "  1.00",
+                                .total_width = " 30.00", .frames_per_scan = "    30",
+                                .total_frames = "   330", .time_per_frame = " 20.00",
+                                .acquisition = " 6600.", .control = " 6000.", .hours = "     3",
+                                .minutes = "    30"}));
+  append(l, data_collection(true));
   append(l, {
-                "echo '            *        Omega scans versus temperature        *'",
-                "echo '            *            . nkcd < nkcd.cmd                 *'",
-                "echo '            *                                              *'",
-                "echo '            *        Cell parameters versus temperature    *'",
-                "echo '            *            . denzoindex TK*.kcd              *'",
-                "echo '            *                                              *'",
-                "echo '            *                                              *'",
-                "echo '            ************************************************'",
-                "echo ' '",
-                "echo ' >>>>> EXPERIMENT LABEL:    Si crystal'",
-                "echo ' '",
-                "echo ' >>>>> TEMPERATURE PARAMETERS '",
-                "echo ' '",
-                "echo '    > Initial temperature (K)             : 100.00'",
-                "echo '    > Final temperature (K)               : 300.00'",
-                "echo '    > Step temperature (K)                :  20.00'",
-                "echo '    > Speed (K/h)                         : 120.00'",
-                "echo ' '",
-                "echo ' >>>>> SCANS PARAMETERS '",
-                "echo ' '",
-                "echo '    > Crystal-detector distance (mm)      :  40.00'",
-                "echo '    > Omega width per frame (deg.)        :   1.00'",
-                "echo '    > Total Omega width (deg.)            :  30.00'",
-                "echo '    > Number of frames  per scan          :     30'",
-                "echo '    > Total number of frames  an          :    330'",
-                "echo '    > Time per frame (sec.)               :  20.00'",
-                "echo ' '",
-                "echo '    > Total acquisition time (sec).       :  6600.'",
-                "echo '    > Total temperature control time (sec):  6000.'",
-                "echo '    > Total experiment time               :      3 h    30 mn.'",
-            });
-  append(l, data_collection);
-  append(l, {
-                "echo ' '",
-                "echo ' Shutdown temperature controler '",
-                "tk_off",
-                "echo ' '",
                 "echo ' '",
                 "echo ' >>>>> Cell parameters determination with denzoindex'",
                 "echo ' '",
@@ -202,12 +125,8 @@ std::string omega_manip_kccd() {
                        "cat nprocess_{T}K.out",
                        " ",
                    });
-  append(l, end_of_indexation);
-  append(l, {
-                "echo ' '",
-                "echo ' ... Automatic data processing ...'",
-                "echo ' '",
-            });
+  append(l, indexation_end);
+  append(l, processing_start);
   append_per_point(l, omega_points,
                    {
                        " ",
@@ -219,16 +138,7 @@ std::string omega_manip_kccd() {
                        "nreport nreport_{T}K.html",
                        "echo ' '",
                    });
-  append(l, {
-                "",
-                "echo ' '",
-                "echo ' >>>>> End of automatic procedure '",
-                "echo ' '",
-                "echo ' '",
-                "echo '---------------------------------------------------------------------- '",
-                "echo ' '",
-                "echo ' '",
-            });
+  append(l, processing_end);
   return e2e::records(l);
 }
 
@@ -271,40 +181,21 @@ const std::vector<point> phichi_points = {
 };
 
 std::string phichi_console() {
-  lines l = dialogue_opening();
-  append(l, {
-                " >>> Enter time per frame (1 - 120 sec.)        : ",
-                // 3 points of 8 frames, 3 * 8 * 15 s of acquisition, 2 ramps
-                // of 10 K at 60 K/h, 1560 s in all.
-                "",
-                " >>> Number of frames per scan            :      8",
-                " >>> Total number of frames               :     24",
-                "",
-                " >>> Total acquisition time (sec.)        :   360.",
-                " >>> Total temperature control time (sec.):  1200.",
-                " >>> Total experiment time                :      0 h    26 mn.",
-                "",
-                " ",
-                " >>> Enter ending temperature (90-370 K)         : ",
-                " >>> Enter ending temperature (90-370 K)         : ",
-            });
-  append(l, nkcd_cmd_created);
-  append(l, options_up_to_the_menu);
-  // No continue question for phi/chi scans.
-  append(l, {
-                " ",
-                "    . The TK_DIRAX_out.buf file has been created (input file for GLEAN_lattice_out.exe)",
-                " ",
-            });
-  append(l, closing_instructions);
-  return e2e::screen(l);
+  // 3 points of 8 frames, 3 * 8 * 15 s of acquisition, 2 ramps of 10 K at
+  // 60 K/h, 1560 s in all; the ending temperature 80 asked again; no continue
+  // question for phi/chi scans.
+  return e2e::screen(join({dialogue_opening(), time_prompt,
+                          plan_summary("     8", "    24", "  360.", " 1200.", "     0", "    26"),
+                          ending_header, ending_prompt, ending_prompt, nkcd_cmd_created,
+                          options_up_to_the_menu, lists_created({dirax_list_created}),
+                          closing_instructions}));
 }
 
 std::string phichi_nkcd_cmd() {
   lines l;
   append_per_point(l, phichi_points,
                    {
-                       "POS PH=0.000 DX=165.000 KA=60.000 TH=0.000 OM=158.959",
+                       nkcd_cmd_layout::park_position,
                        "CRYO RAMP {F}   60.00   WAIT",
                        "POS ph=-182.500 dx= 95.50 ka=24.8792 th=0.000 om=171.9320",
                        "FILENAME {T}K_1001.kcd",
@@ -332,46 +223,18 @@ std::string phichi_nkcd_cmd() {
                        "SCAN  7.50 1 REP=1 PH=0.6418 OM=-4.3582 KA=13.1854",
                        " ",
                    });
-  append(l, {
-                "POS PH=0.000 DX=165.000 KA=60.000 TH=0.000 OM=158.959",
-                "CRYO RAMP  90.00   60.00   WAIT",
-            });
+  append(l, {nkcd_cmd_layout::park_position, "CRYO RAMP  90.00   60.00   WAIT"});
   return e2e::records(l);
 }
 
 std::string phichi_manip_kccd() {
-  lines l;
-  append(l, title_frame_top);
-  append(l, {
-                "echo '            *        PhiChi scans versus temperature       *'",
-                "echo '            *            . nkcd < nkcd.cmd                 *'",
-                "echo '            *                                              *'",
-                "echo '            *        Cell parameters versus temperature    *'",
-                "echo '            *            . phichi TK*.kcd                  *'",
-                "echo '            *                                              *'",
-                "echo '            *                                              *'",
-                "echo '            ************************************************'",
-                "echo ' '",
-                "echo ' >>>>> EXPERIMENT LABEL:    VELKO - Tolvik'",
-                "echo ' '",
-                "echo ' >>>>> TEMPERATURE PARAMETERS '",
-                "echo ' '",
-                "echo '    > Initial temperature (K)             : 300.00'",
-                "echo '    > Final temperature (K)               : 280.00'",
-                "echo '    > Step temperature (K)                : -10.00'",
-                "echo '    > Speed (K/h)                         :  60.00'",
-                "echo ' '",
-                "echo ' >>>>> SCANS PARAMETERS '",
-                "echo ' '",
-                "echo '    > Crystal-detector distance (mm)      :  95.50'",
-                "echo '    > Scan width (deg.)                   :   5.00'",
-                "echo '    > Time per frame (sec.)               :  15.00'",
-                "echo ' '",
-                "echo '    > Total acquisition time (sec).       :   360.'",
-                "echo '    > Total temperature control time (sec):  1200.'",
-                "echo '    > Total experiment time               :      0 h    26 mn.'",
-            });
-  append(l, data_collection);  // no shutdown records
+  lines l = title_frame(scans::phichi, true);
+  append(l, {"echo ' >>>>> EXPERIMENT LABEL:    VELKO - Tolvik'"});
+  append(l, temperature_summary("300.00", "280.00", "-10.00", " 60.00"));
+  append(l, phichi_scan_summary({.distance = " 95.50", .time_per_frame = " 15.00",
+                                 .acquisition = "  360.", .control = " 1200.", .hours = "     0",
+                                 .minutes = "    26"}));
+  append(l, data_collection(false));
   append(l, {
                 "echo ' '",
                 "echo ' >>>>> Cell parameters determination with rotindex'",
@@ -385,7 +248,7 @@ std::string phichi_manip_kccd() {
                        "cp phichi.rmat phichi_{T}.rmat",
                        " ",
                    });
-  append(l, end_of_indexation);
+  append(l, indexation_end);
   return e2e::records(l);
 }
 
@@ -397,38 +260,17 @@ std::map<std::string, std::string> phichi_files() {
       {"TK_dirax_out.buf",
        result_list("VELKO - Tolvik", phichi_points, {"{T}K_dirax_cell.out             {F}"})},
       {"TK_nprocess_out.buf", e2e::records({"! TITLE: VELKO - Tolvik", "!"})},
-      {"TK_input", e2e::records({
-                       "VELKO - Tolvik  ! experiment label",
-                       "300.00          ! initial temperature (90-370 K)",
-                       "280.00          ! final temperature (90-370 K)",
-                       "-10.00          ! temperature step",
-                       " 60.00          ! temperature ramp speed (1-360 K/h)",
-                       "2               ! scan type (1: omega / 2: phichi)",
-                       " 95.50          ! crystal-detector distance (25-165 mm)",
-                       "  0.00          ! frame width (deg.)",
-                       "  0.00          ! total scan width (deg.)",
-                       " 15.00          ! time per frame (1-120 sec.)",
-                       " 90.00          ! ending temperature (90-370 K)",
-                       "n               ! shutdown temperature controler",
-                       "y               ! execute scans",
-                       "2               ! unit cell determination (0: no / 1: denzo / 2:rotindex)",
-                       "n               ! continue data process",
-                       // The space group was never asked: 16 code-0 characters.
-                       std::string(16, '\0') + "! space group (ex: P2)x",
-                   })},
+      // The space group was never asked: 16 code-0 characters.
+      {"TK_input", tk_input::bytes({"VELKO - Tolvik  ", "300.00", "280.00", "-10.00", " 60.00", "2",
+                                    " 95.50", "  0.00", "  0.00", " 15.00", " 90.00", "n", "y", "2",
+                                    "n", std::string(16, '\0')})},
   };
 }
 
 // ---------------------------------------------------------------------------
 
-std::vector<std::string> names_of(const std::map<std::string, std::string>& files) {
-  std::vector<std::string> names;
-  for (const auto& [name, bytes] : files) names.push_back(name);
-  return names;
-}
-
 void expect_files(const e2e::run_result& r, const std::map<std::string, std::string>& expected) {
-  EXPECT_EQ(names_of(r.files), names_of(expected));
+  EXPECT_EQ(test_support::names_of(r.files), test_support::names_of(expected));
   for (const auto& [name, bytes] : expected) {
     SCOPED_TRACE(name);
     auto found = r.files.find(name);

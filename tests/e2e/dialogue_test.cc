@@ -7,14 +7,16 @@
 #include <string>
 #include <vector>
 
-#include "expected_text.h"
+#include "../expected_files.h"
+#include "../expected_text.h"
+#include "../support.h"
 #include "harness.h"
 
 namespace {
 
-using namespace e2e::expected;
-
-const std::string end_of_input = "An endfile record was detected in a READ statement (unit=5).";
+using namespace expected_text;
+using test_support::end_of_input_diagnostic;
+using test_support::record_at;
 
 // The console bytes of these blocks shown one after the other.
 std::string shown(std::initializer_list<block> blocks) { return e2e::screen(join(blocks)); }
@@ -23,14 +25,6 @@ std::string joined(const std::vector<std::string>& lines) {
   std::string s;
   for (const std::string& line : lines) s += line + "\n";
   return s;
-}
-
-std::string first_record(const std::string& file) { return file.substr(0, file.find("\r\n")); }
-
-std::string record_at(const std::string& file, int index) {
-  std::size_t start = 0;
-  for (int i = 0; i < index; ++i) start = file.find("\r\n", start) + 2;
-  return file.substr(start, file.find("\r\n", start) - start);
 }
 
 std::size_t count(const std::string& haystack, const std::string& needle) {
@@ -56,7 +50,7 @@ TEST(Dialogue, ShowsBannerQuestionsAndPlanUntilTheEndingTemperature) {
   EXPECT_EQ(r.out.substr(0, 3), "\r!-");
   EXPECT_EQ(r.out.substr(r.out.size() - 2), ": ");
   EXPECT_EQ(r.exit_code, 12);
-  EXPECT_EQ(e2e::first_line(r.err), end_of_input);
+  EXPECT_EQ(e2e::first_line(r.err), end_of_input_diagnostic);
   EXPECT_TRUE(r.files.empty());  // nothing is written before the ending temperature
 }
 
@@ -149,7 +143,7 @@ TEST(Dialogue, BoundedAnswersAreAcceptedWithinTheirRangeAndAskedAgainOutside) {
       EXPECT_EQ(r.out.substr(0, expected.size() + 2), expected + "\r\n");
     }
     EXPECT_EQ(r.exit_code, 12);
-    EXPECT_EQ(e2e::first_line(r.err), end_of_input);
+    EXPECT_EQ(e2e::first_line(r.err), end_of_input_diagnostic);
   }
 }
 
@@ -213,8 +207,8 @@ TEST(Dialogue, StepTakesTheSignOfTheSeriesAndIsAskedAgainWhenUnusable) {
     std::string repeated;
     for (std::size_t i = 0; i < c.steps.size(); ++i) repeated += "\r\n" + step_prompt[0];
     EXPECT_NE(r.out.find(repeated + "\r\n" + speed_prompt[0]), std::string::npos);
-    EXPECT_EQ(record_at(r.files.at("TK_input"), 3),
-              std::string(c.stored) + "          ! temperature step");
+    EXPECT_EQ(record_at(r.files.at("TK_input"), tk_input::step),
+              tk_input::record(tk_input::step, c.stored));
     EXPECT_NE(r.out.find(" >>> Total number of frames               : " +
                          std::string(c.total_frames) + "\r\n"),
               std::string::npos);
@@ -224,24 +218,25 @@ TEST(Dialogue, StepTakesTheSignOfTheSeriesAndIsAskedAgainWhenUnusable) {
 TEST(Dialogue, LabelIsKeptAsReadOrReplacedByTheDefaultWhenBlank) {
   struct label_case {
     const char* answer;
-    std::string record;  // TK_input record 1: the first 16 characters, the comment
+    std::string first_16;  // the label's first 16 characters in TK_input
   };
   const label_case cases[] = {
-      {"'Si crystal'", "Si crystal      ! experiment label"},
-      {"\"Si crystal\"", "Si crystal      ! experiment label"},
-      {"Si crystal", "Si              ! experiment label"},  // the first word only
-      {"''", "VELKO - Tolvik  ! experiment label"},
-      {"'   '", "VELKO - Tolvik  ! experiment label"},
+      {"'Si crystal'", "Si crystal      "},
+      {"\"Si crystal\"", "Si crystal      "},
+      {"Si crystal", "Si              "},  // the first word only
+      {"''", "VELKO - Tolvik  "},
+      {"'   '", "VELKO - Tolvik  "},
       // No value assigned: the code-0 characters stay, and are not blanks.
-      {",", std::string(16, '\0') + "! experiment label"},
-      {"/", std::string(16, '\0') + "! experiment label"},
+      {",", std::string(16, '\0')},
+      {"/", std::string(16, '\0')},
   };
   for (const label_case& c : cases) {
     SCOPED_TRACE(c.answer);
     const e2e::run_result r = e2e::run_vtcollect(e2e::answers(
         {c.answer, "150", "150", "10", "120", "2", "40", "10", "150", "n", "n", "0"}));
     ASSERT_EQ(r.exit_code, 0) << r.err;
-    EXPECT_EQ(first_record(r.files.at("TK_input")), c.record);
+    EXPECT_EQ(record_at(r.files.at("TK_input"), tk_input::label),
+              tk_input::record(tk_input::label, c.first_16));
   }
 }
 
@@ -260,7 +255,7 @@ TEST(Dialogue, EndOfInputAtAnyQuestionEndsTheRun) {
     const e2e::run_result r = e2e::run_vtcollect(joined(answers_before(n)));
     EXPECT_EQ(r.out, e2e::screen(screen_through(n)));
     EXPECT_EQ(r.exit_code, 12);
-    EXPECT_EQ(e2e::first_line(r.err), end_of_input);
+    EXPECT_EQ(e2e::first_line(r.err), end_of_input_diagnostic);
     EXPECT_TRUE(r.files.empty());
   }
 }
@@ -269,15 +264,11 @@ TEST(Dialogue, CharacterThatIsNotPartOfANumberEndsTheRun) {
   struct bad_case {
     int question;
     const char* answer;
-    const char* first_line;
+    char shown;  // the character the diagnostic names
   };
   const bad_case cases[] = {
-      {1, "abc", "Invalid decimal character a was detected (unit=5)."},
-      {3, "2a", "Invalid decimal character a was detected (unit=5)."},
-      {4, "12a", "Invalid decimal character a was detected (unit=5)."},
-      {5, "a", "Invalid decimal character a was detected (unit=5)."},
-      {5, "1.", "Invalid decimal character . was detected (unit=5)."},
-      {9, "A1", "Invalid decimal character A was detected (unit=5)."},
+      {1, "abc", 'a'}, {3, "2a", 'a'}, {4, "12a", 'a'},
+      {5, "a", 'a'},   {5, "1.", '.'}, {9, "A1", 'A'},
   };
   for (const bad_case& c : cases) {
     SCOPED_TRACE(std::string(c.answer) + " at question " + std::to_string(c.question));
@@ -286,7 +277,7 @@ TEST(Dialogue, CharacterThatIsNotPartOfANumberEndsTheRun) {
     input.push_back(omega_questions[c.question].answer);  // never read
     const e2e::run_result r = e2e::run_vtcollect(joined(input));
     EXPECT_EQ(r.exit_code, 4);
-    EXPECT_EQ(e2e::first_line(r.err), c.first_line);
+    EXPECT_EQ(e2e::first_line(r.err), test_support::invalid_character_diagnostic(c.shown));
     EXPECT_EQ(r.out, e2e::screen(screen_through(c.question)));  // not asked again
     EXPECT_TRUE(r.files.empty());
   }

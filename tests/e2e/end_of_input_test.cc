@@ -8,89 +8,74 @@
 #include <string_view>
 #include <vector>
 
+#include "../expected_bytes.h"
+#include "../expected_files.h"
+#include "../expected_text.h"
+#include "../support.h"
 #include "harness.h"
 
 namespace {
 
-constexpr std::string_view end_of_input =
-    "An endfile record was detected in a READ statement (unit=5).";
+using namespace expected_text;
+using test_support::end_of_input_diagnostic;
 
-// How each question ends on the console (its first character is not shown).
-constexpr std::string_view label = " >>> Experiment label                            : ";
-constexpr std::string_view initial = " >>> Enter initial temperature (90-370 K)       : ";
-constexpr std::string_view final_t = " >>> Enter final temperature (90-370 K)         : ";
-constexpr std::string_view step = " >>> Enter temperature step (K)                 : ";
-constexpr std::string_view speed = " >>> Enter speed (1 - 360 K/h)                  : ";
-constexpr std::string_view scan_type = "                      2. PhiChi scans\r\n ";
-constexpr std::string_view distance = " >>> Crystal - detector distance (25. - 165. mm): ";
-constexpr std::string_view frame_width = " >>> Omega width per frame (0.5-2.0 deg.)       : ";
-constexpr std::string_view scan_width = " >>> Total Omega width (5-90 deg.)              : ";
-constexpr std::string_view time_per_frame = " >>> Enter time per frame (1 - 120 sec.)        : ";
-constexpr std::string_view ending = " >>> Enter ending temperature (90-370 K)         : ";
-constexpr std::string_view shutdown = "  >>> Shutdown temperature (y,n) ? ";
-constexpr std::string_view execute = " >>> Execute scans (y/n) ? ";
-constexpr std::string_view menu = "  > Enter your choice :  ";
-constexpr std::string_view continue_q = "  >>> Continue the process (y/n) ? ";
-constexpr std::string_view space_group = "  >>> Enter space group (ex: P2):  ";
+// The questions, in the order a run asks them: TK_input keeps an answer to
+// each in that order.
+using question = tk_input::answer;
 
-// What the files hold when the input ends at a question.
+// The last thing on the console while `q` awaits its answer: the question as
+// shown after the record before it.
+std::string awaited(question q) {
+  const block* const shown[tk_input::answers] = {
+      &label_prompt,       &initial_prompt,  &final_prompt,     &step_prompt,
+      &speed_prompt,       &scan_type_menu,  &distance_prompt,  &frame_width_prompt,
+      &scan_width_prompt,  &time_prompt,     &ending_prompt,    &shutdown_prompt,
+      &execute_prompt,     &cell_method_menu, &continue_question, &space_group_question,
+  };
+  return expected_bytes::screen_continued(*shown[q]);
+}
+
+// What the files hold when the input ends at a question: nkcd.cmd is written
+// once the ending temperature is answered, manip.kccd up to its cell
+// determination once the menu is.
 enum class files_then {
   none,
   command_file,        // nkcd.cmd, complete
   script_to_indexing,  // and manip.kccd through the cell-determination section
 };
 
+files_then files_when_awaiting(question q) {
+  if (q < tk_input::shutdown) return files_then::none;
+  if (q < tk_input::continue_process) return files_then::command_file;
+  return files_then::script_to_indexing;
+}
+
 struct run_table {
   const char* name;
   std::vector<std::string_view> answers;
-  // Per cut k (the first k answers given): the question awaited, the files.
-  std::vector<std::pair<std::string_view, files_then>> cuts;
+  // The question awaited after the first k answers, for every k.
+  std::vector<question> asked;
 };
 
-// Omega scans with everything chosen, processing included.
+// Omega scans with everything chosen, processing included: every question.
 const run_table omega_run = {
     "omega",
     {"Si-cubic", "100", "300", "20", "120", "1", "40", "1", "30", "20", "300", "y", "y", "1", "y",
      "P 21/c"},
-    {{label, files_then::none},
-     {initial, files_then::none},
-     {final_t, files_then::none},
-     {step, files_then::none},
-     {speed, files_then::none},
-     {scan_type, files_then::none},
-     {distance, files_then::none},
-     {frame_width, files_then::none},
-     {scan_width, files_then::none},
-     {time_per_frame, files_then::none},
-     {ending, files_then::none},
-     {shutdown, files_then::command_file},
-     {execute, files_then::command_file},
-     {menu, files_then::command_file},
-     {continue_q, files_then::script_to_indexing},
-     {space_group, files_then::script_to_indexing}},
+    {tk_input::label, tk_input::initial, tk_input::final_t, tk_input::step, tk_input::speed,
+     tk_input::scan_type, tk_input::distance, tk_input::frame_width, tk_input::scan_width,
+     tk_input::time_per_frame, tk_input::ending, tk_input::shutdown, tk_input::execute,
+     tk_input::cell_method, tk_input::continue_process, tk_input::space_group},
 };
 
 // Phi/chi scans with rotindex: no widths, no continue question.
 const run_table phichi_run = {
     "phichi",
     {"Phase II", "300", "100", "50", "60", "2", "50", "10", "100", "y", "n", "2"},
-    {{label, files_then::none},
-     {initial, files_then::none},
-     {final_t, files_then::none},
-     {step, files_then::none},
-     {speed, files_then::none},
-     {scan_type, files_then::none},
-     {distance, files_then::none},
-     {time_per_frame, files_then::none},
-     {ending, files_then::none},
-     {shutdown, files_then::command_file},
-     {execute, files_then::command_file},
-     {menu, files_then::command_file}},
+    {tk_input::label, tk_input::initial, tk_input::final_t, tk_input::step, tk_input::speed,
+     tk_input::scan_type, tk_input::distance, tk_input::time_per_frame, tk_input::ending,
+     tk_input::shutdown, tk_input::execute, tk_input::cell_method},
 };
-
-bool ends_with(std::string_view s, std::string_view suffix) {
-  return s.size() >= suffix.size() && s.substr(s.size() - suffix.size()) == suffix;
-}
 
 std::string join_answers(const std::vector<std::string_view>& answers, std::size_t k) {
   std::string s;
@@ -105,35 +90,27 @@ std::string join_answers(const std::vector<std::string_view>& answers, std::size
 // script of a run without processing ends with the closing records of the
 // cell determination.
 std::string script_to_indexing(const std::string& full_script) {
-  const std::size_t processing =
-      full_script.find("echo ' '\r\necho ' ... Automatic data processing ...'\r\n");
-  return full_script.substr(0, processing);
+  return full_script.substr(
+      0, full_script.find(expected_bytes::records(expected_script::processing_start)));
 }
 
-constexpr std::string_view indexing_closing =
-    "echo ' '\r\n"
-    "echo ' >>>>> End of automatic indexation '\r\n"
-    "echo ' '\r\n"
-    "echo ' '\r\n"
-    "echo '---------------------------------------------------------------------- '\r\n"
-    "echo ' '\r\n";
+const std::string indexing_closing = expected_bytes::records(expected_script::indexation_end);
 
 void check_cuts(const run_table& table) {
   const e2e::run_result full =
       e2e::run_vtcollect(join_answers(table.answers, table.answers.size()));
   ASSERT_EQ(full.exit_code, 0) << full.err;
-  ASSERT_EQ(table.cuts.size(), table.answers.size());
+  ASSERT_EQ(table.asked.size(), table.answers.size());
 
-  for (std::size_t k = 0; k < table.cuts.size(); ++k) {
+  for (std::size_t k = 0; k < table.asked.size(); ++k) {
     SCOPED_TRACE(std::string(table.name) + ", input cut after " + std::to_string(k) + " lines");
-    const auto& [awaited, files] = table.cuts[k];
     const e2e::run_result r = e2e::run_vtcollect(join_answers(table.answers, k));
     EXPECT_EQ(r.exit_code, 12);
-    EXPECT_EQ(e2e::first_line(r.err), end_of_input);
-    EXPECT_TRUE(ends_with(r.out, awaited)) << r.out;
+    EXPECT_EQ(e2e::first_line(r.err), end_of_input_diagnostic);
+    EXPECT_TRUE(r.out.ends_with(awaited(table.asked[k]))) << r.out;
     EXPECT_EQ(r.out, full.out.substr(0, r.out.size()));
 
-    switch (files) {
+    switch (files_when_awaiting(table.asked[k])) {
       case files_then::none:
         EXPECT_TRUE(r.files.empty());
         break;
@@ -145,7 +122,7 @@ void check_cuts(const run_table& table) {
         ASSERT_EQ(r.files.size(), 2u);
         EXPECT_EQ(r.files.at("nkcd.cmd"), full.files.at("nkcd.cmd"));
         EXPECT_EQ(r.files.at("manip.kccd"), script_to_indexing(full.files.at("manip.kccd")));
-        EXPECT_TRUE(ends_with(r.files.at("manip.kccd"), indexing_closing));
+        EXPECT_TRUE(r.files.at("manip.kccd").ends_with(indexing_closing));
         break;
     }
   }
@@ -160,7 +137,7 @@ TEST(EndOfInput, AtEveryQuestionOfAPhiChiRun) { check_cuts(phichi_run); }
 TEST(EndOfInput, PhiChiScriptIsCompleteAfterTheMenu) {
   const e2e::run_result r = e2e::run_vtcollect(join_answers(phichi_run.answers, 12));
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_TRUE(ends_with(r.files.at("manip.kccd"), indexing_closing));
+  EXPECT_TRUE(r.files.at("manip.kccd").ends_with(indexing_closing));
 }
 
 // The input may also end where an answer is still being looked for: after
@@ -186,7 +163,7 @@ TEST(EndOfInput, WhileAnAnswerIsStillAwaited) {
     SCOPED_TRACE(c.why);
     const e2e::run_result r = e2e::run_vtcollect(c.input);
     EXPECT_EQ(r.exit_code, 12);
-    EXPECT_EQ(e2e::first_line(r.err), end_of_input);
+    EXPECT_EQ(e2e::first_line(r.err), end_of_input_diagnostic);
     EXPECT_EQ(r.files.size(), c.files);
   }
 }
@@ -197,8 +174,8 @@ TEST(EndOfInput, ClosedStandardInput) {
   options.close_stdin = true;
   const e2e::run_result r = e2e::run_vtcollect("", options);
   EXPECT_EQ(r.exit_code, 12);
-  EXPECT_EQ(e2e::first_line(r.err), end_of_input);
-  EXPECT_TRUE(ends_with(r.out, label));
+  EXPECT_EQ(e2e::first_line(r.err), end_of_input_diagnostic);
+  EXPECT_TRUE(r.out.ends_with(awaited(tk_input::label))) << r.out;
   EXPECT_TRUE(r.files.empty());
 }
 

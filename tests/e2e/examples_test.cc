@@ -3,41 +3,27 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "../expected_files.h"
+#include "../expected_text.h"
+#include "../support.h"
 #include "../worked_examples.h"
 #include "harness.h"
 
 namespace {
 
+using namespace nkcd_cmd_layout;
+using expected_text::plan_summary;
+using test_support::names_of;
+using test_support::split_records;
+
 std::string example(const std::string& name) {
   const std::filesystem::path p = std::filesystem::path(VTCOLLECT_SOURCE_DIR) / "examples" / name;
-  std::ifstream in(p, std::ios::binary);
-  EXPECT_TRUE(in.good()) << p;
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-std::set<std::string> names(const e2e::run_result& r) {
-  std::set<std::string> n;
-  for (const auto& [name, bytes] : r.files) n.insert(name);
-  return n;
-}
-
-// The records of a file: its bytes cut at every CR LF.
-std::vector<std::string> records_of(const std::string& bytes) {
-  std::vector<std::string> r;
-  std::size_t start = 0;
-  for (std::size_t end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    r.push_back(bytes.substr(start, end - start));
-  }
-  EXPECT_EQ(start, bytes.size()) << "bytes after the last CR LF";
-  return r;
+  EXPECT_TRUE(std::filesystem::is_regular_file(p)) << p;
+  return test_support::read_file(p);
 }
 
 // Whole records in a file, in this order, one right after the other.
@@ -48,12 +34,9 @@ void expect_records(const std::string& file, const std::vector<std::string>& lin
 
 // Whole lines shown on the console, one right after the other.
 void expect_shown(const std::string& out, const std::vector<std::string>& lines) {
-  std::string shown;
-  for (const std::string& l : lines) shown += "\r\n" + l;
+  const std::string shown = expected_bytes::screen_continued(lines);
   EXPECT_NE(out.find(shown + "\r\n"), std::string::npos) << "not shown:" << shown;
 }
-
-const char position[] = "POS PH=0.000 DX=165.000 KA=60.000 TH=0.000 OM=158.959";
 
 // Omega scans 100-300 K in steps of 20 K at 120 K/h, 40 mm, 1 degree per frame
 // over 30 degrees, 20 s; ending at 293 K; shutdown, execution, denzoindex,
@@ -62,21 +45,17 @@ TEST(Examples, OmegaScansWithIndexationAndProcessing) {
   const e2e::run_result r = e2e::run_vtcollect(example("omega_100_300K.answers"));
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(names(r), (std::set<std::string>{"nkcd.cmd", "manip.kccd", "TK_HTML.buf",
-                                             "TK_denzo_x.buf", "TK_denzo_out.buf",
-                                             "TK_nprocess_out.buf", "TK_input"}));
+  EXPECT_EQ(names_of(r.files), (std::set<std::string>{"nkcd.cmd", "manip.kccd", "TK_HTML.buf",
+                                                      "TK_denzo_x.buf", "TK_denzo_out.buf",
+                                                      "TK_nprocess_out.buf", "TK_input"}));
 
   // 11 points, 30 frames each: 6600 s of frames, 10 ramps of 20 K at 120 K/h.
-  expect_shown(r.out, {" >>> Number of frames per scan            :     30",
-                       " >>> Total number of frames               :    330", "",
-                       " >>> Total acquisition time (sec.)        :  6600.",
-                       " >>> Total temperature control time (sec.):  6000.",
-                       " >>> Total experiment time                :      3 h    30 mn."});
+  expect_shown(r.out, plan_summary("    30", "   330", " 6600.", " 6000.", "     3", "    30"));
 
-  const std::vector<std::string> cmd = records_of(r.files.at("nkcd.cmd"));
-  ASSERT_EQ(cmd.size(), 8u * 11 + 2);
+  const std::vector<std::string> cmd = split_records(r.files.at("nkcd.cmd"));
+  ASSERT_EQ(cmd.size(), omega_records(11));
   const std::vector<std::string> first_point = {
-      position,
+      park_position,
       "CRYO RAMP 100.00  120.00   WAIT",
       "POS PH=0.000 DX= 40.00 KA=60.000 TH=0.000 OM=158.959",
       "FILENAME 100K_0001.kcd",
@@ -84,11 +63,13 @@ TEST(Examples, OmegaScansWithIndexationAndProcessing) {
       "FILENAME 100K_drk.kcd",
       "SCAN 10.00   1 REP=1 SC",
       " "};
-  EXPECT_EQ(std::vector<std::string>(cmd.begin(), cmd.begin() + 8), first_point);
-  EXPECT_EQ(cmd[80 + 1], "CRYO RAMP 300.00  120.00   WAIT");
-  EXPECT_EQ(cmd[80 + 3], "FILENAME 300K_0001.kcd");
-  EXPECT_EQ(cmd[88], position);
-  EXPECT_EQ(cmd[89], "CRYO RAMP 293.00  120.00   WAIT");
+  EXPECT_EQ(std::vector<std::string>(cmd.begin(), cmd.begin() + omega_group), first_point);
+  const std::size_t last_point = 10;
+  EXPECT_EQ(cmd[omega_record(last_point, ramp)], "CRYO RAMP 300.00  120.00   WAIT");
+  EXPECT_EQ(cmd[omega_record(last_point, frames_name)], "FILENAME 300K_0001.kcd");
+  // The closing records.
+  EXPECT_EQ(cmd[omega_record(last_point + 1, park)], park_position);
+  EXPECT_EQ(cmd[omega_record(last_point + 1, ramp)], "CRYO RAMP 293.00  120.00   WAIT");
 
   const std::string& script = r.files.at("manip.kccd");
   expect_records(script,
@@ -106,12 +87,13 @@ TEST(Examples, OmegaScansWithIndexationAndProcessing) {
                           "mv scale_all.out scale_out_300K.out",
                           "cifin nogui scale_all.sca import_300K.cif", "nreport nreport_300K.html"});
 
-  const std::vector<std::string> html = records_of(r.files.at("TK_HTML.buf"));
+  const std::vector<std::string> html = split_records(r.files.at("TK_HTML.buf"));
+  // The title record, "!", then a record per point.
   ASSERT_EQ(html.size(), 2u + 11);
   EXPECT_EQ(html[0], "! TITLE: Omega 100-300 K");
   EXPECT_EQ(html[1], "!");
   EXPECT_EQ(html[2], "nreport_100K.html               100.00");
-  EXPECT_EQ(html[12], "nreport_300K.html               300.00");
+  EXPECT_EQ(html.back(), "nreport_300K.html               300.00");
 
   EXPECT_EQ(r.files.at("TK_input"),
             worked_omega_tk_input_bytes("Omega 100-300 K ", "P21/c           "));
@@ -124,33 +106,31 @@ TEST(Examples, PhiChiScansOnAFallingSeries) {
   const e2e::run_result r = e2e::run_vtcollect(example("phichi_falling.answers"));
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(names(r), (std::set<std::string>{"nkcd.cmd", "manip.kccd", "TK_HTML.buf",
-                                             "TK_dirax_out.buf", "TK_nprocess_out.buf",
-                                             "TK_input"}));
+  EXPECT_EQ(names_of(r.files), (std::set<std::string>{"nkcd.cmd", "manip.kccd", "TK_HTML.buf",
+                                                      "TK_dirax_out.buf", "TK_nprocess_out.buf",
+                                                      "TK_input"}));
 
   // 5 points of 8 frames of 30 s; 4 ramps of 50 K at 60 K/h.
-  expect_shown(r.out, {" >>> Number of frames per scan            :      8",
-                       " >>> Total number of frames               :     40", "",
-                       " >>> Total acquisition time (sec.)        :  1200.",
-                       " >>> Total temperature control time (sec.): 12000.",
-                       " >>> Total experiment time                :      3 h    40 mn."});
+  expect_shown(r.out, plan_summary("     8", "    40", " 1200.", "12000.", "     3", "    40"));
   EXPECT_EQ(r.out.find("Continue the process"), std::string::npos);
 
-  const std::vector<std::string> cmd = records_of(r.files.at("nkcd.cmd"));
-  ASSERT_EQ(cmd.size(), 27u * 5 + 2);
-  EXPECT_EQ(cmd[0], position);
-  EXPECT_EQ(cmd[1], "CRYO RAMP 300.00   60.00   WAIT");
-  EXPECT_EQ(cmd[2], "POS ph=-182.500 dx= 50.00 ka=24.8792 th=0.000 om=171.9320");
-  EXPECT_EQ(cmd[3], "FILENAME 300K_1001.kcd");
-  EXPECT_EQ(cmd[4], "SCAN 15.00 1 REP=1 PH=5.000");
-  EXPECT_EQ(cmd[5], "POS ph=179.6573 dx= 50.00 ka=18.3043 th=0.000 om=174.0893");
-  EXPECT_EQ(cmd[7], "SCAN 15.00 1 REP=1 PH=0.6418 OM=-4.3582 KA=13.1854");
-  EXPECT_EQ(cmd[26], " ");
-  EXPECT_EQ(cmd[27 + 1], "CRYO RAMP 250.00   60.00   WAIT");
-  EXPECT_EQ(cmd[4 * 27 + 1], "CRYO RAMP 100.00   60.00   WAIT");
-  EXPECT_EQ(cmd[4 * 27 + 24], "FILENAME 100K_8001.kcd");
-  EXPECT_EQ(cmd[135], position);
-  EXPECT_EQ(cmd[136], "CRYO RAMP 300.00   60.00   WAIT");
+  const std::vector<std::string> cmd = split_records(r.files.at("nkcd.cmd"));
+  ASSERT_EQ(cmd.size(), phichi_records(5));
+  EXPECT_EQ(cmd[park], park_position);
+  EXPECT_EQ(cmd[ramp], "CRYO RAMP 300.00   60.00   WAIT");
+  EXPECT_EQ(cmd[phichi_position(1)], "POS ph=-182.500 dx= 50.00 ka=24.8792 th=0.000 om=171.9320");
+  EXPECT_EQ(cmd[phichi_name(1)], "FILENAME 300K_1001.kcd");
+  EXPECT_EQ(cmd[phichi_scan(1)], "SCAN 15.00 1 REP=1 PH=5.000");
+  EXPECT_EQ(cmd[phichi_position(2)], "POS ph=179.6573 dx= 50.00 ka=18.3043 th=0.000 om=174.0893");
+  EXPECT_EQ(cmd[phichi_scan(2)], "SCAN 15.00 1 REP=1 PH=0.6418 OM=-4.3582 KA=13.1854");
+  EXPECT_EQ(cmd[phichi_blank], " ");
+  EXPECT_EQ(cmd[phichi_record(1, ramp)], "CRYO RAMP 250.00   60.00   WAIT");
+  const std::size_t last_point = 4;
+  EXPECT_EQ(cmd[phichi_record(last_point, ramp)], "CRYO RAMP 100.00   60.00   WAIT");
+  EXPECT_EQ(cmd[phichi_record(last_point, phichi_name(8))], "FILENAME 100K_8001.kcd");
+  // The closing records.
+  EXPECT_EQ(cmd[phichi_record(last_point + 1, park)], park_position);
+  EXPECT_EQ(cmd[phichi_record(last_point + 1, ramp)], "CRYO RAMP 300.00   60.00   WAIT");
 
   const std::string& script = r.files.at("manip.kccd");
   expect_records(script, {"echo ' >>>>> EXPERIMENT LABEL:    PhiChi falling 300-100 K'"});
@@ -176,24 +156,9 @@ TEST(Examples, PhiChiScansOnAFallingSeries) {
   // The label keeps 16 characters; the space group was never asked, so it
   // still holds its initial code-0 characters.
   EXPECT_EQ(r.files.at("TK_input"),
-            e2e::records({
-                "PhiChi falling 3! experiment label",
-                "300.00          ! initial temperature (90-370 K)",
-                "100.00          ! final temperature (90-370 K)",
-                "-50.00          ! temperature step",
-                " 60.00          ! temperature ramp speed (1-360 K/h)",
-                "2               ! scan type (1: omega / 2: phichi)",
-                " 50.00          ! crystal-detector distance (25-165 mm)",
-                "  0.00          ! frame width (deg.)",
-                "  0.00          ! total scan width (deg.)",
-                " 30.00          ! time per frame (1-120 sec.)",
-                "300.00          ! ending temperature (90-370 K)",
-                "n               ! shutdown temperature controler",
-                "y               ! execute scans",
-                "1               ! unit cell determination (0: no / 1: denzo / 2:rotindex)",
-                "n               ! continue data process",
-                std::string(16, '\0') + "! space group (ex: P2)x",
-            }));
+            tk_input::bytes({"PhiChi falling 3", "300.00", "100.00", "-50.00", " 60.00", "2",
+                             " 50.00", "  0.00", "  0.00", " 30.00", "300.00", "n", "y", "1", "n",
+                             std::string(16, '\0')}));
 }
 
 // One point at 293 K: 10 frames of 1 degree, 10 s each; execution and
@@ -202,21 +167,17 @@ TEST(Examples, QuickSingleTemperatureCheck) {
   const e2e::run_result r = e2e::run_vtcollect(example("quick_check.answers"));
   ASSERT_EQ(r.exit_code, 0) << r.err;
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(names(r), (std::set<std::string>{"nkcd.cmd", "manip.kccd", "TK_HTML.buf",
-                                             "TK_denzo_x.buf", "TK_denzo_out.buf",
-                                             "TK_nprocess_out.buf", "TK_input"}));
+  EXPECT_EQ(names_of(r.files), (std::set<std::string>{"nkcd.cmd", "manip.kccd", "TK_HTML.buf",
+                                                      "TK_denzo_x.buf", "TK_denzo_out.buf",
+                                                      "TK_nprocess_out.buf", "TK_input"}));
 
-  expect_shown(r.out, {" >>> Number of frames per scan            :     10",
-                       " >>> Total number of frames               :     10", "",
-                       " >>> Total acquisition time (sec.)        :   100.",
-                       " >>> Total temperature control time (sec.):     0.",
-                       " >>> Total experiment time                :      0 h     1 mn."});
+  expect_shown(r.out, plan_summary("    10", "    10", "  100.", "    0.", "     0", "     1"));
 
   EXPECT_EQ(r.files.at("nkcd.cmd"),
-            e2e::records({position, "CRYO RAMP 293.00  360.00   WAIT",
+            e2e::records({park_position, "CRYO RAMP 293.00  360.00   WAIT",
                           "POS PH=0.000 DX= 40.00 KA=60.000 TH=0.000 OM=158.959",
                           "FILENAME 293K_0001.kcd", "SCAN  5.00    10 REP=1 OM=1.00",
-                          "FILENAME 293K_drk.kcd", "SCAN  5.00   1 REP=1 SC", " ", position,
+                          "FILENAME 293K_drk.kcd", "SCAN  5.00   1 REP=1 SC", " ", park_position,
                           "CRYO RAMP 293.00  360.00   WAIT"}));
 
   const std::string& script = r.files.at("manip.kccd");
@@ -231,24 +192,9 @@ TEST(Examples, QuickSingleTemperatureCheck) {
             e2e::records({"! TITLE: RT-check", "!", "293K_0001.x                     293.00"}));
 
   EXPECT_EQ(r.files.at("TK_input"),
-            e2e::records({
-                "RT-check        ! experiment label",
-                "293.00          ! initial temperature (90-370 K)",
-                "293.00          ! final temperature (90-370 K)",
-                "  1.00          ! temperature step",
-                "360.00          ! temperature ramp speed (1-360 K/h)",
-                "1               ! scan type (1: omega / 2: phichi)",
-                " 40.00          ! crystal-detector distance (25-165 mm)",
-                "  1.00          ! frame width (deg.)",
-                " 10.00          ! total scan width (deg.)",
-                " 10.00          ! time per frame (1-120 sec.)",
-                "293.00          ! ending temperature (90-370 K)",
-                "n               ! shutdown temperature controler",
-                "y               ! execute scans",
-                "1               ! unit cell determination (0: no / 1: denzo / 2:rotindex)",
-                "n               ! continue data process",
-                std::string(16, '\0') + "! space group (ex: P2)x",
-            }));
+            tk_input::bytes({"RT-check        ", "293.00", "293.00", "  1.00", "360.00", "1",
+                             " 40.00", "  1.00", " 10.00", " 10.00", "293.00", "n", "y", "1", "n",
+                             std::string(16, '\0')}));
 }
 
 }  // namespace

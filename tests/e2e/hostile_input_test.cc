@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "../expected_files.h"
+#include "../support.h"
 #include "harness.h"
 
 namespace {
@@ -42,16 +44,9 @@ std::string input_with(answer_index i, const std::string& bytes) {
   return s;
 }
 
-// Record n (from 1) of a file, without its CR LF.
-std::string record(const std::string& file, int n) {
-  std::size_t start = 0;
-  for (int i = 1; i < n; ++i) start = file.find("\r\n", start) + 2;
-  return file.substr(start, file.find("\r\n", start) - start);
-}
-
-// The first diagnostic line: up to the first CR LF, since a CR typed in the
-// answer is shown as typed within the line.
-std::string first_line(const std::string& err) { return err.substr(0, err.find("\r\n")); }
+using test_support::first_record;
+using test_support::invalid_character_diagnostic;
+using test_support::record_at;
 
 const e2e::run_result& reference() {
   static const e2e::run_result r = e2e::run_vtcollect(input_with(label, "Si-cubic"));
@@ -110,7 +105,7 @@ TEST(LongLines, NumbersWithAMegabyteThatCannotBeRead) {
     const e2e::run_result r =
         e2e::run_vtcollect(input_with(initial, std::string(megabyte, '1') + "x"));
     EXPECT_EQ(r.exit_code, 4);
-    EXPECT_EQ(first_line(r.err), "Invalid decimal character x was detected (unit=5).");
+    EXPECT_EQ(first_record(r.err), invalid_character_diagnostic('x'));
     EXPECT_TRUE(r.files.empty());
   }
 }
@@ -119,12 +114,13 @@ TEST(LongLines, MegabyteLabelKeepsItsFirst64Characters) {
   const std::string label_line = repeated("0123456789abcdef", megabyte);
   const e2e::run_result r = e2e::run_vtcollect(input_with(label, label_line));
   ASSERT_EQ(r.exit_code, 0);
-  EXPECT_EQ(record(r.files.at("TK_input"), 1), "0123456789abcdef! experiment label");
+  EXPECT_EQ(record_at(r.files.at("TK_input"), tk_input::label),
+            tk_input::record(tk_input::label, "0123456789abcdef"));
   const std::string first_64 = label_line.substr(0, 64);
   EXPECT_NE(
       r.files.at("manip.kccd").find("echo ' >>>>> EXPERIMENT LABEL:    " + first_64 + "'\r\n"),
       std::string::npos);
-  EXPECT_EQ(record(r.files.at("TK_HTML.buf"), 1), "! TITLE: " + first_64);
+  EXPECT_EQ(first_record(r.files.at("TK_HTML.buf")), "! TITLE: " + first_64);
 }
 
 TEST(LongLines, MegabyteQuotedLabelOverManyLines) {
@@ -133,14 +129,16 @@ TEST(LongLines, MegabyteQuotedLabelOverManyLines) {
   const e2e::run_result r = e2e::run_vtcollect(input_with(label, "'" + text + "'"));
   ASSERT_EQ(r.exit_code, 0);
   // The line breaks are not part of the text.
-  EXPECT_EQ(record(r.files.at("TK_input"), 1), "ab cab cab cab c! experiment label");
+  EXPECT_EQ(record_at(r.files.at("TK_input"), tk_input::label),
+            tk_input::record(tk_input::label, "ab cab cab cab c"));
 }
 
 TEST(LongLines, MegabyteSpaceGroupKeepsItsFirst16Characters) {
   const e2e::run_result r =
       e2e::run_vtcollect(input_with(space_group, "P 21/c" + std::string(megabyte, 'x')));
   ASSERT_EQ(r.exit_code, 0);
-  EXPECT_EQ(record(r.files.at("TK_input"), 16), "P 21/cxxxxxxxxxx! space group (ex: P2)x");
+  EXPECT_EQ(record_at(r.files.at("TK_input"), tk_input::space_group),
+            tk_input::record(tk_input::space_group, "P 21/cxxxxxxxxxx"));
   EXPECT_NE(r.files.at("manip.kccd").find("spacegroup='P 21/cxxxxxxxxxx' merge"),
             std::string::npos);
 }
@@ -171,8 +169,9 @@ TEST(ControlCharacters, InNumbersAreInvalidCharactersShownAsTyped) {
     SCOPED_TRACE(testing::PrintToString(c.bytes));
     const e2e::run_result r = e2e::run_vtcollect(input_with(c.at, c.bytes));
     EXPECT_EQ(r.exit_code, 4);
-    EXPECT_EQ(first_line(r.err),
-              "Invalid decimal character "s + c.shown + " was detected (unit=5).");
+    // The line runs to the first CR LF: a CR typed in the answer is shown
+    // as typed within it.
+    EXPECT_EQ(first_record(r.err), invalid_character_diagnostic(c.shown));
     EXPECT_TRUE(r.files.empty());
   }
 }
@@ -197,8 +196,8 @@ TEST(ControlCharacters, LabelKeptAsTyped) {
     SCOPED_TRACE(testing::PrintToString(c.typed));
     const e2e::run_result r = e2e::run_vtcollect(input_with(label, c.typed));
     ASSERT_EQ(r.exit_code, 0);
-    const std::string first_16 = c.kept + std::string(16 - c.kept.size(), ' ');
-    EXPECT_EQ(record(r.files.at("TK_input"), 1), first_16 + "! experiment label");
+    EXPECT_EQ(record_at(r.files.at("TK_input"), tk_input::label),
+              tk_input::record(tk_input::label, c.kept));
   }
 }
 
@@ -207,8 +206,8 @@ TEST(ControlCharacters, SpaceGroupKeptAsTyped) {
   const std::string typed = "P\x01 2\0\x1b'1"s;
   const e2e::run_result r = e2e::run_vtcollect(input_with(space_group, typed));
   ASSERT_EQ(r.exit_code, 0);
-  EXPECT_EQ(record(r.files.at("TK_input"), 16),
-            typed + std::string(16 - typed.size(), ' ') + "! space group (ex: P2)x");
+  EXPECT_EQ(record_at(r.files.at("TK_input"), tk_input::space_group),
+            tk_input::record(tk_input::space_group, typed));
   EXPECT_NE(r.files.at("manip.kccd").find("spacegroup='P\x01 2\0\x1b'\\''1' merge"s),
             std::string::npos);
 }
@@ -224,11 +223,12 @@ TEST(ControlCharacters, AsYesNoAndMenuAnswers) {
   const e2e::run_result r = e2e::run_vtcollect(input);
   ASSERT_EQ(r.exit_code, 0);
   const std::string& record_file = r.files.at("TK_input");
-  EXPECT_EQ(record(record_file, 12), "n               ! shutdown temperature controler");
-  EXPECT_EQ(record(record_file, 13), "n               ! execute scans");
-  EXPECT_EQ(record(record_file, 14),
-            "1               ! unit cell determination (0: no / 1: denzo / 2:rotindex)");
-  EXPECT_EQ(record(record_file, 15), "n               ! continue data process");
+  for (const auto& [answer, kept] : {std::pair{tk_input::shutdown, "n"},
+                                     std::pair{tk_input::execute, "n"},
+                                     std::pair{tk_input::cell_method, "1"},
+                                     std::pair{tk_input::continue_process, "n"}}) {
+    EXPECT_EQ(record_at(record_file, answer), tk_input::record(answer, kept));
+  }
 }
 
 }  // namespace

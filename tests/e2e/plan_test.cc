@@ -7,13 +7,13 @@
 #include <string>
 #include <vector>
 
+#include "../expected_bytes.h"
+#include "../expected_text.h"
 #include "harness.h"
 
 namespace {
 
-const std::string time_prompt = " >>> Enter time per frame (1 - 120 sec.)        : ";
-const std::string ending_question =
-    "\r\n \r\n >>> Enter ending temperature (90-370 K)         : ";
+const std::string time_prompt = expected_text::time_prompt[0];
 
 struct plan_case {
   const char* name;
@@ -28,17 +28,13 @@ struct plan_case {
 };
 
 // The eight summary records, each shown after the line break owed to the
-// record before it; the first and the two blank ones show as empty lines.
-std::string summary(const plan_case& c) {
-  return std::string("\r\n") +
-         "\r\n >>> Number of frames per scan            : " + c.frames_per_scan +
-         "\r\n >>> Total number of frames               : " + c.total_frames +
-         "\r\n" +
-         "\r\n >>> Total acquisition time (sec.)        : " + c.acquisition +
-         "\r\n >>> Total temperature control time (sec.): " + c.control +
-         "\r\n >>> Total experiment time                : " + c.hours + " h" + c.minutes +
-         " mn." +
-         "\r\n";
+// record before it, then the ending-temperature question.
+std::string shown_after_time_prompt(const plan_case& c) {
+  using namespace expected_text;
+  return expected_bytes::screen_continued(
+      join({plan_summary(c.frames_per_scan, c.total_frames, c.acquisition, c.control, c.hours,
+                         c.minutes),
+            ending_header, ending_prompt}));
 }
 
 TEST(AcquisitionPlan, SummaryOfEveryPlanExample) {
@@ -109,7 +105,7 @@ TEST(AcquisitionPlan, SummaryOfEveryPlanExample) {
 
     const std::size_t at = r.out.rfind(time_prompt);
     ASSERT_NE(at, std::string::npos);
-    EXPECT_EQ(r.out.substr(at + time_prompt.size()), summary(c) + ending_question);
+    EXPECT_EQ(r.out.substr(at + time_prompt.size()), shown_after_time_prompt(c));
     EXPECT_EQ(r.exit_code, 12);
   }
 }

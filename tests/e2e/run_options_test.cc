@@ -10,6 +10,10 @@
 #include <string_view>
 #include <vector>
 
+#include "../expected_bytes.h"
+#include "../expected_files.h"
+#include "../expected_text.h"
+#include "../support.h"
 #include "harness.h"
 
 namespace {
@@ -30,32 +34,25 @@ std::string with_options(std::initializer_list<std::string_view> option_answers,
   return input;
 }
 
-// Records 12 to 15 of TK_input hold the shutdown, execute, cell-method and
-// continue answers as one character each, then the comment in column 17.
+using test_support::split_records;
+
+// TK_input holds the shutdown, execute, cell-method and continue answers as
+// one character each.
 struct flags {
   char shutdown, execute, method, continue_process;
 };
 
-std::vector<std::string> records_of(const std::string& bytes) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  for (std::size_t end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    lines.push_back(bytes.substr(start, end - start));
-  }
-  return lines;
-}
-
 void expect_flags(const e2e::run_result& r, const flags& f) {
   ASSERT_EQ(r.exit_code, 0) << r.err;
   ASSERT_EQ(r.files.count("TK_input"), 1u);
-  const std::vector<std::string> lines = records_of(r.files.at("TK_input"));
-  ASSERT_EQ(lines.size(), 16u);
-  const std::string pad(15, ' ');
-  EXPECT_EQ(lines[11], f.shutdown + pad + "! shutdown temperature controler");
-  EXPECT_EQ(lines[12], f.execute + pad + "! execute scans");
-  EXPECT_EQ(lines[13],
-            f.method + pad + "! unit cell determination (0: no / 1: denzo / 2:rotindex)");
-  EXPECT_EQ(lines[14], f.continue_process + pad + "! continue data process");
+  const std::vector<std::string> lines = split_records(r.files.at("TK_input"));
+  ASSERT_EQ(lines.size(), std::size_t{tk_input::answers});
+  for (const auto& [answer, kept] :
+       {std::pair{tk_input::shutdown, f.shutdown}, std::pair{tk_input::execute, f.execute},
+        std::pair{tk_input::cell_method, f.method},
+        std::pair{tk_input::continue_process, f.continue_process}}) {
+    EXPECT_EQ(lines[answer], tk_input::record(answer, std::string(1, kept)));
+  }
 }
 
 struct option_case {
@@ -145,14 +142,13 @@ TEST(RunOptions, EndingTemperatureRange) {
   struct ending_case {
     const char* answers;
     int prompts;
-    const char* record;  // record 11 of TK_input
+    const char* field;  // the ending temperature kept, fixed(6,2)
   };
   const ending_case cases[] = {
-      {"80\n90", 2, " 90.00          ! ending temperature (90-370 K)"},
-      {"370", 1, "370.00          ! ending temperature (90-370 K)"},
-      {"370.1\nnan\n89.99\n200", 4, "200.00          ! ending temperature (90-370 K)"},
+      {"80\n90", 2, " 90.00"},
+      {"370", 1, "370.00"},
+      {"370.1\nnan\n89.99\n200", 4, "200.00"},
   };
-  const std::string prompt = "\r\n >>> Enter ending temperature (90-370 K)         : ";
   for (const ending_case& c : cases) {
     SCOPED_TRACE(c.answers);
     std::string input = dialogue(false, c.answers);
@@ -161,14 +157,19 @@ TEST(RunOptions, EndingTemperatureRange) {
     ASSERT_EQ(r.exit_code, 0) << r.err;
     // One line of one blank, then the prompt as often as it is asked, then
     // the announcement of the command file.
-    std::string shown = "\r\n ";
-    for (int i = 0; i < c.prompts; ++i) shown += prompt;
-    shown += "\r\n \r\n   The  \"nkcd.cmd\" commands file";
-    EXPECT_NE(r.out.find(shown), std::string::npos);
+    expected_text::block shown = expected_text::ending_header;
+    for (int i = 0; i < c.prompts; ++i) {
+      shown.push_back(expected_text::ending_prompt[0]);
+    }
+    shown.insert(shown.end(), expected_text::nkcd_cmd_created.begin(),
+                 expected_text::nkcd_cmd_created.end());
+    EXPECT_NE(r.out.find(expected_bytes::screen_continued(shown)), std::string::npos);
     ASSERT_EQ(r.files.count("TK_input"), 1u);
-    EXPECT_EQ(records_of(r.files.at("TK_input"))[10], c.record);
-    const std::vector<std::string> cmd = records_of(r.files.at("nkcd.cmd"));
-    EXPECT_EQ(cmd.back(), "CRYO RAMP " + std::string(c.record, 6) + "  120.00   WAIT");
+    EXPECT_EQ(test_support::record_at(r.files.at("TK_input"), tk_input::ending),
+              tk_input::record(tk_input::ending, c.field));
+    const std::vector<std::string> cmd = split_records(r.files.at("nkcd.cmd"));
+    // The last record: the ramp to the ending temperature.
+    EXPECT_EQ(cmd.back(), "CRYO RAMP " + std::string(c.field) + "  120.00   WAIT");
   }
 }
 
@@ -176,7 +177,7 @@ TEST(RunOptions, EndingTemperatureRange) {
 // asked.
 std::string one_point_command_file() {
   return e2e::records({
-      "POS PH=0.000 DX=165.000 KA=60.000 TH=0.000 OM=158.959",
+      nkcd_cmd_layout::park_position,
       "CRYO RAMP 100.00  120.00   WAIT",
       "POS PH=0.000 DX= 40.00 KA=60.000 TH=0.000 OM=158.959",
       "FILENAME 100K_0001.kcd",
@@ -184,7 +185,7 @@ std::string one_point_command_file() {
       "FILENAME 100K_drk.kcd",
       "SCAN 10.00   1 REP=1 SC",
       " ",
-      "POS PH=0.000 DX=165.000 KA=60.000 TH=0.000 OM=158.959",
+      nkcd_cmd_layout::park_position,
       "CRYO RAMP 293.00  120.00   WAIT",
   });
 }
@@ -192,19 +193,16 @@ std::string one_point_command_file() {
 TEST(RunOptions, CommandFileIsWrittenBeforeTheShutdownQuestion) {
   const e2e::run_result r = e2e::run_vtcollect(dialogue());
   EXPECT_EQ(r.exit_code, 12);
-  EXPECT_EQ(e2e::first_line(r.err), "An endfile record was detected in a READ statement (unit=5).");
+  EXPECT_EQ(e2e::first_line(r.err), test_support::end_of_input_diagnostic);
   ASSERT_EQ(r.files.size(), 1u);
   EXPECT_EQ(r.files.at("nkcd.cmd"), one_point_command_file());
   // The announcement, then the shutdown question after an empty line; the
   // line break owed after the prompt is never written.
   const std::string tail =
-      " >>> Enter ending temperature (90-370 K)         : "
-      "\r\n "
-      "\r\n   The  \"nkcd.cmd\" commands file for nkcd program has been created"
-      "\r\n"
-      "\r\n  >>> Shutdown temperature (y,n) ? ";
-  ASSERT_GE(r.out.size(), tail.size());
-  EXPECT_EQ(r.out.substr(r.out.size() - tail.size()), tail);
+      expected_text::ending_prompt[0] +
+      expected_bytes::screen_continued(expected_text::join(
+          {expected_text::nkcd_cmd_created, {""}, expected_text::shutdown_prompt}));
+  EXPECT_TRUE(r.out.ends_with(tail)) << r.out;
 }
 
 TEST(RunOptions, ScriptIsWrittenAfterTheMenuAnswer) {
@@ -228,9 +226,7 @@ TEST(RunOptions, ScriptIsWrittenAfterTheMenuAnswer) {
     for (std::string_view a : c.answers) input += std::string(a) + "\n";
     const e2e::run_result r = e2e::run_vtcollect(input);
     EXPECT_EQ(r.exit_code, 12);
-    std::set<std::string> names;
-    for (const auto& [name, bytes] : r.files) names.insert(name);
-    EXPECT_EQ(names, c.files);
+    EXPECT_EQ(test_support::names_of(r.files), c.files);
     EXPECT_EQ(r.files.at("nkcd.cmd"), one_point_command_file());
   }
 }

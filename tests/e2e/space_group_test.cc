@@ -7,6 +7,10 @@
 #include <string>
 #include <vector>
 
+#include "../expected_bytes.h"
+#include "../expected_files.h"
+#include "../expected_text.h"
+#include "../support.h"
 #include "harness.h"
 
 namespace {
@@ -29,27 +33,19 @@ std::string tail_after_menu(const std::string& out) {
   return out.substr(at + menu_prompt.size());
 }
 
-const std::string continue_question = "\r\n \r\n  >>> Continue the process (y/n) ? ";
+const std::string continue_question =
+    expected_bytes::screen_continued(expected_text::continue_question);
 // The empty line and the prompt, each time the question is put.
-const std::string space_group_question = "\r\n\r\n  >>> Enter space group (ex: P2):  ";
+const std::string space_group_question =
+    expected_bytes::screen_continued(expected_text::space_group_question);
 
 TEST(space_group, EndOfInputAfterBlankAnswers) {
   // The script as it stands when the processing is declined.
   const e2e::run_result declined = e2e::run_vtcollect(omega_run("n", {}));
   ASSERT_EQ(declined.exit_code, 0) << declined.err;
   const std::string script_without_processing = declined.files.at("manip.kccd");
-  const std::string indexation_end = e2e::records({
-      "echo ' '",
-      "echo ' >>>>> End of automatic indexation '",
-      "echo ' '",
-      "echo ' '",
-      "echo '---------------------------------------------------------------------- '",
-      "echo ' '",
-  });
-  ASSERT_GT(script_without_processing.size(), indexation_end.size());
-  EXPECT_EQ(script_without_processing.substr(script_without_processing.size() -
-                                             indexation_end.size()),
-            indexation_end);
+  EXPECT_TRUE(script_without_processing.ends_with(
+      expected_bytes::records(expected_script::indexation_end)));
 
   const struct {
     const char* name;
@@ -64,8 +60,7 @@ TEST(space_group, EndOfInputAfterBlankAnswers) {
     SCOPED_TRACE(c.name);
     const e2e::run_result r = e2e::run_vtcollect(omega_run("y", c.blank_answers));
     EXPECT_EQ(r.exit_code, 12);
-    EXPECT_EQ(e2e::first_line(r.err),
-              "An endfile record was detected in a READ statement (unit=5).");
+    EXPECT_EQ(e2e::first_line(r.err), test_support::end_of_input_diagnostic);
 
     std::string expected = continue_question;
     for (std::size_t i = 0; i <= c.blank_answers.size(); ++i) expected += space_group_question;
@@ -73,9 +68,7 @@ TEST(space_group, EndOfInputAfterBlankAnswers) {
 
     // Nothing of the processing section was written; the lists and the
     // answer record come later in the run and were never written.
-    std::set<std::string> names;
-    for (const auto& [name, bytes] : r.files) names.insert(name);
-    EXPECT_EQ(names, (std::set<std::string>{"manip.kccd", "nkcd.cmd"}));
+    EXPECT_EQ(test_support::names_of(r.files), (std::set<std::string>{"manip.kccd", "nkcd.cmd"}));
     ASSERT_EQ(r.files.count("manip.kccd"), 1u);
     EXPECT_EQ(r.files.at("manip.kccd"), script_without_processing);
   }

@@ -6,13 +6,14 @@
 #include <string>
 #include <vector>
 
-#include "expected_text.h"
-#include "harness.h"
+#include "../expected_text.h"
+#include "../support.h"
 #include "../worked_examples.h"
+#include "harness.h"
 
 namespace {
 
-using namespace e2e::expected;
+using namespace expected_text;
 
 // Omega scans at 100, 110 and 120 K, 120 K/h, 40 mm, 60 frames of 1 degree,
 // 20 s per frame, ending at 293 K; the scans are executed, the controller
@@ -31,24 +32,13 @@ const std::vector<std::string> transcript = join({
     scan_width_prompt, time_prompt,
     // The plan: 3 points of 60 frames; 3 * 60 * 20 s of acquisition; two
     // 10 K ramps at 120 K/h, 600 s; 4200 s in all.
-    {
-        "",
-        " >>> Number of frames per scan            :     60",
-        " >>> Total number of frames               :    180",
-        "",
-        " >>> Total acquisition time (sec.)        :  3600.",
-        " >>> Total temperature control time (sec.):   600.",
-        " >>> Total experiment time                :      1 h    10 mn.",
-        "",
-    },
+    plan_summary("    60", "   180", " 3600.", "  600.", "     1", "    10"),
     // The ending temperature and the command file.
-    {" ", " >>> Enter ending temperature (90-370 K)         : "},
-    nkcd_cmd_created,
+    ending_header, ending_prompt, nkcd_cmd_created,
     // The run options.
-    options_up_to_the_menu,
-    {" ", "  >>> Continue the process (y/n) ? "},
+    options_up_to_the_menu, continue_question,
     // The result-file lists: with no indexation none is announced.
-    {" ", " "},
+    lists_created({}),
     closing_instructions,
 });
 
@@ -60,11 +50,10 @@ TEST(Transcript, OmegaRunWithExecution) {
   // line is never written.
   EXPECT_EQ(r.out, e2e::screen(transcript));
 
-  std::set<std::string> names;
-  for (const auto& [name, bytes] : r.files) names.insert(name);
-  EXPECT_EQ(names, (std::set<std::string>{"nkcd.cmd", "manip.kccd", "TK_HTML.buf",
-                                          "TK_nprocess_out.buf", "TK_input"}));
-  ASSERT_EQ(names.count("nkcd.cmd"), 1u);
+  EXPECT_EQ(test_support::names_of(r.files),
+            (std::set<std::string>{"nkcd.cmd", "manip.kccd", "TK_HTML.buf", "TK_nprocess_out.buf",
+                                   "TK_input"}));
+  ASSERT_EQ(r.files.count("nkcd.cmd"), 1u);
   EXPECT_EQ(r.files.at("nkcd.cmd"), worked_omega_nkcd_cmd_bytes());
 }
 

@@ -6,13 +6,12 @@
 
 #include <filesystem>
 #include <fstream>
-#include <initializer_list>
 #include <memory>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "../expected_bytes.h"
+#include "../expected_text.h"
 #include "scratch_directory.h"
 
 namespace vtcollect {
@@ -25,6 +24,7 @@ const std::vector<std::string> all_lists = {"TK_HTML.buf", "TK_denzo_x.buf", "TK
 
 using expected_bytes::records;
 using expected_bytes::screen;
+using namespace expected_text;
 
 void write_file(const std::string& name, const std::string& bytes) {
   std::ofstream(name, std::ios::binary) << bytes;
@@ -107,15 +107,9 @@ TEST_F(BuffersTest, OmegaScansWithDenzoindexWriteFourLists) {
                                                   "nprocess_100K.out               100.00",
                                                   "nprocess_105K.out               105.00",
                                               }));
-  EXPECT_EQ(console_output(),
-            screen({
-                " ",
-                "    . The TK_HTML.buf         file has been created (input file for HARVEST_PAGE.exe)",
-                "    . The TK_DENZO_x.buf      file has been created (input file for GLEAN_index_x.exe)",
-                "    . The TK_DENZO_out.buf    file has been created (input file for GLEAN_index_out.exe)",
-                "    . The TK_NPROCESS_out.buf file has been created (input file for GLEAN_process_out.exe)",
-                " ",
-            }));
+  EXPECT_EQ(console_output(), screen(lists_created({html_list_created, denzo_x_list_created,
+                                                     denzo_out_list_created,
+                                                     nprocess_list_created})));
   EXPECT_EQ(io_->err.str(), "");
 }
 
@@ -143,13 +137,8 @@ TEST_F(BuffersTest, OmegaScansWithoutDenzoindexWriteTwoLists) {
     std::string console;
   };
   const method_case cases[] = {
-      {2, screen({
-              " ",
-              "    . The TK_HTML.buf         file has been created (input file for HARVEST_PAGE.exe)",
-              "    . The TK_NPROCESS_out.buf file has been created (input file for GLEAN_process_out.exe)",
-              " ",
-          })},
-      {0, screen({" ", " "})},
+      {2, screen(lists_created({html_list_created, nprocess_list_created}))},
+      {0, screen(lists_created({}))},
   };
   for (const method_case& c : cases) {
     SCOPED_TRACE("cell_method " + std::to_string(c.cell_method));
@@ -199,12 +188,7 @@ TEST_F(BuffersTest, PhiChiScansListTheDiraxCellOutputs) {
                                                  "100K_dirax_cell.out             100.00",
                                                  "95K_dirax_cell.out               95.00",
                                              }));
-    EXPECT_EQ(console_output(),
-              screen({
-                  " ",
-                  "    . The TK_DIRAX_out.buf file has been created (input file for GLEAN_lattice_out.exe)",
-                  " ",
-              }));
+    EXPECT_EQ(console_output(), screen(lists_created({dirax_list_created})));
   }
 }
 

@@ -4,28 +4,18 @@
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <fstream>
-#include <initializer_list>
-#include <memory>
-#include <sstream>
 #include <string>
 
+#include "../expected_files.h"
+#include "../support.h"
 #include "../worked_examples.h"
-#include "../expected_bytes.h"
 #include "scratch_directory.h"
 
 namespace vtcollect {
 namespace {
 
-using expected_bytes::records;
-
-// The record at 0-based `index` of `bytes`, without its CR LF.
-std::string record_at(const std::string& bytes, int index) {
-  std::size_t start = 0;
-  for (int i = 0; i < index; ++i) start = bytes.find("\r\n", start) + 2;
-  return bytes.substr(start, bytes.find("\r\n", start) - start);
-}
+using test_support::record_at;
 
 class InputFileTest : public scratch_directory_test {
  protected:
@@ -83,46 +73,31 @@ TEST_F(InputFileTest, PhiChiRunWithoutProcessing) {
   m_.cell_method = 2;
 
   const std::string never_asked(16, '\0');
-  EXPECT_EQ(create(), records({
-                          "Copper sulphate ! experiment label",
-                          "370.00          ! initial temperature (90-370 K)",
-                          " 90.00          ! final temperature (90-370 K)",
-                          "******          ! temperature step",
-                          "360.00          ! temperature ramp speed (1-360 K/h)",
-                          "2               ! scan type (1: omega / 2: phichi)",
-                          "165.00          ! crystal-detector distance (25-165 mm)",
-                          "  0.00          ! frame width (deg.)",
-                          "  0.00          ! total scan width (deg.)",
-                          "  7.50          ! time per frame (1-120 sec.)",
-                          " 90.00          ! ending temperature (90-370 K)",
-                          "n               ! shutdown temperature controler",
-                          "n               ! execute scans",
-                          "2               ! unit cell determination (0: no / 1: denzo / 2:rotindex)",
-                          "n               ! continue data process",
-                          never_asked + "! space group (ex: P2)x",
-                      }));
+  EXPECT_EQ(create(), tk_input::bytes({"Copper sulphate ", "370.00", " 90.00", "******", "360.00",
+                                       "2", "165.00", "  0.00", "  0.00", "  7.50", " 90.00", "n",
+                                       "n", "2", "n", never_asked}));
 }
 
 // The label record holds exactly the first 16 characters of the label.
 TEST_F(InputFileTest, LabelRecord) {
   struct label_case {
     fixed_text<64> label;
-    std::string expected;
+    std::string first_16;
   };
   const label_case cases[] = {
-      {fixed_text<64>("Si crystal"), "Si crystal      ! experiment label"},
-      {fixed_text<64>("ABCDEFGHIJKLMNOP"), "ABCDEFGHIJKLMNOP! experiment label"},
-      {fixed_text<64>("ABCDEFGHIJKLMNOPQ"), "ABCDEFGHIJKLMNOP! experiment label"},
-      {fixed_text<64>("VELKO - Tolvik"), "VELKO - Tolvik  ! experiment label"},
-      {fixed_text<64>("  indented"), "  indented      ! experiment label"},
+      {fixed_text<64>("Si crystal"), "Si crystal      "},
+      {fixed_text<64>("ABCDEFGHIJKLMNOP"), "ABCDEFGHIJKLMNOP"},
+      {fixed_text<64>("ABCDEFGHIJKLMNOPQ"), "ABCDEFGHIJKLMNOP"},
+      {fixed_text<64>("VELKO - Tolvik"), "VELKO - Tolvik  "},
+      {fixed_text<64>("  indented"), "  indented      "},
       // A comma answer leaves the 64 code-0 characters of the start.
-      {fixed_text<64>(), std::string(16, '\0') + "! experiment label"},
+      {fixed_text<64>(), std::string(16, '\0')},
   };
   for (const label_case& c : cases) {
     SCOPED_TRACE(std::string(c.label.trimmed()));
     omega_run();
     m_.experiment_label = c.label;
-    EXPECT_EQ(record_at(create(), 0), c.expected);
+    EXPECT_EQ(record_at(create(), tk_input::label), tk_input::record(tk_input::label, c.first_16));
   }
 }
 
@@ -130,19 +105,20 @@ TEST_F(InputFileTest, LabelRecord) {
 TEST_F(InputFileTest, SpaceGroupRecord) {
   struct space_group_case {
     fixed_text<16> space_group;
-    std::string expected;
+    std::string field;
   };
   const space_group_case cases[] = {
-      {fixed_text<16>("P21"), "P21             ! space group (ex: P2)x"},
-      {fixed_text<16>("P 21 21 21"), "P 21 21 21      ! space group (ex: P2)x"},
-      {fixed_text<16>(" P2'1"), " P2'1           ! space group (ex: P2)x"},
-      {fixed_text<16>(), std::string(16, '\0') + "! space group (ex: P2)x"},
+      {fixed_text<16>("P21"), "P21             "},
+      {fixed_text<16>("P 21 21 21"), "P 21 21 21      "},
+      {fixed_text<16>(" P2'1"), " P2'1           "},
+      {fixed_text<16>(), std::string(16, '\0')},
   };
   for (const space_group_case& c : cases) {
     SCOPED_TRACE(std::string(c.space_group.trimmed()));
     omega_run();
     m_.space_group = c.space_group;
-    EXPECT_EQ(record_at(create(), 15), c.expected);
+    EXPECT_EQ(record_at(create(), tk_input::space_group),
+              tk_input::record(tk_input::space_group, c.field));
   }
 }
 
@@ -151,19 +127,16 @@ TEST_F(InputFileTest, SpaceGroupRecord) {
 TEST_F(InputFileTest, OneCharacterAnswers) {
   struct flags_case {
     std::int32_t shutdown, execute, method, continue_process;
-    const char* expected[4];  // records 12 to 15
+    // The records of the shutdown, execute, cell-method and continue answers.
+    const char* expected[4];
   };
   const flags_case cases[] = {
       {0, 0, 0, 0, {"n", "n", "0", "n"}},
       {1, 1, 1, 1, {"y", "y", "1", "y"}},
       {0, 7, 2, 0, {"n", "y", "2", "n"}},
   };
-  const char* comments[] = {
-      "! shutdown temperature controler",
-      "! execute scans",
-      "! unit cell determination (0: no / 1: denzo / 2:rotindex)",
-      "! continue data process",
-  };
+  const tk_input::answer records[] = {tk_input::shutdown, tk_input::execute,
+                                      tk_input::cell_method, tk_input::continue_process};
   for (const flags_case& c : cases) {
     SCOPED_TRACE("cell_method " + std::to_string(c.method));
     omega_run();
@@ -173,7 +146,7 @@ TEST_F(InputFileTest, OneCharacterAnswers) {
     m_.continue_process = c.continue_process;
     const std::string bytes = create();
     for (int i = 0; i < 4; ++i) {
-      EXPECT_EQ(record_at(bytes, 11 + i), std::string(c.expected[i]) + "               " + comments[i]);
+      EXPECT_EQ(record_at(bytes, records[i]), tk_input::record(records[i], c.expected[i]));
     }
   }
 }
@@ -188,7 +161,7 @@ TEST_F(InputFileTest, LongerFileFromAnEarlierRunIsReplaced) {
   const std::string bytes = create();
   EXPECT_EQ(bytes.size(), bytes.rfind("P21             ! space group (ex: P2)x\r\n") + 41);
   EXPECT_EQ(bytes.find("earlier"), std::string::npos);
-  EXPECT_EQ(record_at(bytes, 0), "Si crystal      ! experiment label");
+  EXPECT_EQ(record_at(bytes, tk_input::label), "Si crystal      ! experiment label");
 }
 
 }  // namespace

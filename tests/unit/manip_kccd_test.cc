@@ -6,9 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <filesystem>
 #include <fstream>
-#include <initializer_list>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -16,105 +14,19 @@
 #include "dialogue/run_options.h"
 #include "experiment/kappa_ccd_module.h"
 #include "experiment/session.h"
+#include "../expected_bytes.h"
+#include "../expected_files.h"
+#include "../expected_text.h"
+#include "../support.h"
 #include "scratch_directory.h"
 
 namespace vtcollect {
 namespace {
 
-using lines = std::vector<std::string>;
-
-// ---------------------------------------------------------------------------
-// Expected records, written out by hand from the record tables.
-
-const std::string sep =
-    "echo '---------------------------------------------------------------------- '";
-
-lines join(std::initializer_list<lines> blocks) {
-  lines all;
-  for (const lines& b : blocks) all.insert(all.end(), b.begin(), b.end());
-  return all;
-}
-
-std::string file_bytes(const lines& records) {
-  std::string s;
-  for (const std::string& r : records) s += r + "\r\n";
-  return s;
-}
-
-enum class scans { omega, phichi };
-
-// Records 1 to 16: the title frame. There is no record 13.
-lines title_frame(scans kind, bool execute) {
-  lines t = {
-      "#",
-      "clear",
-      "echo ' '",
-      "echo ' '",
-      "echo '            ************************************************'",
-      "echo '            *                                              *'",
-  };
-  t.push_back(kind == scans::omega
-                  ? "echo '            *        Omega scans versus temperature        *'"
-                  : "echo '            *        PhiChi scans versus temperature       *'");
-  if (execute) t.push_back("echo '            *            . nkcd < nkcd.cmd                 *'");
-  t.push_back("echo '            *                                              *'");
-  t.push_back("echo '            *        Cell parameters versus temperature    *'");
-  t.push_back(kind == scans::omega
-                  ? "echo '            *            . denzoindex TK*.kcd              *'"
-                  : "echo '            *            . phichi TK*.kcd                  *'");
-  t.push_back("echo '            *                                              *'");
-  t.push_back("echo '            *                                              *'");
-  t.push_back("echo '            ************************************************'");
-  t.push_back("echo ' '");
-  return t;
-}
-
-// Records 18 to 20 and 25 to 27: the two section headings around the
-// temperature summary.
-const lines temperature_heading = {"echo ' '", "echo ' >>>>> TEMPERATURE PARAMETERS '", "echo ' '"};
-const lines scans_heading = {"echo ' '", "echo ' >>>>> SCANS PARAMETERS '", "echo ' '"};
-
-// The data-collection section, written only when the scans are executed.
-lines data_collection(bool shutdown) {
-  lines d = {"echo ' '", sep, "echo ' '", "echo ' >>>>> KappaCCD data collection '", "echo ' '",
-             "nkcd < nkcd.cmd", "echo ' '", sep, "echo ' '"};
-  if (shutdown) {
-    for (const char* r : {"echo ' '", "echo ' Shutdown temperature controler '", "tk_off",
-                          "echo ' '"}) {
-      d.push_back(r);
-    }
-  }
-  return d;
-}
-
-const lines indexation_end = {"echo ' '", "echo ' >>>>> End of automatic indexation '",
-                              "echo ' '", "echo ' '", sep, "echo ' '"};
-
-const lines processing_start = {"echo ' '", "echo ' ... Automatic data processing ...'",
-                                "echo ' '"};
-const lines processing_end = {"",         "echo ' '", "echo ' >>>>> End of automatic procedure '",
-                              "echo ' '", "echo ' '", sep,
-                              "echo ' '", "echo ' '"};
-
-// ---------------------------------------------------------------------------
-// Running the writers in a fresh directory.
-
-// Splits file bytes into records; every record must end with CR LF.
-lines split_records(const std::string& bytes) {
-  lines out;
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    const std::size_t end = bytes.find("\r\n", start);
-    if (end == std::string::npos) {
-      ADD_FAILURE() << "last record has no CR LF: " << bytes.substr(start);
-      out.push_back(bytes.substr(start));
-      break;
-    }
-    out.push_back(bytes.substr(start, end - start));
-    start = end + 2;
-  }
-  return out;
-}
+using namespace expected_script;
+using expected_bytes::join;
+using expected_bytes::records;
+using test_support::split_records;
 
 // Runs every test in a directory of its own and goes back afterwards.
 class manip_kccd_test : public scratch_directory_test {
@@ -154,7 +66,7 @@ class manip_kccd_test : public scratch_directory_test {
 
 void expect_script(const std::string& bytes, const lines& expected) {
   EXPECT_EQ(split_records(bytes), expected);
-  EXPECT_EQ(bytes, file_bytes(expected));
+  EXPECT_EQ(bytes, records(expected));
 }
 
 // The parameters of an omega series as the dialogue and the plan leave them.
@@ -195,26 +107,12 @@ TEST_F(manip_kccd_test, OmegaWithExecuteShutdownDenzoindexAndProcessing) {
       bytes,
       join({title_frame(scans::omega, true),
             {"echo ' >>>>> EXPERIMENT LABEL:    Cu2O test'"},
-            temperature_heading,
-            {
-                "echo '    > Initial temperature (K)             : 100.00'",
-                "echo '    > Final temperature (K)               : 140.00'",
-                "echo '    > Step temperature (K)                :  20.00'",
-                "echo '    > Speed (K/h)                         : 120.00'",
-            },
-            scans_heading,
-            {
-                "echo '    > Crystal-detector distance (mm)      :  40.00'",
-                "echo '    > Omega width per frame (deg.)        :   1.00'",
-                "echo '    > Total Omega width (deg.)            :  30.00'",
-                "echo '    > Number of frames  per scan          :     30'",
-                "echo '    > Total number of frames  an          :     90'",
-                "echo '    > Time per frame (sec.)               :  20.00'",
-                "echo ' '",
-                "echo '    > Total acquisition time (sec).       :  1800.'",
-                "echo '    > Total temperature control time (sec):  1200.'",
-                "echo '    > Total experiment time               :      0 h    50 mn.'",
-            },
+            temperature_summary("100.00", "140.00", " 20.00", "120.00"),
+            omega_scan_summary({.distance = " 40.00", .frame_width = "  1.00",
+                                .total_width = " 30.00", .frames_per_scan = "    30",
+                                .total_frames = "    90", .time_per_frame = " 20.00",
+                                .acquisition = " 1800.", .control = " 1200.", .hours = "     0",
+                                .minutes = "    50"}),
             data_collection(true),
             {
                 "echo ' '",
@@ -274,7 +172,7 @@ TEST_F(manip_kccd_test, OmegaWithExecuteShutdownDenzoindexAndProcessing) {
 
   // The answer is kept for the answer record.
   EXPECT_EQ(m.space_group.view(), "P2              ");
-  EXPECT_EQ(console_out_.str(), "\r\r\n  >>> Enter space group (ex: P2):  ");
+  EXPECT_EQ(console_out_.str(), expected_bytes::screen(expected_text::space_group_question));
   EXPECT_EQ(console_err_.str(), "");
 }
 
@@ -302,26 +200,12 @@ TEST_F(manip_kccd_test, RotindexAcrossOneHundredKelvin) {
       bytes,
       join({title_frame(scans::omega, true),
             {"echo ' >>>>> EXPERIMENT LABEL:    Run B'"},
-            temperature_heading,
-            {
-                "echo '    > Initial temperature (K)             :  95.00'",
-                "echo '    > Final temperature (K)               : 105.00'",
-                "echo '    > Step temperature (K)                :   5.00'",
-                "echo '    > Speed (K/h)                         :  60.00'",
-            },
-            scans_heading,
-            {
-                "echo '    > Crystal-detector distance (mm)      : 165.00'",
-                "echo '    > Omega width per frame (deg.)        :   0.50'",
-                "echo '    > Total Omega width (deg.)            :   5.00'",
-                "echo '    > Number of frames  per scan          :     10'",
-                "echo '    > Total number of frames  an          :     30'",
-                "echo '    > Time per frame (sec.)               :   1.00'",
-                "echo ' '",
-                "echo '    > Total acquisition time (sec).       :    30.'",
-                "echo '    > Total temperature control time (sec):   600.'",
-                "echo '    > Total experiment time               :      0 h    10 mn.'",
-            },
+            temperature_summary(" 95.00", "105.00", "  5.00", " 60.00"),
+            omega_scan_summary({.distance = "165.00", .frame_width = "  0.50",
+                                .total_width = "  5.00", .frames_per_scan = "    10",
+                                .total_frames = "    30", .time_per_frame = "  1.00",
+                                .acquisition = "   30.", .control = "  600.", .hours = "     0",
+                                .minutes = "    10"}),
             data_collection(false),
             {
                 "echo ' '",
@@ -408,26 +292,12 @@ TEST_F(manip_kccd_test, NotExecutedAndNoIndexation) {
     expect_script(write_script(m),
                   join({title_frame(scans::omega, false),
                         {"echo ' >>>>> EXPERIMENT LABEL:    '"},
-                        temperature_heading,
-                        {
-                            "echo '    > Initial temperature (K)             : 300.00'",
-                            "echo '    > Final temperature (K)               : 200.00'",
-                            "echo '    > Step temperature (K)                : -50.00'",
-                            "echo '    > Speed (K/h)                         : 100.00'",
-                        },
-                        scans_heading,
-                        {
-                            "echo '    > Crystal-detector distance (mm)      :  25.00'",
-                            "echo '    > Omega width per frame (deg.)        :   1.00'",
-                            "echo '    > Total Omega width (deg.)            :  61.00'",
-                            "echo '    > Number of frames  per scan          :     61'",
-                            "echo '    > Total number of frames  an          :    183'",
-                            "echo '    > Time per frame (sec.)               :  10.00'",
-                            "echo ' '",
-                            "echo '    > Total acquisition time (sec).       :  1830.'",
-                            "echo '    > Total temperature control time (sec):  3600.'",
-                            "echo '    > Total experiment time               :      1 h    30 mn.'",
-                        },
+                        temperature_summary("300.00", "200.00", "-50.00", "100.00"),
+                        omega_scan_summary({.distance = " 25.00", .frame_width = "  1.00",
+                                            .total_width = " 61.00", .frames_per_scan = "    61",
+                                            .total_frames = "   183", .time_per_frame = " 10.00",
+                                            .acquisition = " 1830.", .control = " 3600.",
+                                            .hours = "     1", .minutes = "    30"}),
                         indexation_end}));
   }
 }
@@ -459,23 +329,10 @@ TEST_F(manip_kccd_test, PhichiWithIndexation) {
   expect_script(write_script(m),
                 join({title_frame(scans::phichi, true),
                       {"echo ' >>>>> EXPERIMENT LABEL:    Bob'\\''s crystal'"},
-                      temperature_heading,
-                      {
-                          "echo '    > Initial temperature (K)             : 100.00'",
-                          "echo '    > Final temperature (K)               :  90.00'",
-                          "echo '    > Step temperature (K)                :  -5.00'",
-                          "echo '    > Speed (K/h)                         :  30.00'",
-                      },
-                      scans_heading,
-                      {
-                          "echo '    > Crystal-detector distance (mm)      :  60.00'",
-                          "echo '    > Scan width (deg.)                   :   5.00'",
-                          "echo '    > Time per frame (sec.)               :  15.00'",
-                          "echo ' '",
-                          "echo '    > Total acquisition time (sec).       :   360.'",
-                          "echo '    > Total temperature control time (sec):  1200.'",
-                          "echo '    > Total experiment time               :      0 h    26 mn.'",
-                      },
+                      temperature_summary("100.00", " 90.00", " -5.00", " 30.00"),
+                      phichi_scan_summary({.distance = " 60.00", .time_per_frame = " 15.00",
+                                           .acquisition = "  360.", .control = " 1200.",
+                                           .hours = "     0", .minutes = "    26"}),
                       data_collection(true),
                       {
                           "echo ' '",
@@ -519,26 +376,12 @@ TEST_F(manip_kccd_test, ZeroPoints) {
   expect_script(write_script(m, std::string("P2\n")),
                 join({title_frame(scans::omega, true),
                       {"echo ' >>>>> EXPERIMENT LABEL:    empty series'"},
-                      temperature_heading,
-                      {
-                          "echo '    > Initial temperature (K)             : 150.00'",
-                          "echo '    > Final temperature (K)               : 200.00'",
-                          "echo '    > Step temperature (K)                :   0.00'",
-                          "echo '    > Speed (K/h)                         : 120.00'",
-                      },
-                      scans_heading,
-                      {
-                          "echo '    > Crystal-detector distance (mm)      :  40.00'",
-                          "echo '    > Omega width per frame (deg.)        :   1.00'",
-                          "echo '    > Total Omega width (deg.)            :  30.00'",
-                          "echo '    > Number of frames  per scan          :     30'",
-                          "echo '    > Total number of frames  an          :      0'",
-                          "echo '    > Time per frame (sec.)               :  20.00'",
-                          "echo ' '",
-                          "echo '    > Total acquisition time (sec).       :     0.'",
-                          "echo '    > Total temperature control time (sec):     0.'",
-                          "echo '    > Total experiment time               :      0 h     0 mn.'",
-                      },
+                      temperature_summary("150.00", "200.00", "  0.00", "120.00"),
+                      omega_scan_summary({.distance = " 40.00", .frame_width = "  1.00",
+                                          .total_width = " 30.00", .frames_per_scan = "    30",
+                                          .total_frames = "     0", .time_per_frame = " 20.00",
+                                          .acquisition = "    0.", .control = "    0.",
+                                          .hours = "     0", .minutes = "     0"}),
                       data_collection(false),
                       {
                           "echo ' '",
@@ -550,8 +393,9 @@ TEST_F(manip_kccd_test, ZeroPoints) {
                       processing_end}));
 }
 
-// Only record 17 depends on the label: trailing blanks go, leading blanks
-// stay, a 64-character label is echoed whole, and every quote is escaped.
+// Only the label record, right after the title frame, depends on the label:
+// trailing blanks go, leading blanks stay, a 64-character label is echoed
+// whole, and every quote is escaped.
 TEST_F(manip_kccd_test, LabelRecord) {
   const struct {
     const char* label;
@@ -578,11 +422,13 @@ TEST_F(manip_kccd_test, LabelRecord) {
     m.control_time = 3600;
 
     const lines records = split_records(write_script(m));
-    // Without execution the frame has 14 records; 41 records in all.
+    // Neither executed nor indexed: the title frame of 14 records, the label,
+    // the two summaries and the closing records of the indexation, 41 in all.
     ASSERT_EQ(records.size(), 41u);
-    EXPECT_EQ(records[13], "echo ' '");
-    EXPECT_EQ(records[14], c.record);
-    EXPECT_EQ(records[15], "echo ' '");
+    const std::size_t label_at = title_frame(scans::omega, false).size();
+    EXPECT_EQ(records[label_at - 1], "echo ' '");  // the end of the title frame
+    EXPECT_EQ(records[label_at], c.record);
+    EXPECT_EQ(records[label_at + 1], "echo ' '");  // the start of the temperature heading
   }
   // The 64-character label gives the longest record of the summary.
   EXPECT_EQ(std::string(cases[0].record).size(), 99u);
@@ -670,10 +516,12 @@ TEST_F(manip_kccd_test, SpaceGroupText) {
     kappa_ccd_module m = omega_series(150, 150, 10, 1);
     const lines records = split_records(write_script(m, std::string(c.typed) + "\n"));
     EXPECT_EQ(m.space_group.view(), c.field);
-    ASSERT_GE(records.size(), 8u);
-    // The point's scaling record is followed by its last four records and
-    // the 8 closing records.
-    EXPECT_EQ(records[records.size() - 8 - 5],
+    // The point's scaling record is followed by the rest of its chain (mv,
+    // cifin, nreport and an echoed blank) and the closing records of the
+    // processing.
+    const std::size_t after_scaling = 4 + processing_end.size();
+    ASSERT_GT(records.size(), after_scaling);
+    EXPECT_EQ(records[records.size() - 1 - after_scaling],
               std::string("makescalein nogui 150K_*.x spacegroup=") + c.word +
                   " merge scalerestrain=0.001");
   }
@@ -684,10 +532,8 @@ TEST_F(manip_kccd_test, SpaceGroupText) {
 TEST_F(manip_kccd_test, BlankSpaceGroupIsAskedAgain) {
   kappa_ccd_module m = omega_series(150, 150, 10, 1);
   const lines records = split_records(write_script(m, std::string("\n                    \nP2\n")));
-  EXPECT_EQ(console_out_.str(),
-            "\r\r\n  >>> Enter space group (ex: P2):  "
-            "\r\n\r\n  >>> Enter space group (ex: P2):  "
-            "\r\n\r\n  >>> Enter space group (ex: P2):  ");
+  const lines& question = expected_text::space_group_question;
+  EXPECT_EQ(console_out_.str(), expected_bytes::screen(join({question, question, question})));
   EXPECT_EQ(m.space_group.view(), "P2              ");
   EXPECT_EQ(std::count(records.begin(), records.end(), "echo ' ... Automatic data processing ...'"),
             1);

@@ -14,31 +14,18 @@
 #include "experiment/kappa_ccd_module.h"
 #include "experiment/session.h"
 #include "../expected_bytes.h"
+#include "../expected_files.h"
+#include "../expected_text.h"
+#include "../support.h"
 #include "scratch_directory.h"
 #include "../worked_examples.h"
 
 namespace vtcollect {
 namespace {
 
+using namespace nkcd_cmd_layout;
 using expected_bytes::records;
-
-// The records of file bytes; every record must end with CR LF and hold no
-// other line end.
-std::vector<std::string> split_records(const std::string& bytes) {
-  std::vector<std::string> lines;
-  std::size_t start = 0;
-  while (start < bytes.size()) {
-    const std::size_t end = bytes.find("\r\n", start);
-    if (end == std::string::npos) {
-      ADD_FAILURE() << "last record not ended by CR LF";
-      break;
-    }
-    lines.push_back(bytes.substr(start, end - start));
-    EXPECT_EQ(lines.back().find_first_of("\r\n"), std::string::npos) << lines.back();
-    start = end + 2;
-  }
-  return lines;
-}
+using test_support::split_records;
 
 // The worked example: 100, 110 and 120 K at 120 K/h, omega scans of 60
 // frames of 1 degree, 20 s per frame, ending at 293 K.
@@ -69,8 +56,6 @@ kappa_ccd_module phichi_module() {
   return m;
 }
 
-const std::string fixed_position = "POS PH=0.000 DX=165.000 KA=60.000 TH=0.000 OM=158.959";
-
 // The eight scans of a point at 100 K, 40 mm and 20 s per frame.
 const std::vector<std::string> phichi_block_100k = {
     "POS ph=-182.500 dx= 40.00 ka=24.8792 th=0.000 om=171.9320",
@@ -100,11 +85,6 @@ const std::vector<std::string> phichi_block_100k = {
     " ",
 };
 
-// What the console shows for the announcement of the file, as the first
-// output of a run: a line of one blank, then the creation message.
-const std::string announcement =
-    "\r \r\n   The  \"nkcd.cmd\" commands file for nkcd program has been created";
-
 // A console stream that, the first time anything is written to it, takes a
 // copy of nkcd.cmd as it then stands on disk.
 class snapshot_buf : public std::stringbuf {
@@ -133,8 +113,9 @@ class snapshot_buf : public std::stringbuf {
 // Each test runs in a fresh empty directory, the current one while it runs.
 class NkcdCmdTest : public scratch_directory_test {
  protected:
-  // Runs create_nkcd_cmd on `m`, closes the file and returns its bytes; the
-  // console output is left in console_.
+  // Runs create_nkcd_cmd on `m`, closes the file and returns its bytes, each
+  // record ended by CR LF and holding no other line end; the console output
+  // is left in console_.
   std::string write_command_file(kappa_ccd_module& m) {
     std::istringstream in;
     std::ostream out(&console_buf_);
@@ -144,7 +125,11 @@ class NkcdCmdTest : public scratch_directory_test {
     EXPECT_TRUE(s.files.nkcd_cmd.close().is_ok());
     EXPECT_EQ(err.str(), "");
     console_ = console_buf_.str();
-    return read_file("nkcd.cmd");
+    const std::string bytes = read_file("nkcd.cmd");
+    for (const std::string& record : split_records(bytes)) {
+      EXPECT_EQ(record.find_first_of("\r\n"), std::string::npos) << record;
+    }
+    return bytes;
   }
 
   snapshot_buf console_buf_;
@@ -160,9 +145,9 @@ TEST_F(NkcdCmdTest, WorkedOmegaExample) {
 TEST_F(NkcdCmdTest, PhiChiBlockExample) {
   kappa_ccd_module m = phichi_module();
   m.n_temperatures = 1;
-  std::vector<std::string> expected = {fixed_position, "CRYO RAMP 100.00  120.00   WAIT"};
+  std::vector<std::string> expected = {park_position, "CRYO RAMP 100.00  120.00   WAIT"};
   expected.insert(expected.end(), phichi_block_100k.begin(), phichi_block_100k.end());
-  expected.push_back(fixed_position);
+  expected.push_back(park_position);
   expected.push_back("CRYO RAMP 293.00  120.00   WAIT");
   EXPECT_EQ(write_command_file(m), records(expected));
 }
@@ -188,8 +173,10 @@ TEST_F(NkcdCmdTest, RecordCounts) {
     m.n_temperatures = c.n;
     const std::vector<std::string> lines = split_records(write_command_file(m));
     ASSERT_EQ(lines.size(), c.records);
-    EXPECT_EQ(lines[lines.size() - 2], fixed_position);
-    EXPECT_EQ(lines.back(), "CRYO RAMP 293.00  120.00   WAIT");
+    // The closing records: the park position and the ramp to the ending
+    // temperature.
+    EXPECT_EQ(std::vector<std::string>(lines.end() - 2, lines.end()),
+              (std::vector<std::string>{park_position, "CRYO RAMP 293.00  120.00   WAIT"}));
   }
 }
 
@@ -198,7 +185,7 @@ TEST_F(NkcdCmdTest, NoPointGivesTwoRecords) {
     SCOPED_TRACE(n);
     kappa_ccd_module m = omega_module();
     m.n_temperatures = n;
-    EXPECT_EQ(write_command_file(m), records({fixed_position, "CRYO RAMP 293.00  120.00   WAIT"}));
+    EXPECT_EQ(write_command_file(m), records({park_position, "CRYO RAMP 293.00  120.00   WAIT"}));
   }
 }
 
@@ -209,18 +196,17 @@ TEST_F(NkcdCmdTest, BelowHundredKelvinHasLeadingBlanks) {
   m.ramp_speed = 6;
   const std::vector<std::string> lines = split_records(write_command_file(m));
   ASSERT_EQ(lines.size(), 10u);
-  EXPECT_EQ(lines[1], "CRYO RAMP  95.50    6.00   WAIT");
-  EXPECT_EQ(lines[3], "FILENAME  95K_0001.kcd");
-  EXPECT_EQ(lines[5], "FILENAME  95K_drk.kcd");
+  EXPECT_EQ(lines[ramp], "CRYO RAMP  95.50    6.00   WAIT");
+  EXPECT_EQ(lines[frames_name], "FILENAME  95K_0001.kcd");
+  EXPECT_EQ(lines[dark_name], "FILENAME  95K_drk.kcd");
 
   kappa_ccd_module p = phichi_module();
   p.t_initial = 95.5f;
   p.n_temperatures = 1;
   const std::vector<std::string> phichi = split_records(write_command_file(p));
   ASSERT_EQ(phichi.size(), 29u);
-  for (int scan = 1; scan <= 8; ++scan) {
-    EXPECT_EQ(phichi[static_cast<std::size_t>(3 * scan)],
-              "FILENAME  95K_" + std::to_string(scan) + "001.kcd");
+  for (std::size_t scan = 1; scan <= 8; ++scan) {
+    EXPECT_EQ(phichi[phichi_name(scan)], "FILENAME  95K_" + std::to_string(scan) + "001.kcd");
   }
 }
 
@@ -236,13 +222,14 @@ TEST_F(NkcdCmdTest, WholeTemperatureTruncatesSinglePrecisionPoint) {
   m.n_temperatures = 171;
   const std::vector<std::string> lines = split_records(write_command_file(m));
   ASSERT_EQ(lines.size(), 8u * 171 + 2);
-  const std::size_t group = 8 * 170;
-  EXPECT_EQ(lines[group + 1], "CRYO RAMP 113.00  120.00   WAIT");
-  EXPECT_EQ(lines[group + 3], "FILENAME 112K_0001.kcd");
-  EXPECT_EQ(lines[group + 5], "FILENAME 112K_drk.kcd");
+  const std::size_t last_point = 170;
+  EXPECT_EQ(lines[omega_record(last_point, ramp)], "CRYO RAMP 113.00  120.00   WAIT");
+  EXPECT_EQ(lines[omega_record(last_point, frames_name)], "FILENAME 112K_0001.kcd");
+  EXPECT_EQ(lines[omega_record(last_point, dark_name)], "FILENAME 112K_drk.kcd");
   // A falling non-integral series: the third point, 300 + 2 * (-1.1f).
-  EXPECT_EQ(lines[8 * 2 + 1], "CRYO RAMP 297.80  120.00   WAIT");
-  EXPECT_EQ(lines[8 * 2 + 3], "FILENAME 297K_0001.kcd");
+  const std::size_t third_point = 2;
+  EXPECT_EQ(lines[omega_record(third_point, ramp)], "CRYO RAMP 297.80  120.00   WAIT");
+  EXPECT_EQ(lines[omega_record(third_point, frames_name)], "FILENAME 297K_0001.kcd");
 }
 
 TEST_F(NkcdCmdTest, ScanTimeIsHalfTheTimePerFrame) {
@@ -267,15 +254,15 @@ TEST_F(NkcdCmdTest, ScanTimeIsHalfTheTimePerFrame) {
     m.time_per_frame = c.time_per_frame;
     const std::vector<std::string> lines = split_records(write_command_file(m));
     ASSERT_EQ(lines.size(), 10u);
-    EXPECT_EQ(lines[4], c.omega_scan);
-    EXPECT_EQ(lines[6], c.omega_dark);
+    EXPECT_EQ(lines[frames_scan], c.omega_scan);
+    EXPECT_EQ(lines[dark_scan], c.omega_dark);
 
     kappa_ccd_module p = phichi_module();
     p.n_temperatures = 1;
     p.time_per_frame = c.time_per_frame;
     const std::vector<std::string> phichi = split_records(write_command_file(p));
     ASSERT_EQ(phichi.size(), 29u);
-    EXPECT_EQ(phichi[4], c.phichi_scan);
+    EXPECT_EQ(phichi[phichi_scan(1)], c.phichi_scan);
   }
 }
 
@@ -287,8 +274,8 @@ TEST_F(NkcdCmdTest, LargestFrameCountAndDistance) {
   m.detector_distance = 165;
   const std::vector<std::string> lines = split_records(write_command_file(m));
   ASSERT_EQ(lines.size(), 10u);
-  EXPECT_EQ(lines[2], "POS PH=0.000 DX=165.00 KA=60.000 TH=0.000 OM=158.959");
-  EXPECT_EQ(lines[4], "SCAN 10.00   180 REP=1 OM=0.50");
+  EXPECT_EQ(lines[omega_position], "POS PH=0.000 DX=165.00 KA=60.000 TH=0.000 OM=158.959");
+  EXPECT_EQ(lines[frames_scan], "SCAN 10.00   180 REP=1 OM=0.50");
 
   // Phi/chi scans ignore the widths and the frame count; the distance has no
   // leading blank from 100 mm up.
@@ -300,9 +287,11 @@ TEST_F(NkcdCmdTest, LargestFrameCountAndDistance) {
   p.detector_distance = 165;
   const std::vector<std::string> phichi = split_records(write_command_file(p));
   ASSERT_EQ(phichi.size(), 29u);
-  EXPECT_EQ(phichi[2], "POS ph=-182.500 dx=165.00 ka=24.8792 th=0.000 om=171.9320");
-  EXPECT_EQ(phichi[23], "POS ph=89.6573 dx=165.00 ka=18.3043 th=0.000 om=174.0893");
-  EXPECT_EQ(phichi[4], "SCAN 10.00 1 REP=1 PH=5.000");
+  EXPECT_EQ(phichi[phichi_position(1)],
+            "POS ph=-182.500 dx=165.00 ka=24.8792 th=0.000 om=171.9320");
+  EXPECT_EQ(phichi[phichi_position(8)],
+            "POS ph=89.6573 dx=165.00 ka=18.3043 th=0.000 om=174.0893");
+  EXPECT_EQ(phichi[phichi_scan(1)], "SCAN 10.00 1 REP=1 PH=5.000");
 }
 
 TEST_F(NkcdCmdTest, ReplacesLongerExistingFile) {
@@ -312,7 +301,7 @@ TEST_F(NkcdCmdTest, ReplacesLongerExistingFile) {
   }
   kappa_ccd_module m = omega_module();
   m.n_temperatures = 0;
-  EXPECT_EQ(write_command_file(m), records({fixed_position, "CRYO RAMP 293.00  120.00   WAIT"}));
+  EXPECT_EQ(write_command_file(m), records({park_position, "CRYO RAMP 293.00  120.00   WAIT"}));
 }
 
 TEST_F(NkcdCmdTest, AnnouncesTheFileOnceWritten) {
@@ -320,7 +309,8 @@ TEST_F(NkcdCmdTest, AnnouncesTheFileOnceWritten) {
   kappa_ccd_module m = phichi_module();
   m.n_temperatures = 20;
   const std::string file = write_command_file(m);
-  EXPECT_EQ(console_, announcement);
+  // A line of one blank, then the creation message.
+  EXPECT_EQ(console_, expected_bytes::screen(expected_text::nkcd_cmd_created));
   ASSERT_TRUE(console_buf_.written);
   EXPECT_EQ(console_buf_.file_at_first_output, file);
   EXPECT_EQ(split_records(file).size(), 27u * 20 + 2);
