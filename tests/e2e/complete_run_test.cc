@@ -5,6 +5,7 @@
 
 #include <initializer_list>
 #include <map>
+#include <ostream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -269,6 +270,23 @@ std::map<std::string, std::string> phichi_files() {
 
 // ---------------------------------------------------------------------------
 
+struct complete_run {
+  const char* name;
+  const std::string* answers;
+  std::string (*console)();
+  std::map<std::string, std::string> (*files)();
+};
+
+void PrintTo(const complete_run& c, std::ostream* os) { *os << c.name; }
+
+const complete_run omega_run = {"omega", &omega_answers, omega_console, omega_files};
+const complete_run phichi_run = {"phichi", &phichi_answers, phichi_console, phichi_files};
+
+// Every file the program may write, in every kind of run.
+const char* const every_file_name[] = {"nkcd.cmd",         "manip.kccd",       "TK_HTML.buf",
+                                       "TK_denzo_x.buf",   "TK_denzo_out.buf", "TK_dirax_out.buf",
+                                       "TK_nprocess_out.buf", "TK_input"};
+
 void expect_files(const e2e::run_result& r, const std::map<std::string, std::string>& expected) {
   EXPECT_EQ(test_support::names_of(r.files), test_support::names_of(expected));
   for (const auto& [name, bytes] : expected) {
@@ -279,38 +297,47 @@ void expect_files(const e2e::run_result& r, const std::map<std::string, std::str
   }
 }
 
-TEST(CompleteRun, OmegaScansWithIndexationAndProcessing) {
-  const e2e::run_result r = e2e::run_vtcollect(omega_answers);
+class CompleteRun : public testing::TestWithParam<complete_run> {};
+
+TEST_P(CompleteRun, EveryConsoleAndFileByte) {
+  const complete_run& c = GetParam();
+  const e2e::run_result r = e2e::run_vtcollect(*c.answers);
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, omega_console());
-  expect_files(r, omega_files());
+  EXPECT_EQ(r.out, c.console());
+  expect_files(r, c.files());
 }
 
-TEST(CompleteRun, PhiChiScans) {
-  const e2e::run_result r = e2e::run_vtcollect(phichi_answers);
-  EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, phichi_console());
-  expect_files(r, phichi_files());
-}
-
-// Every file left by an earlier, longer run is replaced whole: no old record
-// stays after this run's last one, and nothing is appended to the old text.
-TEST(CompleteRun, LongerFilesFromAnEarlierRunAreReplaced) {
+// Every file left by an earlier, longer run under any name is replaced whole
+// when this run writes it: no old record stays after this run's last one, and
+// nothing is appended to the old text. A file the run does not write is left
+// as it was.
+TEST_P(CompleteRun, LongerFilesFromAnEarlierRunAreReplaced) {
+  const complete_run& c = GetParam();
   std::string old_text;
   for (int i = 0; i < 500; ++i) old_text += "a record of an earlier run, longer than this one\r\n";
   e2e::run_options options;
-  for (const auto& [name, bytes] : omega_files()) {
-    ASSERT_GT(old_text.size(), bytes.size()) << name;  // a tail would remain if not cut
+  std::map<std::string, std::string> expected = c.files();
+  for (const char* name : every_file_name) {
     options.files_before[name] = old_text;
+    auto written = expected.find(name);
+    if (written == expected.end()) {
+      expected[name] = old_text;
+    } else {
+      ASSERT_GT(old_text.size(), written->second.size()) << name;  // a tail would remain if not cut
+    }
   }
 
-  const e2e::run_result r = e2e::run_vtcollect(omega_answers, options);
+  const e2e::run_result r = e2e::run_vtcollect(*c.answers, options);
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.err, "");
-  EXPECT_EQ(r.out, omega_console());
-  expect_files(r, omega_files());
+  EXPECT_EQ(r.out, c.console());
+  expect_files(r, expected);
 }
+
+INSTANTIATE_TEST_SUITE_P(Runs, CompleteRun, testing::Values(omega_run, phichi_run),
+                         [](const testing::TestParamInfo<complete_run>& info) {
+                           return std::string(info.param.name);
+                         });
 
 }  // namespace

@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -25,10 +24,6 @@ const std::vector<std::string> all_lists = {"TK_HTML.buf", "TK_denzo_x.buf", "TK
 using expected_bytes::records;
 using expected_bytes::screen;
 using namespace expected_text;
-
-void write_file(const std::string& name, const std::string& bytes) {
-  std::ofstream(name, std::ios::binary) << bytes;
-}
 
 // Each test runs in a fresh empty directory with its own console streams.
 class BuffersTest : public scratch_directory_test {
@@ -205,32 +200,6 @@ TEST_F(BuffersTest, NoPointLeavesHeadersOnly) {
     EXPECT_EQ(read_file(name), header);
   }
   EXPECT_EQ(existing_lists().size(), 4u);
-}
-
-// Lists left from an earlier, longer run are replaced, not appended to.
-TEST_F(BuffersTest, LongerListsFromAnEarlierRunAreReplaced) {
-  std::string old_list;
-  for (int i = 0; i < 1000; ++i) old_list += "nreport_300K.html               300.00\r\n";
-  for (const std::string& name : all_lists) write_file(name, old_list);
-  m_.experiment_label.assign("Si");
-  m_.t_initial = 200;
-  m_.t_step = 10;
-  m_.n_temperatures = 1;
-  m_.omega_scans = 1;
-  m_.index_cells = 1;
-  m_.cell_method = 1;
-  create();
-
-  EXPECT_EQ(read_file("TK_HTML.buf"),
-            records({"! TITLE: Si", "!", "nreport_200K.html               200.00"}));
-  EXPECT_EQ(read_file("TK_denzo_x.buf"),
-            records({"! TITLE: Si", "!", "200K_0001.x                     200.00"}));
-  EXPECT_EQ(read_file("TK_denzo_out.buf"),
-            records({"! TITLE: Si", "!", "200K_denzo_cell.out             200.00"}));
-  EXPECT_EQ(read_file("TK_nprocess_out.buf"),
-            records({"! TITLE: Si", "!", "nprocess_200K.out               200.00"}));
-  // Not a list of this run: left as it was.
-  EXPECT_EQ(read_file("TK_dirax_out.buf"), old_list);
 }
 
 }  // namespace

@@ -4,7 +4,6 @@
 
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <string>
 
 #include "../expected_files.h"
@@ -149,19 +148,6 @@ TEST_F(InputFileTest, OneCharacterAnswers) {
       EXPECT_EQ(record_at(bytes, records[i]), tk_input::record(records[i], c.expected[i]));
     }
   }
-}
-
-// A TK_input left by an earlier run with more records is replaced whole.
-TEST_F(InputFileTest, LongerFileFromAnEarlierRunIsReplaced) {
-  {
-    std::ofstream old("TK_input", std::ios::binary);
-    for (int i = 0; i < 2000; ++i) old << "xxxxxxxxxxxxxxxx! an answer of an earlier run\r\n";
-  }
-  omega_run();
-  const std::string bytes = create();
-  EXPECT_EQ(bytes.size(), bytes.rfind("P21             ! space group (ex: P2)x\r\n") + 41);
-  EXPECT_EQ(bytes.find("earlier"), std::string::npos);
-  EXPECT_EQ(record_at(bytes, tk_input::label), "Si crystal      ! experiment label");
 }
 
 }  // namespace

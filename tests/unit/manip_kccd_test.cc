@@ -6,7 +6,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -31,13 +30,6 @@ using test_support::split_records;
 // Runs every test in a directory of its own and goes back afterwards.
 class manip_kccd_test : public scratch_directory_test {
  protected:
-  void SetUp() override {
-    scratch_directory_test::SetUp();
-    // A longer script left by an earlier run must not survive in any part.
-    std::ofstream old("manip.kccd", std::ios::binary);
-    old << std::string(20000, 'x') << "\r\n";
-  }
-
   // create_manip_kccd, then, when `space_group_answers` is given, the
   // space-group question reading them and continue_manip_kccd; returns the
   // bytes of manip.kccd.

@@ -6,7 +6,6 @@
 
 #include <cmath>
 #include <filesystem>
-#include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -292,16 +291,6 @@ TEST_F(NkcdCmdTest, LargestFrameCountAndDistance) {
   EXPECT_EQ(phichi[phichi_position(8)],
             "POS ph=89.6573 dx=165.00 ka=18.3043 th=0.000 om=174.0893");
   EXPECT_EQ(phichi[phichi_scan(1)], "SCAN 10.00 1 REP=1 PH=5.000");
-}
-
-TEST_F(NkcdCmdTest, ReplacesLongerExistingFile) {
-  {
-    std::ofstream old("nkcd.cmd", std::ios::binary);
-    for (int i = 0; i < 2000; ++i) old << "an older and much longer command file\r\n";
-  }
-  kappa_ccd_module m = omega_module();
-  m.n_temperatures = 0;
-  EXPECT_EQ(write_command_file(m), records({park_position, "CRYO RAMP 293.00  120.00   WAIT"}));
 }
 
 TEST_F(NkcdCmdTest, AnnouncesTheFileOnceWritten) {

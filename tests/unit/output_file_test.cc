@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "scratch_directory.h"
 
@@ -36,24 +37,29 @@ TEST_F(OutputFileTest, EveryRecordEndsWithCrLf) {
   EXPECT_EQ(contents("nkcd.cmd"), "first\r\n\r\n  trailing blanks  \r\nlast\r\n");
 }
 
+// An existing file of that name is replaced whole, at the opening: nothing
+// of its bytes stays, however few records the new one holds.
 TEST_F(OutputFileTest, ExistingLongerFileIsReplaced) {
-  {
-    std::ofstream old("manip.kccd", std::ios::binary);
-    for (int i = 0; i < 200; ++i) old << "an older and longer line " << i << "\r\n";
+  std::string old;
+  for (int i = 0; i < 200; ++i) old += "an older and longer line " + std::to_string(i) + "\r\n";
+  struct replace_case {
+    const char* what;
+    std::vector<std::string> records;
+    std::string expected;
+  };
+  const replace_case cases[] = {
+      {"one record", {"new"}, "new\r\n"},
+      {"no record", {}, ""},
+  };
+  for (const replace_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    { std::ofstream("manip.kccd", std::ios::binary) << old; }
+    output_file f;
+    ASSERT_TRUE(f.open("manip.kccd").is_ok());
+    for (const std::string& record : c.records) f.write_record(record);
+    ASSERT_TRUE(f.close().is_ok());
+    EXPECT_EQ(contents("manip.kccd"), c.expected);
   }
-  output_file f;
-  ASSERT_TRUE(f.open("manip.kccd").is_ok());
-  f.write_record("new");
-  ASSERT_TRUE(f.close().is_ok());
-  EXPECT_EQ(contents("manip.kccd"), "new\r\n");
-}
-
-TEST_F(OutputFileTest, FileWithoutRecordsIsEmpty) {
-  { std::ofstream("TK_input") << "old contents\r\n"; }
-  output_file f;
-  ASSERT_TRUE(f.open("TK_input").is_ok());
-  ASSERT_TRUE(f.close().is_ok());
-  EXPECT_EQ(contents("TK_input"), "");
 }
 
 // Records reach the disk only in whole 8192-byte blocks until a flush or
