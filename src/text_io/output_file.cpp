@@ -23,6 +23,13 @@ output_file::~output_file() {
 status output_file::open(std::string name) {
   RETURN_IF_ERROR(close());  // a file opened again keeps what it was given
   name_ = std::move(name);
+  opened_ = true;
+  records_ = 0;
+  bytes_ = 0;
+  if (counting_) {
+    counted_open_ = true;
+    return status::ok();
+  }
   errno = 0;
   // Binary mode: the records carry their own CR LF on every platform.
   file_ = std::fopen(name_.c_str(), "wb");
@@ -41,7 +48,10 @@ void output_file::write_out(const char* data, std::size_t size) {
 }
 
 void output_file::write_record(std::string_view record) {
-  if (file_ == nullptr) return;
+  if (!is_open()) return;
+  ++records_;
+  bytes_ += record.size() + 2;
+  if (counting_) return;
   static constexpr std::string_view crlf = "\r\n";
   for (std::string_view part : {record, crlf}) {
     while (!part.empty()) {
@@ -69,6 +79,7 @@ status output_file::flush() {
 }
 
 status output_file::close() {
+  counted_open_ = false;
   if (file_ == nullptr) return status::ok();
   write_out(buffer_.data(), used_);
   used_ = 0;

@@ -2,9 +2,12 @@
 // directory and replacing any file of that name. Records collect in an
 // 8192-byte buffer that is written out when full, on flush and on close; the
 // first write error is kept and reported by flush() and close().
+// A file may instead only be counted (a dry run): then nothing touches the
+// disk, and the counts tell what the file would have held.
 #pragma once
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <initializer_list>
 #include <string>
@@ -23,8 +26,18 @@ class output_file {
 
   // Creates `name`, or empties an existing file of that name.
   status open(std::string name);
-  bool is_open() const { return file_ != nullptr; }
+  bool is_open() const { return file_ != nullptr || counted_open_; }
   const std::string& name() const { return name_; }
+
+  // From now on open() creates nothing, records are only counted, and
+  // close() touches no file. Called before the first open.
+  void count_only() { counting_ = true; }
+  bool counting() const { return counting_; }
+  // Whether open() was ever called: the file is written (or would be).
+  bool opened() const { return opened_; }
+  // Records and bytes (CR LF included) written since the last open.
+  std::uint64_t records() const { return records_; }
+  std::uint64_t bytes() const { return bytes_; }
 
   // Appends the record and CR LF. A failed write is reported by flush/close.
   void write_record(std::string_view record);
@@ -43,6 +56,11 @@ class output_file {
 
   std::FILE* file_ = nullptr;
   std::string name_;
+  bool counting_ = false;
+  bool counted_open_ = false;  // open in counting mode
+  bool opened_ = false;
+  std::uint64_t records_ = 0;
+  std::uint64_t bytes_ = 0;
   int error_ = 0;  // errno of the first failed write, 0 while all went well
   std::size_t used_ = 0;
   std::array<char, 8192> buffer_{};

@@ -146,6 +146,52 @@ TEST_F(OutputFileTest, CreatingWhereADirectoryStandsFails) {
   EXPECT_TRUE(fs::is_directory("nkcd.cmd"));
 }
 
+// Every file counts what it was given, from its last open: the bytes of a
+// record are its characters and the CR LF.
+TEST_F(OutputFileTest, CountsRecordsAndBytes) {
+  output_file f;
+  EXPECT_FALSE(f.opened());
+  ASSERT_TRUE(f.open("TK_input").is_ok());
+  EXPECT_TRUE(f.opened());
+  f.write_records({"abc", "", "12345"});  // 5 + 2 + 7 bytes
+  EXPECT_EQ(f.records(), 3u);
+  EXPECT_EQ(f.bytes(), 14u);
+  ASSERT_TRUE(f.close().is_ok());
+  EXPECT_EQ(f.bytes(), 14u);  // still known after the close
+  EXPECT_EQ(size_on_disk("TK_input"), 14u);
+  ASSERT_TRUE(f.open("TK_input").is_ok());
+  f.write_record("x");
+  EXPECT_EQ(f.records(), 1u);
+  EXPECT_EQ(f.bytes(), 3u);
+}
+
+// A counted file touches nothing: no file is created, an existing one keeps
+// its bytes, and a directory in the way is no error.
+TEST_F(OutputFileTest, CountedFileTouchesNothing) {
+  { std::ofstream("manip.kccd", std::ios::binary) << "earlier\r\n"; }
+  fs::create_directory("nkcd.cmd");
+  for (const char* name : {"manip.kccd", "nkcd.cmd", "TK_HTML.buf"}) {
+    SCOPED_TRACE(name);
+    output_file f;
+    f.count_only();
+    EXPECT_TRUE(f.counting());
+    ASSERT_TRUE(f.open(name).is_ok());
+    EXPECT_TRUE(f.is_open());
+    f.write_records({"#", std::string(9000, 'x')});  // more than the buffer
+    EXPECT_TRUE(f.flush().is_ok());
+    EXPECT_TRUE(f.close().is_ok());
+    EXPECT_FALSE(f.is_open());
+    EXPECT_EQ(f.records(), 2u);
+    EXPECT_EQ(f.bytes(), 3u + 9002u);
+    f.write_record("after the close");  // closed: neither written nor counted
+    EXPECT_EQ(f.records(), 2u);
+  }
+  EXPECT_EQ(contents("manip.kccd"), "earlier\r\n");
+  EXPECT_TRUE(fs::is_directory("nkcd.cmd"));
+  EXPECT_TRUE(fs::is_empty("nkcd.cmd"));
+  EXPECT_FALSE(fs::exists("TK_HTML.buf"));
+}
+
 // A device that is always full: the records are lost and the run must learn
 // of it, at the flush or, failing that, at the close.
 class FullDeviceTest : public OutputFileTest {
