@@ -20,6 +20,13 @@ bool console::next_line(std::string& line) {
   if (!std::getline(in_, line)) return false;
   if (!line.empty() && line.back() == '\r') line.pop_back();
   ++line_number_;
+  last_line_ = line;
+  if (batch_) {
+    // Where an operator's Enter ends the line; the line break owed to the
+    // next record stays owed, so an empty line follows as on a terminal.
+    out_ << line << "\r\n";
+    out_.flush();
+  }
   return true;
 }
 

@@ -27,9 +27,17 @@ class console {
   void write_line(std::string_view text);
 
   // Takes the next input line without its line end; false at end of input.
+  // In batch mode the line is shown as if typed: the line, then CR LF.
   bool next_line(std::string& line);
   // Number of input lines taken so far.
   std::int64_t line_number() const { return line_number_; }
+  // The last input line taken, as typed.
+  const std::string& last_line() const { return last_line_; }
+
+  // Batch mode: answers from a file or a pipe, shown after their prompts
+  // and read by strict rules (see console_reader.h).
+  void set_batch(bool on) { batch_ = on; }
+  bool batch() const { return batch_; }
 
   // Writes the diagnostic of an error to standard error.
   void report(const status& s);
@@ -39,7 +47,9 @@ class console {
   std::ostream& out_;
   std::ostream& err_;
   bool started_ = false;  // the first record starts with CR, not CR LF
+  bool batch_ = false;
   std::int64_t line_number_ = 0;
+  std::string last_line_;
 };
 
 }  // namespace vtcollect

@@ -5,10 +5,19 @@
 #include <limits>
 #include <optional>
 
+#include "text_io/shown_text.h"
+
 namespace vtcollect {
 namespace {
 
 enum class kind { real, integer, text };
+
+// The answer being read: its name in diagnostics, and what a batch answer
+// may be.
+struct question {
+  std::string_view what;
+  std::string_view accepted;
+};
 
 bool is_separator(char ch) { return ch == ' ' || ch == '\t' || ch == ',' || ch == '/'; }
 bool is_digit(char ch) { return ch >= '0' && ch <= '9'; }
@@ -17,11 +26,23 @@ bool is_quote(char ch) { return ch == '\'' || ch == '"'; }
 
 std::string while_reading(std::string_view what) { return "  while reading " + std::string(what); }
 
-status end_of_input(const console& c, std::string_view what) {
+status end_of_input(const console& c, const question& q) {
+  if (c.batch()) {
+    const std::string where = c.line_number() == 0
+                                  ? "the input is empty"
+                                  : "the input ends after line " + std::to_string(c.line_number());
+    return status::error(exit_status::batch_refused,
+                         {"vtcollect: --batch: " + where + ", with no answer for " + std::string(q.what) +
+                          "; accepted: " + std::string(q.accepted) + ". No file was written."});
+  }
   return status::error(exit_status::end_of_input,
                        {"An endfile record was detected in a READ statement (unit=5).",
                         "  after input line " + std::to_string(c.line_number()),
-                        while_reading(what)});
+                        while_reading(q.what)});
+}
+
+status refuse(const console& c, const question& q, std::string_view problem) {
+  return refuse_answer(c, q.what, problem, q.accepted);
 }
 
 std::string position(const console& c, std::size_t column) {
@@ -29,32 +50,40 @@ std::string position(const console& c, std::size_t column) {
          std::to_string(c.line_number());
 }
 
-status invalid_character(const console& c, char ch, std::size_t column, std::string_view what) {
+status invalid_character(const console& c, kind k, char ch, std::size_t column,
+                         const question& q) {
+  if (c.batch()) return refuse(c, q, k == kind::integer ? "is not a whole number" : "is not a number");
   // The character is shown exactly as typed.
   return status::error(exit_status::invalid_character,
                        {"Invalid decimal character " + std::string(1, ch) +
                             " was detected (unit=5).",
-                        position(c, column), while_reading(what)});
+                        position(c, column), while_reading(q.what)});
 }
 
-status quoted_number(const console& c, std::size_t column, std::string_view what) {
+status quoted_number(const console& c, std::size_t column, const question& q) {
+  if (c.batch()) return refuse(c, q, "is quoted, where a number is read");
   return status::error(exit_status::invalid_character,
                        {"A quoted text was given where a number is read (unit=5).",
-                        position(c, column), while_reading(what)});
+                        position(c, column), while_reading(q.what)});
 }
 
-status missing_count(const console& c, std::size_t column, std::string_view what) {
+status missing_count(const console& c, std::size_t column, const question& q) {
+  if (c.batch()) return refuse(c, q, "has an asterisk without a repeat count");
   return status::error(exit_status::out_of_range,
                        {"An asterisk without a repeat count was detected (unit=5).",
-                        position(c, column), while_reading(what)});
+                        position(c, column), while_reading(q.what)});
 }
 
 status out_of_range(const console& c, std::string_view type, std::size_t column,
-                    std::string_view what) {
+                    const question& q) {
+  if (c.batch()) {
+    return refuse(c, q, type == "a real" ? "is beyond the range of a number"
+                                         : "is beyond the range of a whole number");
+  }
   return status::error(exit_status::out_of_range,
                        {"A value out of the range of " + std::string(type) +
                             " was detected (unit=5).",
-                        position(c, column), while_reading(what)});
+                        position(c, column), while_reading(q.what)});
 }
 
 // One answer as found on the console: nothing (a null value) or the
@@ -64,17 +93,21 @@ struct raw_value {
   bool quoted = false;
   std::string chars;
   std::size_t column = 0;
+  std::size_t end = 0;  // just after the value (after a closing quote)
 };
 
 // Reads a quoted text that starts at line[column]; it may go on over further
 // lines, and two quotes in a row stand for one.
-status read_quoted(console& c, std::string& line, std::size_t column, std::string_view what,
-                   std::string& out) {
+status read_quoted(console& c, std::string& line, std::size_t column, const question& q,
+                   raw_value& value) {
   const char quote = line[column];
   std::size_t i = column + 1;
+  std::string& out = value.chars;
   for (;;) {
     if (i >= line.size()) {
-      if (!c.next_line(line)) return end_of_input(c, what);
+      // A batch answer must not take the lines of the answers after it.
+      if (c.batch()) return refuse(c, q, "opens a quoted text that does not end on its line");
+      if (!c.next_line(line)) return end_of_input(c, q);
       i = 0;
       continue;
     }
@@ -84,6 +117,7 @@ status read_quoted(console& c, std::string& line, std::size_t column, std::strin
         i += 2;
         continue;
       }
+      value.end = i + 1;
       return status::ok();
     }
     out += line[i++];
@@ -92,42 +126,63 @@ status read_quoted(console& c, std::string& line, std::size_t column, std::strin
 
 // Takes the value that starts at line[column] (a quoted text or an item up to
 // the next separator), or a null value at a separator or the line end.
-status take_value(console& c, std::string& line, std::size_t column, kind k,
-                  std::string_view what, raw_value& value) {
+status take_value(console& c, std::string& line, std::size_t column, kind k, const question& q,
+                  raw_value& value) {
   value.column = column;
+  value.end = column;
   if (column >= line.size() || is_separator(line[column])) return status::ok();
   if (is_quote(line[column])) {
-    if (k != kind::text) return quoted_number(c, column, what);
+    if (k != kind::text) return quoted_number(c, column, q);
     value.null = false;
     value.quoted = true;
-    return read_quoted(c, line, column, what, value.chars);
+    return read_quoted(c, line, column, q, value);
   }
   std::size_t end = column;
   while (end < line.size() && !is_separator(line[end])) ++end;
   value.null = false;
   value.chars = line.substr(column, end - column);
+  value.end = end;
   return status::ok();
 }
 
-status read_value(console& c, kind k, std::string_view what, raw_value& value) {
-  std::string line;
-  std::size_t i = 0;
-  for (;;) {  // blank and empty lines are no answer
-    if (!c.next_line(line)) return end_of_input(c, what);
-    i = line.find_first_not_of(" \t");
-    if (i != std::string::npos) break;
-  }
+status take_answer(console& c, std::string& line, std::size_t i, kind k, const question& q,
+                   raw_value& value) {
   if (line[i] == ',' || line[i] == '/') return status::ok();
-
   // Repeat form: a count, an asterisk and the value ("2*300"); the count is
   // of no further use, each read taking one value.
   std::size_t digits_end = i;
   while (digits_end < line.size() && is_digit(line[digits_end])) ++digits_end;
   if (digits_end > i && digits_end < line.size() && line[digits_end] == '*') {
-    return take_value(c, line, digits_end + 1, k, what, value);
+    return take_value(c, line, digits_end + 1, k, q, value);
   }
-  if (line[i] == '*' && k != kind::text) return missing_count(c, i, what);
-  return take_value(c, line, i, k, what, value);
+  if (line[i] == '*' && k != kind::text) return missing_count(c, i, q);
+  return take_value(c, line, i, k, q, value);
+}
+
+status read_value(console& c, kind k, const question& q, raw_value& value) {
+  std::string line;
+  std::size_t i = 0;
+  for (;;) {  // blank and empty lines are no answer
+    if (!c.next_line(line)) return end_of_input(c, q);
+    i = line.find_first_not_of(" \t");
+    if (i != std::string::npos) break;
+    // In a file a blank line is most often an answer left out, after which
+    // every answer would land one question early.
+    if (c.batch()) return refuse(c, q, "is blank");
+  }
+  RETURN_IF_ERROR(take_answer(c, line, i, k, q, value));
+  if (!c.batch()) return status::ok();
+  if (value.null) return refuse(c, q, "gives no value, which would keep the earlier one");
+  if (line.find_first_not_of(" \t", value.end) == std::string::npos) return status::ok();
+  // The likely slip, where there is one: 2,5 for 2.5, Si crystal unquoted.
+  const char after = line[value.end];
+  if (k != kind::text && after == ',') {
+    return refuse(c, q, "holds more than one value (a decimal takes a point, not a comma)");
+  }
+  if (k == kind::text && (after == ' ' || after == '\t')) {
+    return refuse(c, q, "holds more than one value (a text with blanks goes in quotes)");
+  }
+  return refuse(c, q, "holds more than one value");
 }
 
 // Checks an item against the syntax of a real; returns the column of the
@@ -172,9 +227,10 @@ bool equals_ignoring_case(std::string_view a, std::string_view upper) {
 
 }  // namespace
 
-status read_real(console& c, float& field, std::string_view what) {
+status read_real(console& c, float& field, std::string_view what, std::string_view accepted) {
+  const question q{what, accepted};
   raw_value value;
-  RETURN_IF_ERROR(read_value(c, kind::real, what, value));
+  RETURN_IF_ERROR(read_value(c, kind::real, q, value));
   if (value.null) return status::ok();
   std::string_view item = value.chars;
 
@@ -190,7 +246,7 @@ status read_real(console& c, float& field, std::string_view what) {
     return status::ok();
   }
   if (auto bad = bad_real_character(item)) {
-    return invalid_character(c, item[*bad], value.column + *bad, what);
+    return invalid_character(c, kind::real, item[*bad], value.column + *bad, q);
   }
 
   // Rewrite the exponent in the form strtof knows: D, Q or a bare sign -> e.
@@ -210,23 +266,27 @@ status read_real(console& c, float& field, std::string_view what) {
   const float result = std::strtof(normal.c_str(), nullptr);
   // Beyond the single-precision range is an error; values too small for it
   // become 0 or a subnormal number.
-  if (std::isinf(result)) return out_of_range(c, "a real", value.column, what);
+  if (std::isinf(result)) return out_of_range(c, "a real", value.column, q);
   field = result;
   return status::ok();
 }
 
-status read_integer(console& c, std::int32_t& field, std::string_view what) {
+status read_integer(console& c, std::int32_t& field, std::string_view what,
+                    std::string_view accepted) {
+  const question q{what, accepted};
   raw_value value;
-  RETURN_IF_ERROR(read_value(c, kind::integer, what, value));
+  RETURN_IF_ERROR(read_value(c, kind::integer, q, value));
   if (value.null) return status::ok();
   std::string_view item = value.chars;
 
   std::size_t i = is_sign(item[0]) ? 1 : 0;
-  if (i == item.size()) return invalid_character(c, item[0], value.column, what);
+  if (i == item.size()) return invalid_character(c, kind::integer, item[0], value.column, q);
   std::int64_t magnitude = 0;
   bool too_large = false;
   for (; i < item.size(); ++i) {
-    if (!is_digit(item[i])) return invalid_character(c, item[i], value.column + i, what);
+    if (!is_digit(item[i])) {
+      return invalid_character(c, kind::integer, item[i], value.column + i, q);
+    }
     magnitude = magnitude * 10 + (item[i] - '0');
     if (magnitude > std::int64_t{1} << 31) {
       too_large = true;
@@ -235,23 +295,39 @@ status read_integer(console& c, std::int32_t& field, std::string_view what) {
   }
   const std::int64_t v = item[0] == '-' ? -magnitude : magnitude;
   if (too_large || v > std::numeric_limits<std::int32_t>::max()) {
-    return out_of_range(c, "an integer", value.column, what);
+    return out_of_range(c, "an integer", value.column, q);
   }
   field = static_cast<std::int32_t>(v);
   return status::ok();
 }
 
-status read_text(console& c, std::string& text, bool& assigned, std::string_view what) {
+status read_text(console& c, std::string& text, bool& assigned, std::string_view what,
+                 std::string_view accepted) {
   raw_value value;
-  RETURN_IF_ERROR(read_value(c, kind::text, what, value));
+  RETURN_IF_ERROR(read_value(c, kind::text, question{what, accepted}, value));
   assigned = !value.null;
   text = std::move(value.chars);
   return status::ok();
 }
 
-status read_line(console& c, std::string& line, std::string_view what) {
-  if (!c.next_line(line)) return end_of_input(c, what);
+status read_line(console& c, std::string& line, std::string_view what, std::string_view accepted) {
+  if (!c.next_line(line)) return end_of_input(c, question{what, accepted});
   return status::ok();
+}
+
+status refuse_answer(const console& c, std::string_view what, std::string_view problem,
+                     std::string_view accepted) {
+  return status::error(exit_status::batch_refused,
+                       {"vtcollect: --batch: input line " + std::to_string(c.line_number()) +
+                        ", " + std::string(what) + ": \"" + shown_text(c.last_line()) + "\" " +
+                        std::string(problem) + "; accepted: " + std::string(accepted) +
+                        ". No file was written."});
+}
+
+status expect_end_of_input(console& c) {
+  std::string line;
+  if (!c.next_line(line)) return status::ok();
+  return refuse_answer(c, "after the last question", "is left over", "the end of the input");
 }
 
 }  // namespace vtcollect
