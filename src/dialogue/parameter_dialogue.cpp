@@ -1,6 +1,9 @@
 #include "dialogue/parameter_dialogue.h"
 
+#include <charconv>
 #include <cmath>
+#include <iterator>
+#include <string>
 
 #include "text_io/console_reader.h"
 
@@ -29,7 +32,13 @@ void write_records(session& s, std::initializer_list<std::string_view> records) 
 
 status ask_label(kappa_ccd_module& m, session& s) {
   s.con.write_record("  >>> Experiment label                            : ");
-  RETURN_IF_ERROR(read_text(s.con, m.experiment_label, "the experiment label"));
+  std::string label;
+  bool assigned = false;
+  RETURN_IF_ERROR(read_text(s.con, label, assigned, "the experiment label"));
+  if (assigned) {
+    m.experiment_label.assign(label);
+    s.typed_label_length = label.size();  // a longer label is cut: the dry run says so
+  }
   // Code-0 characters, left by a comma answer, are not blanks.
   if (m.experiment_label.is_blank()) m.experiment_label.assign("VELKO - Tolvik");
   return status::ok();
@@ -39,43 +48,69 @@ status ask_label(kappa_ccd_module& m, session& s) {
 // than a 0.1 K step over the whole range. Its sign is made to walk from the
 // initial temperature towards the final one.
 status ask_step(kappa_ccd_module& m, session& s) {
+  static constexpr std::string_view what = "the temperature step";
+  static constexpr std::string_view accepted =
+      "a number other than 0 that gives at most 2801 temperature points";
   for (;;) {
     s.con.write_record("  >>> Enter temperature step (K)                 : ");
-    RETURN_IF_ERROR(read_real(s.con, m.t_step, "the temperature step"));
-    if (!std::isfinite(m.t_step)) continue;
+    RETURN_IF_ERROR(read_real(s.con, m.t_step, what, accepted));
+    if (!std::isfinite(m.t_step)) {
+      if (s.con.batch()) return refuse_answer(s.con, what, "is not a finite number", accepted);
+      continue;
+    }
     if ((m.t_final < m.t_initial && m.t_step > 0) || (m.t_final > m.t_initial && m.t_step < 0)) {
       m.t_step = -m.t_step;
     }
-    if (m.t_step == 0) return status::ok();  // accepted: no temperature point
+    if (m.t_step == 0) {
+      // Accepted from the console: no temperature point. In a file it is
+      // most often a decimal comma, 0,5 read as 0.
+      if (s.con.batch()) return refuse_answer(s.con, what, "gives no temperature point", accepted);
+      return status::ok();
+    }
     // The plan truncates q + 1 to the count; comparing before the truncation
     // also catches steps so small that the count would wrap around 32 bits.
     const double q = (static_cast<double>(m.t_final) - static_cast<double>(m.t_initial)) /
                      static_cast<double>(m.t_step);
     if (q + 1 < max_temperature_points + 1) return status::ok();
+    if (s.con.batch()) {
+      return refuse_answer(s.con, what, "gives more than 2801 temperature points", accepted);
+    }
   }
 }
 
 status ask_scan_type(kappa_ccd_module& m, session& s) {
+  static constexpr std::string_view what = "the scan type";
+  static constexpr std::string_view accepted = "1 (omega scans) or 2 (phi/chi scans)";
   // The number typed at the menu; a comma answer leaves the previous one.
   std::int32_t scan_type = 0;
   for (;;) {
     for (std::string_view r : scan_type_menu) s.con.write_record(r);
-    RETURN_IF_ERROR(read_integer(s.con, scan_type, "the scan type"));
+    RETURN_IF_ERROR(read_integer(s.con, scan_type, what, accepted));
     if (scan_type == 1 || scan_type == 2) break;
+    if (s.con.batch()) return refuse_answer(s.con, what, "is not one of the choices", accepted);
   }
   m.omega_scans = scan_type == 1 ? 1 : 0;
   m.phichi_scans = scan_type == 2 ? 1 : 0;
   return status::ok();
 }
 
+// A bound as the operator would type it: 90, 0.5.
+std::string bound_text(float bound) {
+  char chars[32];
+  const auto end = std::to_chars(std::begin(chars), std::end(chars), bound).ptr;
+  return std::string(chars, end);
+}
+
 }  // namespace
 
 status ask_bounded(session& s, std::string_view prompt, float& field, float low, float high,
                    std::string_view what) {
+  const std::string accepted = "a number from " + bound_text(low) + " to " + bound_text(high);
   for (;;) {
     s.con.write_record(prompt);
-    RETURN_IF_ERROR(read_real(s.con, field, what));
+    RETURN_IF_ERROR(read_real(s.con, field, what, accepted));
     if (field >= low && field <= high) return status::ok();
+    if (s.con.batch()) return refuse_answer(s.con, what, "is out of range", accepted);
   }
 }
 

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <istream>
 #include <ostream>
+#include <string_view>
 #include <vector>
 
 #include "text_io/console.h"
@@ -29,18 +31,51 @@ struct output_files {
     return {&nkcd_cmd,     &manip_kccd,   &tk_html,         &tk_denzo_x,
             &tk_denzo_out, &tk_dirax_out, &tk_nprocess_out, &tk_input};
   }
+  std::array<const output_file*, 8> all() const {
+    return {&nkcd_cmd,     &manip_kccd,   &tk_html,         &tk_denzo_x,
+            &tk_denzo_out, &tk_dirax_out, &tk_nprocess_out, &tk_input};
+  }
+  // The name each of them is written under, in the same order.
+  static constexpr std::array<std::string_view, 8> names = {
+      "nkcd.cmd",         "manip.kccd",       "TK_HTML.buf",         "TK_denzo_x.buf",
+      "TK_denzo_out.buf", "TK_dirax_out.buf", "TK_nprocess_out.buf", "TK_input"};
 
   // Closes every file still open, keeping what was written. Reports the
   // first error; the diagnostics of later ones go to `also_failed`.
   status close_all(std::vector<status>& also_failed);
 };
 
+// How a run treats the directory and its answers.
+struct run_mode {
+  // Nothing in the directory is created, replaced, removed or locked: the
+  // files are only counted, and a plan report ends the run.
+  bool dry_run = false;
+  // The answers come whole from a file or a pipe and are held to strict
+  // rules (no answer asked again), each shown after its prompt.
+  bool batch = false;
+};
+
 struct session {
-  session(std::istream& in, std::ostream& out, std::ostream& err) : con(in, out, err) {}
+  session(std::istream& in, std::ostream& out, std::ostream& err, run_mode run = {})
+      : con(in, out, err), mode(run) {
+    con.set_batch(run.batch);
+    if (run.dry_run) {
+      for (output_file* f : files.all()) f->count_only();
+    }
+  }
 
   console con;
   output_files files;
+  run_mode mode;
   fixed_text<8> answer;  // the last yes/no or menu answer, shared by all
+  // Lengths of the texts as typed, before their fields cut them.
+  std::size_t typed_label_length = 0;
+  std::size_t typed_space_group_length = 0;
 };
+
+// How a file is announced: "has been" created, or in a dry run "would be".
+inline std::string_view has_been(const session& s) {
+  return s.mode.dry_run ? "would be" : "has been";
+}
 
 }  // namespace vtcollect
