@@ -11,6 +11,7 @@ set(layer_dialogue 3)
 set(layer_command_file 3)
 set(layer_driver_script 3)
 set(layer_companion_files 3)
+set(layer_plan_report 3)
 set(layer_run 4)
 
 file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}/src"

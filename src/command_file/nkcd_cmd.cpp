@@ -79,7 +79,8 @@ status create_nkcd_cmd(const kappa_ccd_module& m, session& s) {
   // come before a failure to write it.
   RETURN_IF_ERROR(f.flush());
   s.con.write_line(" ");
-  s.con.write_line("   The  \"nkcd.cmd\" commands file for nkcd program has been created");
+  s.con.write_line(
+      record({"   The  \"nkcd.cmd\" commands file for nkcd program ", has_been(s), " created"}));
   return status::ok();
 }
 

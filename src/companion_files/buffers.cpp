@@ -18,24 +18,23 @@ void write_point(output_file& f, const fixed_text<64>& name, float t_current) {
   f.write_record(record({text(name, 32), fixed(t_current, 6, 2)}));
 }
 
+// One line of the announcement: `name` is padded as the line shows it.
+void announce_list(session& s, std::string_view name, std::string_view program) {
+  s.con.write_line(record({"    . The ", name, " file ", has_been(s), " created (input file for ",
+                           program, ")"}));
+}
+
 void announce(const kappa_ccd_module& m, session& s) {
   s.con.write_line(" ");
   if (m.phichi_scans != 0) {
-    s.con.write_line(
-        "    . The TK_DIRAX_out.buf file has been created (input file for GLEAN_lattice_out.exe)");
+    announce_list(s, "TK_DIRAX_out.buf", "GLEAN_lattice_out.exe");
   } else if (m.cell_method == 1 || m.cell_method == 2) {
-    s.con.write_line(
-        "    . The TK_HTML.buf         file has been created (input file for HARVEST_PAGE.exe)");
+    announce_list(s, "TK_HTML.buf        ", "HARVEST_PAGE.exe");
     if (m.cell_method == 1) {
-      s.con.write_line(
-          "    . The TK_DENZO_x.buf      file has been created (input file for GLEAN_index_x.exe)");
-      s.con.write_line(
-          "    . The TK_DENZO_out.buf    file has been created (input file for "
-          "GLEAN_index_out.exe)");
+      announce_list(s, "TK_DENZO_x.buf     ", "GLEAN_index_x.exe");
+      announce_list(s, "TK_DENZO_out.buf   ", "GLEAN_index_out.exe");
     }
-    s.con.write_line(
-        "    . The TK_NPROCESS_out.buf file has been created (input file for "
-        "GLEAN_process_out.exe)");
+    announce_list(s, "TK_NPROCESS_out.buf", "GLEAN_process_out.exe");
   }
   s.con.write_line(" ");
 }
