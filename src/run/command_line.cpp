@@ -4,6 +4,7 @@
 
 #include "run/run_sequence.h"
 #include "text_io/exit_status.h"
+#include "text_io/shown_text.h"
 
 #ifndef VTCOLLECT_VERSION
 #error "VTCOLLECT_VERSION is set by the build from the project version"
@@ -44,14 +45,12 @@ constexpr std::string_view help_text =
 
 constexpr std::string_view version_line = "vtcollect " VTCOLLECT_VERSION "\n";
 
-bool is_option(std::string_view a) { return a == "--help" || a == "--version"; }
-
-// A word starting with a hyphen was meant as an option; anything else is an
-// operand, which this program takes none of.
-int usage_error(std::string_view argument, std::ostream& err) {
-  const bool looks_like_option = argument.size() > 1 && argument[0] == '-';
+// A word starting with a hyphen was meant as an option; anything else, and
+// every word after "--", is an operand, which this program takes none of.
+int usage_error(std::string_view argument, bool operand, std::ostream& err) {
+  const bool looks_like_option = !operand && argument.size() > 1 && argument[0] == '-';
   err << "vtcollect: " << (looks_like_option ? "unrecognized option '" : "extra operand '")
-      << argument << "'\n"
+      << shown_text(argument) << "'\n"
       << "Try 'vtcollect --help' for more information.\n";
   err.flush();
   return to_int(exit_status::usage);
@@ -73,14 +72,27 @@ int print(std::string_view text, std::ostream& out, std::ostream& err) {
 int run_program(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err) {
   // Every argument is checked before any is acted on, so that a misspelt
   // option is reported even next to a valid one.
+  std::string_view answer_at_once;  // --help or --version, the first given
+  run_mode mode;
+  bool options_ended = false;
   for (int i = 1; i < argc; ++i) {
-    if (!is_option(argv[i])) return usage_error(argv[i], err);
+    const std::string_view a = argv[i];
+    if (options_ended) return usage_error(a, true, err);
+    if (a == "--") {
+      options_ended = true;
+    } else if (a == "--help" || a == "--version") {
+      if (answer_at_once.empty()) answer_at_once = a;  // the first decides, as with GNU tools
+    } else if (a == "--dry-run") {
+      mode.dry_run = true;
+    } else if (a == "--batch") {
+      mode.batch = true;
+    } else {
+      return usage_error(a, false, err);
+    }
   }
-  if (argc > 1) {
-    // The first option given decides, as with GNU tools.
-    return print(std::string_view(argv[1]) == "--help" ? help_text : version_line, out, err);
-  }
-  return to_int(run(in, out, err));
+  if (answer_at_once == "--help") return print(help_text, out, err);
+  if (answer_at_once == "--version") return print(version_line, out, err);
+  return to_int(run(in, out, err, mode));
 }
 
 }  // namespace vtcollect

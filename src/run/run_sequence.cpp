@@ -1,5 +1,8 @@
 #include "run/run_sequence.h"
 
+#include <sstream>
+#include <streambuf>
+#include <string>
 #include <vector>
 
 #include "command_file/nkcd_cmd.h"
@@ -9,6 +12,8 @@
 #include "dialogue/plan_summary.h"
 #include "dialogue/run_options.h"
 #include "driver_script/manip_kccd.h"
+#include "plan_report/plan_report.h"
+#include "text_io/console_reader.h"
 
 namespace vtcollect {
 
@@ -32,21 +37,88 @@ status run_sequence(kappa_ccd_module& m, session& s) {
   return create_input_file(m, s);
 }
 
-exit_status run(std::istream& in, std::ostream& out, std::ostream& err) {
-  kappa_ccd_module m;
-  session s(in, out, err);
+namespace {
+
+// The most answers --batch takes: far more than any dialogue needs.
+constexpr std::size_t batch_input_limit = std::size_t{1} << 20;
+
+// What the checking pass shows: nothing.
+class discarding_buffer : public std::streambuf {
+ protected:
+  int overflow(int ch) override { return traits_type::not_eof(ch); }
+  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
+};
+
+// The sequence, then, for batch answers, nothing left over; every file
+// closed whatever ended the run. Returns the first error; the diagnostics of
+// later ones go to `later`.
+status complete_run(kappa_ccd_module& m, session& s, std::vector<status>& later) {
   status result = run_sequence(m, s);
-  // Every file still open is closed and kept, whatever ended the run.
-  std::vector<status> later_failures;
-  status closing = s.files.close_all(later_failures);
-  if (result.is_ok()) {
-    result = closing;
-  } else if (!closing.is_ok()) {
-    later_failures.insert(later_failures.begin(), closing);
-  }
+  if (result.is_ok() && s.con.batch()) result = expect_end_of_input(s.con);
+  status closing = s.files.close_all(later);
+  if (result.is_ok()) return closing;
+  if (!closing.is_ok()) later.insert(later.begin(), closing);
+  return result;
+}
+
+// One run on the operator's console. Only here does a run act on the
+// directory (the files; whatever a real run alone must do belongs here,
+// under !mode.dry_run); a dry run ends with the plan report instead.
+exit_status console_run(std::istream& in, std::ostream& out, std::ostream& err, run_mode mode) {
+  kappa_ccd_module m;
+  session s(in, out, err, mode);
+  std::vector<status> later;
+  const status result = complete_run(m, s, later);
+  if (result.is_ok() && mode.dry_run) write_plan_report(m, s);
   if (!result.is_ok()) s.con.report(result);
-  for (const status& f : later_failures) s.con.report(f);
+  for (const status& f : later) s.con.report(f);
   return result.code();
+}
+
+// All of `in`, or false when it holds more than the limit.
+bool read_whole(std::istream& in, std::string& text) {
+  std::string chunk(1 << 16, '\0');
+  while (in.read(chunk.data(), static_cast<std::streamsize>(chunk.size())) || in.gcount() > 0) {
+    text.append(chunk.data(), static_cast<std::size_t>(in.gcount()));
+    if (text.size() > batch_input_limit) return false;
+  }
+  return true;
+}
+
+// The whole dialogue and every writer on the answers, by the strict rules,
+// with files that are only counted and a console that shows nothing.
+status check_answers(const std::string& answers, std::ostream& err) {
+  std::istringstream in(answers);
+  discarding_buffer nothing;
+  std::ostream shown_nowhere(&nothing);
+  kappa_ccd_module m;
+  session s(in, shown_nowhere, err, run_mode{.dry_run = true, .batch = true});
+  std::vector<status> later;
+  return complete_run(m, s, later);
+}
+
+}  // namespace
+
+exit_status run(std::istream& in, std::ostream& out, std::ostream& err, run_mode mode) {
+  if (!mode.batch) return console_run(in, out, err, mode);
+  console diagnostics(in, out, err);
+  std::string answers;
+  if (!read_whole(in, answers)) {
+    diagnostics.report(status::error(
+        exit_status::batch_refused,
+        {"vtcollect: --batch: the input holds more than " + std::to_string(batch_input_limit) +
+         " bytes; accepted: at most 1 MiB of answers. No file was written."}));
+    return exit_status::batch_refused;
+  }
+  // All or nothing: the answers are run once without a trace, and only
+  // answers that pass are run again for real.
+  const status checked = check_answers(answers, err);
+  if (!checked.is_ok()) {
+    diagnostics.report(checked);
+    return checked.code();
+  }
+  std::istringstream checked_answers(answers);
+  return console_run(checked_answers, out, err, mode);
 }
 
 }  // namespace vtcollect
