@@ -1,5 +1,6 @@
-// The command line: --help and --version answer at once; with no argument
-// the dialogue runs. Everything main() does apart from preparing the console.
+// The command line: --help and --version answer at once; otherwise the
+// dialogue runs, in the mode that --dry-run and --batch choose. Everything
+// main() does apart from preparing the console.
 #pragma once
 
 #include <istream>
@@ -10,8 +11,9 @@ namespace vtcollect {
 // Runs the program for these arguments (argv[0] is the program name) and
 // returns its exit status. Help and version go to `out`, a usage error to
 // `err`; these three are lines ended by LF alone, as command-line tools
-// write them. Any argument other than --help or --version is a usage error
-// (status 2): nothing is asked and no file is written.
+// write them. Options come in any order; "--" ends them. Any other argument,
+// and any after "--", is a usage error (status 2), shown escaped and cut:
+// nothing is asked and no file is written.
 int run_program(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err);
 
 }  // namespace vtcollect
