@@ -196,7 +196,8 @@ void files(const session& s, std::vector<std::string>& out) {
     } else if (!there.regular) {
       line += "stays: something that is not a file";
     } else {
-      line += "stays as it is; first line: " + shown_text(there.first_line);
+      line += there.first_line.empty() ? "stays as it is; its first line is empty"
+                                       : "stays as it is; first line: " + shown_text(there.first_line);
     }
     out.push_back(line);
   }
