@@ -357,5 +357,105 @@ TEST(ReadLine, EndOfInput) {
   EXPECT_EQ(field.view(), "old             ");
 }
 
+// Batch answers: what the console would take, but not as meant, is refused
+// with one message; what it takes as meant is read as at the console.
+struct batch_console : fake_console {
+  explicit batch_console(std::string input) : fake_console(std::move(input)) { con.set_batch(true); }
+};
+
+TEST(BatchReading, AcceptedAsAtTheConsole) {
+  struct {
+    const char* input;
+    float expected;
+  } const cases[] = {
+      {"300\n", 300.0f}, {"  300  \t\n", 300.0f}, {"2*300\n", 300.0f},
+      {"3.0E+02\r\n", 300.0f}, {"nan\n", nan}, {"95", 95.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    batch_console f(c.input);
+    float field = old_real;
+    ASSERT_TRUE(read_real(f.con, field, "the x", "a number").is_ok());
+    EXPECT_TRUE(same_float(field, c.expected)) << field;
+  }
+  batch_console f("'Si crystal'  \n");
+  fixed_text<16> label;
+  ASSERT_TRUE(read_text(f.con, label, "the label").is_ok());
+  EXPECT_EQ(label.view(), "Si crystal      ");
+}
+
+TEST(BatchReading, RefusalsNameTheLineTheQuestionAndWhatIsAccepted) {
+  struct {
+    const char* input;
+    const char* problem;
+  } const cases[] = {
+      {"\n", "\"\" is blank"},
+      {"  \n", "\"  \" is blank"},
+      {",\n", "\",\" gives no value, which would keep the earlier one"},
+      {"/\n", "\"/\" gives no value, which would keep the earlier one"},
+      {"4*\n", "\"4*\" gives no value, which would keep the earlier one"},
+      {"2,5\n", "\"2,5\" holds more than one value (a decimal takes a point, not a comma)"},
+      {"12 34\n", "\"12 34\" holds more than one value"},
+      {"12/\n", "\"12/\" holds more than one value"},
+      {"1x\n", "\"1x\" is not a number"},
+      {"'1'\n", "\"'1'\" is quoted, where a number is read"},
+      {"*1\n", "\"*1\" has an asterisk without a repeat count"},
+      {"1e39\n", "\"1e39\" is beyond the range of a number"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.input);
+    batch_console f(std::string("7\n") + c.input);
+    float first = 0.0f;
+    ASSERT_TRUE(read_real(f.con, first, "the first", "a number").is_ok());
+    float field = old_real;
+    const status s = read_real(f.con, field, "the second", "a number from 1 to 9");
+    EXPECT_EQ(s.code(), exit_status::batch_refused);
+    EXPECT_EQ(to_int(s.code()), 3);
+    ASSERT_EQ(s.lines().size(), 1u);
+    EXPECT_EQ(s.lines()[0], "vtcollect: --batch: input line 2, the second: " + std::string(c.problem) +
+                                "; accepted: a number from 1 to 9. No file was written.");
+  }
+}
+
+TEST(BatchReading, TextsAndWholeNumbers) {
+  batch_console words("Si crystal\n");
+  fixed_text<16> label;
+  EXPECT_EQ(read_text(words.con, label, "the label", "one text").lines().at(0),
+            "vtcollect: --batch: input line 1, the label: \"Si crystal\" holds more than one value "
+            "(a text with blanks goes in quotes); accepted: one text. No file was written.");
+  batch_console open_quote("'Si crystal\nnext\n");
+  EXPECT_EQ(read_text(open_quote.con, label, "the label", "one text").lines().at(0),
+            "vtcollect: --batch: input line 1, the label: \"'Si crystal\" opens a quoted text that "
+            "does not end on its line; accepted: one text. No file was written.");
+  batch_console dot("1.\n");
+  std::int32_t n = 0;
+  EXPECT_EQ(read_integer(dot.con, n, "the scan type", "1 or 2").lines().at(0),
+            "vtcollect: --batch: input line 1, the scan type: \"1.\" is not a whole number; "
+            "accepted: 1 or 2. No file was written.");
+}
+
+TEST(BatchReading, EndOfInputAndLinesLeftOver) {
+  batch_console empty("");
+  float t = 0.0f;
+  EXPECT_EQ(read_real(empty.con, t, "the initial temperature", "a number").lines().at(0),
+            "vtcollect: --batch: the input is empty, with no answer for the initial temperature; "
+            "accepted: a number. No file was written.");
+  batch_console one("5\n");
+  ASSERT_TRUE(read_real(one.con, t, "the first", "a number").is_ok());
+  std::string line;
+  const status s = read_line(one.con, line, "the space group", "a symbol");
+  EXPECT_EQ(s.code(), exit_status::batch_refused);
+  EXPECT_EQ(s.lines().at(0),
+            "vtcollect: --batch: the input ends after line 1, with no answer for the space group; "
+            "accepted: a symbol. No file was written.");
+  EXPECT_TRUE(expect_end_of_input(one.con).is_ok());
+
+  batch_console more("5\n\n");
+  ASSERT_TRUE(read_real(more.con, t, "the first", "a number").is_ok());
+  EXPECT_EQ(expect_end_of_input(more.con).lines().at(0),
+            "vtcollect: --batch: input line 2, after the last question: \"\" is left over; "
+            "accepted: the end of the input. No file was written.");
+}
+
 }  // namespace
 }  // namespace vtcollect

@@ -77,5 +77,21 @@ TEST(Console, ReadingBeforeTheFirstRecord) {
   EXPECT_EQ(f.out.str(), "\rfirst");
 }
 
+// Batch answers are shown as if typed: the line as it stands, then CR LF,
+// after which the next record still starts with its owed line break.
+TEST(Console, BatchModeShowsEachLineTaken) {
+  fake_console f("300\r\n'a b'\n");
+  f.con.set_batch(true);
+  f.con.write_line("Initial temperature : ");
+  float t = 0.0f;
+  ASSERT_TRUE(read_real(f.con, t, "the temperature").is_ok());
+  EXPECT_EQ(f.con.last_line(), "300");
+  f.con.write_line("Label : ");
+  fixed_text<8> label;
+  ASSERT_TRUE(read_text(f.con, label, "the label").is_ok());
+  f.con.write_line("next");
+  EXPECT_EQ(f.out.str(), "\rInitial temperature : 300\r\n\r\nLabel : 'a b'\r\n\r\nnext");
+}
+
 }  // namespace
 }  // namespace vtcollect
