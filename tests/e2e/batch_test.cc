@@ -1,0 +1,328 @@
+// Answers from a file with --batch: all or nothing. An input that passes
+// gives exactly the files of a plain run and shows every answer after its
+// prompt; an input that fails writes nothing and names its line.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "expected_text.h"
+#include "harness.h"
+
+namespace {
+
+using namespace e2e::expected;
+
+std::string example(const std::string& name) {
+  const std::filesystem::path p = std::filesystem::path(VTCOLLECT_SOURCE_DIR) / "examples" / name;
+  std::ifstream in(p, std::ios::binary);
+  EXPECT_TRUE(in.good()) << p;
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+// The lines of an answer file, without their line ends.
+std::vector<std::string> lines_of(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream in(text);
+  for (std::string line; std::getline(in, line);) {
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+std::string joined(const std::vector<std::string>& lines, std::string_view end = "\n") {
+  std::string s;
+  for (const std::string& l : lines) s += l + std::string(end);
+  return s;
+}
+
+e2e::run_options batch(std::vector<std::string> more = {}) {
+  e2e::run_options o;
+  o.arguments = {"--batch"};
+  o.arguments.insert(o.arguments.end(), more.begin(), more.end());
+  return o;
+}
+
+// The batch console must be the plain one with each answer line and its
+// CR LF put in exactly where the plain run waited for that answer: where
+// the prompt's line ends and the next record's line break is still owed.
+void expect_plain_console_with_answers(const std::string& batch_out, const std::string& plain_out,
+                                       const std::vector<std::string>& answers) {
+  std::size_t i = 0;
+  std::size_t j = 0;
+  std::size_t next = 0;
+  while (i < batch_out.size()) {
+    if (j < plain_out.size() && batch_out[i] == plain_out[j]) {
+      ++i;
+      ++j;
+      continue;
+    }
+    ASSERT_LT(next, answers.size()) << "more output than a plain run at byte " << i;
+    const std::string echo = answers[next] + "\r\n";
+    ASSERT_EQ(batch_out.compare(i, echo.size(), echo), 0)
+        << "answer " << next + 1 << " (" << answers[next] << ") not shown at byte " << i;
+    ASSERT_EQ(plain_out.compare(j, 2, "\r\n"), 0)
+        << "answer " << next + 1 << " shown where the plain run did not wait for it";
+    i += echo.size();
+    ++next;
+  }
+  EXPECT_EQ(j, plain_out.size()) << "the batch console stops early";
+  EXPECT_EQ(next, answers.size()) << "answers not shown";
+}
+
+TEST(Batch, ExampleFilesGiveThePlainRunsFilesAndShowEveryAnswer) {
+  for (const char* name :
+       {"omega_100_300K.answers", "phichi_falling.answers", "quick_check.answers"}) {
+    SCOPED_TRACE(name);
+    const std::string answers = example(name);
+    const e2e::run_result plain = e2e::run_vtcollect(answers);
+    ASSERT_EQ(plain.exit_code, 0) << plain.err;
+    // Also with the line ends of a file written on Windows.
+    for (const std::string& input : {answers, joined(lines_of(answers), "\r\n")}) {
+      const e2e::run_result r = e2e::run_vtcollect(input, batch());
+      EXPECT_EQ(r.exit_code, 0) << r.err;
+      EXPECT_EQ(r.err, "");
+      EXPECT_EQ(r.files, plain.files);
+      expect_plain_console_with_answers(r.out, plain.out, lines_of(answers));
+    }
+  }
+}
+
+// The prompt that ends `b` with the answer typed after it, then the empty
+// line that the Enter leaves before the next record.
+block answered(block b, const std::string& answer) {
+  b.back() += answer;
+  b.push_back("");
+  return b;
+}
+
+TEST(Batch, TranscriptReadsLikeTheExampleSession) {
+  const std::vector<std::string> expected = join({
+      banner,
+      answered(label_prompt, "'Omega 100-300 K'"),
+      temperature_header,
+      answered(initial_prompt, "100"),
+      answered(final_prompt, "300"),
+      answered(step_prompt, "20"),
+      answered(speed_prompt, "120"),
+      scans_header,
+      answered(scan_type_menu, "1"),
+      answered(distance_prompt, "40"),
+      answered(frame_width_prompt, "1"),
+      answered(scan_width_prompt, "30"),
+      answered(time_prompt, "20"),
+      answered(plan_of_11_omega_points, "293"),
+      nkcd_cmd_created,
+      {"", "  >>> Shutdown temperature (y,n) ? y", ""},
+      {" ", " >>> Execute scans (y/n) ? y", ""},
+      {" ", "  >>> Cell parameters determination versus temperature : ", " ",
+       "   0. No indexation", "   1. with DENZOINDEX", "   2. with ROTINDEX", " ",
+       "  > Enter your choice :  1", ""},
+      {" ", "  >>> Continue the process (y/n) ? y", ""},
+      {"", "  >>> Enter space group (ex: P2):  P21/c", ""},
+      {" ",
+       "    . The TK_HTML.buf         file has been created (input file for HARVEST_PAGE.exe)",
+       "    . The TK_DENZO_x.buf      file has been created (input file for GLEAN_index_x.exe)",
+       "    . The TK_DENZO_out.buf    file has been created (input file for GLEAN_index_out.exe)",
+       "    . The TK_NPROCESS_out.buf file has been created (input file for "
+       "GLEAN_process_out.exe)",
+       " "},
+      closing_instructions,
+  });
+  const e2e::run_result r = e2e::run_vtcollect(example("omega_100_300K.answers"), batch());
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, e2e::screen(expected));
+}
+
+// The omega example with one change, and the one message it must give.
+struct refusal_case {
+  const char* title;
+  std::function<void(std::vector<std::string>&)> change;
+  std::string message;
+};
+
+std::function<void(std::vector<std::string>&)> line_is(std::size_t number, std::string text) {
+  return [=](std::vector<std::string>& lines) { lines.at(number - 1) = text; };
+}
+
+std::string refused(int line, const std::string& question, const std::string& typed,
+                    const std::string& problem, const std::string& accepted) {
+  return "vtcollect: --batch: input line " + std::to_string(line) + ", " + question + ": \"" +
+         typed + "\" " + problem + "; accepted: " + accepted + ". No file was written.\r\n";
+}
+
+const std::string temperature_range = "a number from 90 to 370";
+const std::string step_accepted = "a number other than 0 that gives at most 2801 temperature points";
+const std::string yes_no = "y, Y, n or N";
+
+const refusal_case refusal_cases[] = {
+    {"out of range", line_is(2, "89"),
+     refused(2, "the initial temperature", "89", "is out of range", temperature_range)},
+    {"not a number at a bounded question", line_is(9, "nan"),
+     refused(9, "the total omega width", "nan", "is out of range", "a number from 5 to 90")},
+    {"scan type 3", line_is(6, "3"),
+     refused(6, "the scan type", "3", "is not one of the choices",
+             "1 (omega scans) or 2 (phi/chi scans)")},
+    {"a step that is not finite", line_is(4, "inf"),
+     refused(4, "the temperature step", "inf", "is not a finite number", step_accepted)},
+    {"a step too small", line_is(4, "0.01"),
+     refused(4, "the temperature step", "0.01", "gives more than 2801 temperature points",
+             step_accepted)},
+    {"a step of 0", line_is(4, "0"),
+     refused(4, "the temperature step", "0", "gives no temperature point", step_accepted)},
+    {"a decimal comma", line_is(4, "0,5"),
+     refused(4, "the temperature step", "0,5",
+             "holds more than one value (a decimal takes a point, not a comma)", step_accepted)},
+    {"two numbers", line_is(7, "12 34"),
+     refused(7, "the crystal-detector distance", "12 34", "holds more than one value",
+             "a number from 25 to 165")},
+    {"two unquoted words", line_is(1, "Si crystal"),
+     refused(1, "the experiment label", "Si crystal",
+             "holds more than one value (a text with blanks goes in quotes)",
+             "one text, in quotes when it holds blanks")},
+    {"a quote not closed on its line", line_is(1, "'Si crystal"),
+     refused(1, "the experiment label", "'Si crystal",
+             "opens a quoted text that does not end on its line",
+             "one text, in quotes when it holds blanks")},
+    {"an empty line", line_is(3, ""),
+     refused(3, "the final temperature", "", "is blank", temperature_range)},
+    {"a line of blanks", line_is(5, " \t "),
+     refused(5, "the ramp speed", " \\x09 ", "is blank", "a number from 1 to 360")},
+    {"a lone comma", line_is(10, ","),
+     refused(10, "the time per frame", ",", "gives no value, which would keep the earlier one",
+             "a number from 1 to 120")},
+    {"a lone slash", line_is(12, "/"),
+     refused(12, "the shutdown answer", "/", "gives no value, which would keep the earlier one",
+             yes_no)},
+    {"a repeat count without a value", line_is(2, "3*"),
+     refused(2, "the initial temperature", "3*",
+             "gives no value, which would keep the earlier one", temperature_range)},
+    {"yes at the continue question", line_is(15, "yes"),
+     refused(15, "the continue answer", "yes", "is not one of the answers", yes_no)},
+    {"a blank before y", line_is(13, "' y'"),
+     refused(13, "the execute answer", "' y'", "is not one of the answers", yes_no)},
+    {"menu choice 3", line_is(14, "3"),
+     refused(14, "the cell determination choice", "3", "is not one of the answers", "0, 1 or 2")},
+    {"menu choice 01", line_is(14, "01"),
+     refused(14, "the cell determination choice", "01", "is not one of the answers",
+             "0, 1 or 2")},
+    {"a blank space group", line_is(16, "   "),
+     refused(16, "the space group", "   ", "is blank",
+             "a space-group symbol such as P21/c, not blank")},
+    {"letters for a temperature", line_is(11, "abc"),
+     refused(11, "the ending temperature", "abc", "is not a number", temperature_range)},
+    {"a decimal point in the scan type", line_is(6, "1."),
+     refused(6, "the scan type", "1.", "is not a whole number",
+             "1 (omega scans) or 2 (phi/chi scans)")},
+    {"a quoted number", line_is(2, "'100'"),
+     refused(2, "the initial temperature", "'100'", "is quoted, where a number is read",
+             temperature_range)},
+    {"a number beyond any real", line_is(2, "1e39"),
+     refused(2, "the initial temperature", "1e39", "is beyond the range of a number",
+             temperature_range)},
+    {"an escape byte shown escaped", line_is(8, "1\x1b[2J"),
+     refused(8, "the omega width per frame", "1\\x1b[2J", "is not a number",
+             "a number from 0.5 to 2")},
+    {"the input ends early", [](std::vector<std::string>& l) { l.pop_back(); },
+     "vtcollect: --batch: the input ends after line 15, with no answer for the space group; "
+     "accepted: a space-group symbol such as P21/c, not blank. No file was written.\r\n"},
+    {"a line left over", [](std::vector<std::string>& l) { l.push_back("P21/c"); },
+     refused(17, "after the last question", "P21/c", "is left over", "the end of the input")},
+    {"an empty line left over", [](std::vector<std::string>& l) { l.push_back(""); },
+     refused(17, "after the last question", "", "is left over", "the end of the input")},
+};
+
+// Files an earlier run left: a refused input must not touch them.
+const std::map<std::string, std::string> earlier_files = {
+    {"nkcd.cmd", "earlier command file\r\n"},
+    {"TK_dirax_out.buf", "! TITLE: earlier\r\n!\r\n"},
+};
+
+TEST(Batch, RefusedInputWritesNothingAndNamesItsLine) {
+  const std::vector<std::string> good = lines_of(example("omega_100_300K.answers"));
+  for (const refusal_case& c : refusal_cases) {
+    SCOPED_TRACE(c.title);
+    std::vector<std::string> lines = good;
+    c.change(lines);
+    for (const char* also : {"", "--dry-run"}) {
+      SCOPED_TRACE(also);
+      e2e::run_options o = batch();
+      if (*also != '\0') o.arguments.push_back(also);
+      o.files_before = earlier_files;
+      const e2e::run_result r = e2e::run_vtcollect(joined(lines), o);
+      EXPECT_EQ(r.exit_code, 3);
+      EXPECT_EQ(r.err, c.message);
+      EXPECT_EQ(r.out, "") << "nothing is shown before the input has passed";
+      EXPECT_EQ(r.files, earlier_files);
+    }
+  }
+}
+
+// A phi/chi file has no continue answer and no space group: answers meant
+// for one scan type do not fit the other.
+TEST(Batch, AnswersOfTheOtherScanTypeAreRefused) {
+  std::vector<std::string> phichi = lines_of(example("phichi_falling.answers"));
+  phichi.insert(phichi.end(), {"y", "P21"});
+  const e2e::run_result r = e2e::run_vtcollect(joined(phichi), batch());
+  EXPECT_EQ(r.exit_code, 3);
+  EXPECT_EQ(r.err, refused(13, "after the last question", "y", "is left over",
+                           "the end of the input"));
+  EXPECT_TRUE(r.files.empty());
+}
+
+TEST(Batch, EmptyOrClosedInputIsRefused) {
+  const std::string message =
+      "vtcollect: --batch: the input is empty, with no answer for the experiment label; "
+      "accepted: one text, in quotes when it holds blanks. No file was written.\r\n";
+  e2e::run_options closed = batch();
+  closed.close_stdin = true;
+  for (const e2e::run_options& o : {batch(), closed}) {
+    const e2e::run_result r = e2e::run_vtcollect("", o);
+    EXPECT_EQ(r.exit_code, 3);
+    EXPECT_EQ(r.err, message);
+    EXPECT_TRUE(r.files.empty());
+  }
+}
+
+// 1 MiB of input is read and judged; one byte more is refused unread.
+TEST(Batch, InputIsBoundedAtOneMebibyte) {
+  const std::string answers = example("omega_100_300K.answers");
+  std::string at_limit = answers + "x";
+  at_limit += std::string((1u << 20) - at_limit.size() - 1, 'x') + "\n";
+  ASSERT_EQ(at_limit.size(), 1u << 20);
+
+  e2e::run_result r = e2e::run_vtcollect(at_limit, batch());
+  EXPECT_EQ(r.exit_code, 3);
+  EXPECT_EQ(r.err, refused(17, "after the last question", std::string(64, 'x') + "...",
+                           "is left over", "the end of the input"));
+
+  r = e2e::run_vtcollect(at_limit + "\n", batch());
+  EXPECT_EQ(r.exit_code, 3);
+  EXPECT_EQ(r.err,
+            "vtcollect: --batch: the input holds more than 1048576 bytes; accepted: at most 1 MiB "
+            "of answers. No file was written.\r\n");
+  EXPECT_TRUE(r.files.empty());
+  EXPECT_EQ(r.out, "");
+}
+
+// What a plain run does with an answer the batch rules refuse: the rules
+// catch exactly the inputs that a plain run takes in another way.
+TEST(Batch, PlainRunOfARefusedInputIsUnchanged) {
+  std::vector<std::string> lines = lines_of(example("omega_100_300K.answers"));
+  lines.at(14) = "yes";  // means no at the continue question; P21/c is then left over
+  const e2e::run_result r = e2e::run_vtcollect(joined(lines));
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.files.count("TK_input"), 1u);
+  EXPECT_NE(r.files.at("TK_input").find("n               ! continue data process\r\n"),
+            std::string::npos);
+}
+
+}  // namespace
