@@ -1,0 +1,402 @@
+// --dry-run: the dialogue of a run, a directory left exactly as it was, and
+// a report of the plan that agrees with what a real run writes.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace {
+
+std::string example(const std::string& name) {
+  const std::filesystem::path p = std::filesystem::path(VTCOLLECT_SOURCE_DIR) / "examples" / name;
+  std::ifstream in(p, std::ios::binary);
+  EXPECT_TRUE(in.good()) << p;
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+e2e::run_options dry_run(std::map<std::string, std::string> files_before = {}) {
+  e2e::run_options o;
+  o.arguments = {"--dry-run"};
+  o.files_before = std::move(files_before);
+  return o;
+}
+
+const std::string heading = "\r\n--- PLAN (dry run: no file was written) ---";
+
+// The report as displayed lines, from its heading on.
+std::vector<std::string> report_of(const std::string& out) {
+  std::vector<std::string> lines;
+  const std::size_t start = out.find(heading);
+  if (start == std::string::npos) return lines;
+  std::size_t at = start + 2;
+  for (std::size_t end; (end = out.find("\r\n", at)) != std::string::npos; at = end + 2) {
+    lines.push_back(out.substr(at, end - at));
+  }
+  lines.push_back(out.substr(at));
+  return lines;
+}
+
+// The records of a file's bytes.
+std::vector<std::string> records_of(const std::string& bytes) {
+  std::vector<std::string> r;
+  std::size_t start = 0;
+  for (std::size_t end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2) {
+    r.push_back(bytes.substr(start, end - start));
+  }
+  return r;
+}
+
+// Whether `lines` holds `block` as consecutive lines.
+bool holds(const std::vector<std::string>& lines, const std::vector<std::string>& block) {
+  for (std::size_t i = 0; i + block.size() <= lines.size(); ++i) {
+    if (std::equal(block.begin(), block.end(), lines.begin() + static_cast<std::ptrdiff_t>(i))) {
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string listing(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const std::string& l : lines) s += l + "\n";
+  return s;
+}
+
+std::string right(const std::string& text, std::size_t width) {
+  return std::string(width > text.size() ? width - text.size() : 0, ' ') + text;
+}
+
+// Up to the announcement of nkcd.cmd the console is byte for byte a run's;
+// after it, every announcement and the closing lines say that nothing was
+// written, and the report follows.
+TEST(DryRun, ConsoleIsThatOfARunWithFilesAnnouncedAsTheyWouldBe) {
+  for (const char* name :
+       {"omega_100_300K.answers", "phichi_falling.answers", "quick_check.answers"}) {
+    SCOPED_TRACE(name);
+    const e2e::run_result plain = e2e::run_vtcollect(example(name));
+    const e2e::run_result dry = e2e::run_vtcollect(example(name), dry_run());
+    EXPECT_EQ(dry.exit_code, 0);
+    EXPECT_EQ(dry.err, "");
+
+    const std::string announced =
+        "\r\n   The  \"nkcd.cmd\" commands file for nkcd program has been created";
+    const std::size_t first = plain.out.find(announced);
+    ASSERT_NE(first, std::string::npos);
+    EXPECT_EQ(dry.out.substr(0, first), plain.out.substr(0, first));
+
+    std::string expected = plain.out;
+    for (std::size_t at; (at = expected.find("has been created")) != std::string::npos;) {
+      expected.replace(at, 16, "would be created");
+    }
+    const std::string transfer =
+        "\r\n   Please transfer the files in ASCII mode from the Windows to the";
+    ASSERT_NE(expected.find(transfer), std::string::npos);
+    expected.replace(expected.find(transfer), transfer.size(),
+                     "\r\n   Dry run: no file has been written. After a run without --dry-run,"
+                     "\r\n   transfer the files in ASCII mode from the Windows to the");
+    EXPECT_EQ(dry.out.substr(0, expected.size()), expected);
+    EXPECT_EQ(dry.out.compare(expected.size(), heading.size(), heading), 0);
+    EXPECT_EQ(dry.out.find("has been created"), std::string::npos);
+    EXPECT_TRUE(dry.files.empty());
+  }
+}
+
+// Files of every name a run writes, as an earlier phi/chi run and the
+// operator left them, and one of no concern to the program.
+const std::map<std::string, std::string> earlier_phichi_run = {
+    {"nkcd.cmd", "POS PH=0.000\r\nCRYO RAMP 300.00   60.00   WAIT\r\n"},
+    {"manip.kccd", "#\r\nclear\r\n"},
+    {"TK_HTML.buf", "! TITLE: old phi/chi\r\n!\r\n"},
+    {"TK_dirax_out.buf", "! TITLE: old phi/chi\r\n!\r\n300K_dirax_cell.out             300.00\r\n"},
+    {"TK_nprocess_out.buf", "! TITLE: old phi/chi\r\n!\r\n"},
+    {"TK_input", "old phi/chi     ! experiment label\r\n"},
+    {"notes.txt", "kept\n"},
+};
+
+TEST(DryRun, LeavesTheDirectoryByteIdenticalAndNamesTheListsItWouldLeave) {
+  const e2e::run_result r =
+      e2e::run_vtcollect(example("omega_100_300K.answers"), dry_run(earlier_phichi_run));
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.files, earlier_phichi_run);
+
+  const std::vector<std::string> report = report_of(r.out);
+  for (const char* expected : {
+           "  nkcd.cmd             would be written:     2827 bytes,     90 records, replacing a file",
+           "  TK_HTML.buf          would be written:      469 bytes,     13 records, replacing a file",
+           "  TK_denzo_x.buf       would be written:      469 bytes,     13 records, new",
+           "  TK_dirax_out.buf     stays as it is; first line: ! TITLE: old phi/chi",
+           "  TK_input             would be written:      750 bytes,     16 records, replacing a file",
+       }) {
+    EXPECT_TRUE(holds(report, {expected})) << expected << "\nin\n" << listing(report);
+  }
+  for (const std::string& line : report) EXPECT_EQ(line.find("notes.txt"), std::string::npos);
+}
+
+// The other way round: the omega lists of an earlier run stay beside a
+// phi/chi plan, and something that is not a file stands in the way.
+TEST(DryRun, NamesOmegaListsLeftBesideAPhiChiPlan) {
+  e2e::run_options o = dry_run({{"TK_denzo_x.buf", "! TITLE: \x1b[31mred\r\n!\r\n"},
+                                {"TK_denzo_out.buf", ""}});
+  o.prepare = [](const std::filesystem::path& dir) {
+    std::filesystem::create_directory(dir / "manip.kccd");
+  };
+  const e2e::run_result r = e2e::run_vtcollect(example("phichi_falling.answers"), o);
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  const std::vector<std::string> report = report_of(r.out);
+  EXPECT_TRUE(holds(report, {"  TK_denzo_x.buf       stays as it is; first line: ! TITLE: \\x1b[31mred",
+                             "  TK_denzo_out.buf     stays as it is; its first line is empty"}))
+      << listing(report);
+  const std::string in_the_way = "but in the way: something that is not a file";
+  bool found = false;
+  for (const std::string& line : report) {
+    found = found || (line.rfind("  manip.kccd ", 0) == 0 && line.find(in_the_way) != std::string::npos);
+  }
+  EXPECT_TRUE(found) << listing(report);
+}
+
+// Each row of the points table: number, temperature, name.
+struct row {
+  std::string number;
+  std::string temperature;
+  std::string name;
+};
+
+std::vector<row> point_rows(const std::vector<std::string>& report) {
+  std::vector<row> rows;
+  const std::string header = "  point  temperature  name   scans start   scans end";
+  bool in_table = false;
+  for (const std::string& line : report) {
+    if (line == header) {
+      in_table = true;
+      continue;
+    }
+    if (!in_table) continue;
+    if (line.empty()) break;
+    std::string name = line.substr(22, 4);
+    name.erase(name.find_last_not_of(' ') + 1);
+    rows.push_back({line.substr(0, 7), line.substr(14, 6), name});
+  }
+  return rows;
+}
+
+// The report shows every point that the real run's nkcd.cmd ramps to, with
+// the name of its data files, and every file with its real bytes and records.
+TEST(DryRun, ReportAgreesWithTheFilesOfARealRun) {
+  const std::string cases[] = {
+      example("omega_100_300K.answers"),
+      example("phichi_falling.answers"),
+      example("quick_check.answers"),
+      e2e::answers({"fine", "100", "101", "0.1", "6", "1", "40", "1", "30", "20", "293", "y", "y",
+                    "2", "n"}),
+      e2e::answers({"low", "90", "120", "7.5", "60", "2", "40", "10", "100", "n", "n", "0"}),
+      e2e::answers({"wide", "370", "90", "280", "360", "1", "165", "2", "5", "1", "90", "n", "n",
+                    "1", "Yes", "P 21 21 21"}),
+  };
+  for (const std::string& answers : cases) {
+    SCOPED_TRACE(answers);
+    const e2e::run_result real = e2e::run_vtcollect(answers);
+    const e2e::run_result dry = e2e::run_vtcollect(answers, dry_run());
+    ASSERT_EQ(real.exit_code, 0) << real.err;
+    ASSERT_EQ(dry.exit_code, 0) << dry.err;
+    const std::vector<std::string> report = report_of(dry.out);
+
+    std::vector<row> expected;
+    std::string name;
+    for (const std::string& r : records_of(real.files.at("nkcd.cmd"))) {
+      if (r.rfind("FILENAME ", 0) == 0 && name.empty()) {
+        name = r.substr(9, r.find('K') - 9 + 1);
+        name.erase(0, name.find_first_not_of(' '));
+        expected.back().name = name;
+      }
+      if (r.rfind("CRYO RAMP ", 0) == 0) {
+        expected.push_back({right(std::to_string(expected.size() + 1), 7), r.substr(10, 6), ""});
+        name.clear();
+      }
+    }
+    expected.pop_back();  // the ramp to the ending temperature is no point
+    const std::vector<row> shown = point_rows(report);
+    ASSERT_EQ(shown.size(), expected.size()) << listing(report);
+    for (std::size_t i = 0; i < shown.size(); ++i) {
+      EXPECT_EQ(shown[i].number, expected[i].number);
+      EXPECT_EQ(shown[i].temperature, expected[i].temperature);
+      EXPECT_EQ(shown[i].name, expected[i].name);
+    }
+
+    for (const auto& [file, bytes] : real.files) {
+      const std::string line = "  " + file + std::string(21 - file.size(), ' ') +
+                               "would be written: " + right(std::to_string(bytes.size()), 8) +
+                               " bytes, " + right(std::to_string(records_of(bytes).size()), 6) +
+                               " records, new";
+      EXPECT_TRUE(holds(report, {line})) << line << "\nin\n" << listing(report);
+    }
+    std::size_t file_lines = 0;
+    for (const std::string& line : report) file_lines += line.find(" would be written: ") != std::string::npos;
+    EXPECT_EQ(file_lines, real.files.size());
+  }
+}
+
+// The example run of the README, worked out by hand. From 293 K to the
+// first point, 100 K: 193 K at 120 K/h, 5790 s = 1:36:30. Each point scans
+// 30 frames of 20 s, 600 s; each ramp of 20 K takes 600 s; so point k scans
+// from 1:36:30 + (k - 1) * 20 min for 10 min. The last point, 300 K, ends at
+// 5:06:30; 7 K down to 293 K take 210 s, 5:10:00 in all. The estimate is
+// 6600 s of frames and 6000 s of ramps, 3 h 30 mn; with the 210 s, 3:33:30.
+TEST(DryRun, ReportOfTheReadmeExampleWorkedOutByHand) {
+  const std::string answers = example("omega_100_300K.answers");
+  const e2e::run_result dry = e2e::run_vtcollect(answers, dry_run());
+  ASSERT_EQ(dry.exit_code, 0);
+  // The script's size is taken from a real run rather than counted here.
+  const std::string script = e2e::run_vtcollect(answers).files.at("manip.kccd");
+
+  std::vector<std::string> expected = {
+      "--- PLAN (dry run: no file was written) ---",
+      "",
+      "11 temperature points, 100.00 K to 300.00 K every 20.00 K, ramps at 120.00 K/h;",
+      "each point scans 30 frames of 20.00 s, 600 s in all.",
+      "Clock from the start of the experiment (h:mm:ss): the ramps at the chosen",
+      "speed, from room temperature (293 K) to the first point and between the",
+      "points, and the scans. The waits for the temperature to settle are left out.",
+      "",
+      "  point  temperature  name   scans start   scans end",
+  };
+  for (int k = 1; k <= 11; ++k) {
+    const int start = 5790 + (k - 1) * 1200;  // seconds
+    auto clock = [](int s) {
+      char text[16];
+      std::snprintf(text, sizeof text, "%d:%02d:%02d", s / 3600, s / 60 % 60, s % 60);
+      return std::string(text);
+    };
+    const int kelvin = 100 + (k - 1) * 20;
+    expected.push_back(right(std::to_string(k), 7) + "       " + std::to_string(kelvin) + ".00  " +
+                       std::to_string(kelvin) + "K" + right(clock(start), 14) +
+                       right(clock(start + 600), 12));
+  }
+  const std::vector<std::string> rest = {
+      "",
+      "The final temperature, 300.00 K, is the last point.",
+      "",
+      "Total acquisition time                  : 1:50:00 (6600 s)",
+      "Total temperature control time          : 1:40:00 (6000 s)",
+      "Estimate as printed                     : 3 h 30 mn (3:30:00)",
+      "Estimate + ramp to the ending 293.00 K  : 3:33:30 (from 300.00 K: 0:03:30)",
+      "Ramp from 293 K to the first point      : 1:36:30 (to 100.00 K)",
+      "From the start to the ending temperature: 5:10:00",
+      "",
+      "Warnings: none.",
+      "",
+      "Files in the current directory:",
+      // 11 points of 8 records (249 bytes), then the position (55) and the ramp (33).
+      "  nkcd.cmd             would be written:     2827 bytes,     90 records, new",
+      "  manip.kccd           would be written: " + right(std::to_string(script.size()), 8) +
+          " bytes, " + right(std::to_string(records_of(script).size()), 6) + " records, new",
+      // Title (26 bytes), "!" (3), 11 points of 38 characters (40).
+      "  TK_HTML.buf          would be written:      469 bytes,     13 records, new",
+      "  TK_denzo_x.buf       would be written:      469 bytes,     13 records, new",
+      "  TK_denzo_out.buf     would be written:      469 bytes,     13 records, new",
+      "  TK_nprocess_out.buf  would be written:      469 bytes,     13 records, new",
+      // 16 records: 718 characters and their CR LF.
+      "  TK_input             would be written:      750 bytes,     16 records, new",
+      "",
+  };
+  expected.insert(expected.end(), rest.begin(), rest.end());
+  EXPECT_EQ(listing(report_of(dry.out)), listing(expected));
+}
+
+// The warnings, each with the answers that call for it.
+TEST(DryRun, WarnsOfWhatAnOperatorWouldNotWant) {
+  const std::string seventy(70, 'L');
+  struct warning_case {
+    std::string answers;
+    std::vector<std::string> warnings;
+  };
+  const warning_case cases[] = {
+      {e2e::answers({"x", "100", "300", "0", "120", "1", "40", "1", "30", "20", "293", "n", "n",
+                     "0", "n"}),
+       {"  ! No temperature point: the step is 0 (a decimal comma is no decimal point:",
+        "    0,5 reads as 0). nkcd.cmd would only ramp to the ending temperature."}},
+      {e2e::answers({"x", "100", "300", "0,5", "120", "2", "40", "20", "293", "n", "n", "0"}),
+       {"  ! No temperature point: the step is 0 (a decimal comma is no decimal point:",
+        "    0,5 reads as 0). nkcd.cmd would only ramp to the ending temperature."}},
+      {e2e::answers({",", "150", "150", "1", "120", "2", "40", "20", "293", "n", "n", "0"}),
+       {"  ! The label was never given (a comma or a slash): the files would carry",
+        "    its 64 code-0 characters."}},
+      {e2e::answers({"'" + seventy + "'", "150", "150", "1", "120", "1", "40", "1", "30", "20",
+                     "293", "n", "n", "0", "y", "P 21/n 21/m 21/a extra"}),
+       {"  ! The label was cut to 64 characters (typed: 70).",
+        "  ! The space group was cut to 16 characters (typed: 22)."}},
+      // -280 needs seven characters.
+      {e2e::answers({"x", "370", "90", "280", "360", "2", "40", "20", "293", "n", "n", "0"}),
+       {"  ! The temperature step, -280.00 K, shows as ****** (manip.kccd, TK_input)."}},
+      // 281 points of 180 frames of 120 s; 280 ramps of 1 K at 1 K/h.
+      {e2e::answers({"x", "90", "370", "1", "1", "1", "40", "0.5", "90", "120", "293", "n", "n",
+                     "0", "n"}),
+       {"  ! The total acquisition time, 6069600 s, shows as ****** (the summary, manip.kccd).",
+        "  ! The total temperature control time, 1008000 s, shows as ****** (the summary, "
+        "manip.kccd)."}},
+      // 100, 100.3, 100.6, 100.9: four points named 100K.
+      {e2e::answers({"x", "100", "101", "0.3", "60", "2", "40", "20", "293", "n", "n", "0"}),
+       {"  ! 3 points get the file names of the point before (first: points 1 and 2,",
+        "    both 100K): their files would overwrite each other."}},
+  };
+  for (const warning_case& c : cases) {
+    SCOPED_TRACE(c.answers);
+    const e2e::run_result r = e2e::run_vtcollect(c.answers, dry_run());
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_TRUE(r.files.empty());
+    std::vector<std::string> block = {"Warnings:"};
+    block.insert(block.end(), c.warnings.begin(), c.warnings.end());
+    block.push_back("");
+    EXPECT_TRUE(holds(report_of(r.out), block)) << listing(report_of(r.out));
+  }
+}
+
+TEST(DryRun, NoPointGivesNoTableAndTheRampFromRoomTemperature) {
+  const e2e::run_result r = e2e::run_vtcollect(
+      e2e::answers({"x", "100", "300", "0", "60", "2", "40", "20", "233", "n", "n", "0"}),
+      dry_run());
+  const std::vector<std::string> report = report_of(r.out);
+  // 293 K to 233 K at 60 K/h: one hour.
+  EXPECT_TRUE(holds(report, {
+                                "No temperature point.",
+                                "",
+                                "Total acquisition time                  : 0:00:00 (0 s)",
+                                "Total temperature control time          : 0:00:00 (0 s)",
+                                "Estimate as printed                     : 0 h 0 mn (0:00:00)",
+                                "Estimate + ramp to the ending 233.00 K  : 1:00:00 (from 293 K: 1:00:00)",
+                                "Ramp from 293 K to the first point      : no point",
+                                "From the start to the ending temperature: 1:00:00",
+                            }))
+      << listing(report);
+}
+
+// An answer that cannot be read ends a dry run as it ends a run: with the
+// same status and diagnostic, and without a report.
+TEST(DryRun, InputErrorsEndItAsTheyEndARun) {
+  const std::string inputs[] = {
+      e2e::answers({"x", "abc"}),                     // 4
+      e2e::answers({"x", "1e39"}),                    // 8
+      e2e::answers({"x", "100", "300", "20", "120"}),  // 12
+  };
+  for (const std::string& input : inputs) {
+    SCOPED_TRACE(input);
+    const e2e::run_result plain = e2e::run_vtcollect(input);
+    const e2e::run_result dry = e2e::run_vtcollect(input, dry_run({{"nkcd.cmd", "old\r\n"}}));
+    EXPECT_NE(plain.exit_code, 0);
+    EXPECT_EQ(dry.exit_code, plain.exit_code);
+    EXPECT_EQ(dry.err, plain.err);
+    EXPECT_EQ(dry.out, plain.out);
+    EXPECT_EQ(dry.files, (std::map<std::string, std::string>{{"nkcd.cmd", "old\r\n"}}));
+  }
+}
+
+}  // namespace
