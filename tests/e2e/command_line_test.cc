@@ -37,7 +37,9 @@ TEST(CommandLine, HelpTellsWhatTheProgramDoesAndEnds) {
            "  --help ", "  --version ",
            "\nExit status:\n", "\n  0   normal end\n",
            "\n  1   an output file could not be created or written\n",
-           "\n  2   an unknown command-line argument\n", "\n  4   ", "\n  8   ",
+           "\n  2   an unknown command-line argument\n", "\n  3   --batch: ", "\n  4   ",
+           "\n  8   ", "  --dry-run ", "  --batch ", "\n  --          end of the options",
+           "  vtcollect --batch --dry-run < answers ",
            "\n  12  the console input ended while an answer was awaited\n"}) {
     EXPECT_NE(r.out.find(fact), std::string::npos) << "missing: " << fact;
   }
@@ -115,6 +117,70 @@ TEST(CommandLine, UsageErrorLeavesExistingFilesAlone) {
   EXPECT_EQ(r.exit_code, 2);
   ASSERT_EQ(r.files.size(), 1u);
   EXPECT_EQ(r.files.at("nkcd.cmd"), "earlier\r\n");
+}
+
+// "--" ends the options; the program still takes no operand after it.
+TEST(CommandLine, DoubleHyphenEndsTheOptions) {
+  const e2e::run_result plain = e2e::run_vtcollect(complete_run);
+  const e2e::run_result r = e2e::run_vtcollect(complete_run, with_arguments({"--"}));
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.out, plain.out);
+  EXPECT_EQ(r.files, plain.files);
+
+  struct {
+    std::vector<std::string> arguments;
+    const char* first_line;
+  } const cases[] = {
+      {{"--", "--help"}, "vtcollect: extra operand '--help'"},
+      {{"--dry-run", "--", "-x"}, "vtcollect: extra operand '-x'"},
+      {{"--", "--"}, "vtcollect: extra operand '--'"},
+      {{"--help", "--", "x"}, "vtcollect: extra operand 'x'"},  // checked before --help acts
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first_line);
+    const e2e::run_result u = e2e::run_vtcollect(complete_run, with_arguments(c.arguments));
+    EXPECT_EQ(u.exit_code, 2);
+    EXPECT_EQ(u.err, std::string(c.first_line) + "\nTry 'vtcollect --help' for more information.\n");
+    EXPECT_EQ(u.out, "");
+    EXPECT_TRUE(u.files.empty());
+  }
+}
+
+// An argument shown in a message can neither steer the terminal nor fill it.
+TEST(CommandLine, ArgumentsAreShownEscapedAndCut) {
+  struct {
+    std::string argument;
+    std::string shown;
+  } const cases[] = {
+      {"--\x1b[31mred", "unrecognized option '--\\x1b[31mred'"},
+      {"tab\there", "extra operand 'tab\\x09here'"},
+      {"--" + std::string(100, 'v'), "unrecognized option '--" + std::string(62, 'v') + "...'"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.shown);
+    const e2e::run_result r = e2e::run_vtcollect(complete_run, with_arguments({c.argument}));
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(e2e::first_line(r.err), "vtcollect: " + c.shown);
+  }
+}
+
+// Options may come in any order, and again.
+TEST(CommandLine, OptionsInAnyOrder) {
+  const e2e::run_result first = e2e::run_vtcollect(complete_run, with_arguments({"--batch", "--dry-run"}));
+  EXPECT_EQ(first.exit_code, 0) << first.err;
+  EXPECT_NE(first.out.find("--- PLAN (dry run: no file was written) ---"), std::string::npos);
+  EXPECT_NE(first.out.find(": 100\r\n"), std::string::npos) << "answers are shown";
+  EXPECT_TRUE(first.files.empty());
+  for (const std::vector<std::string>& order :
+       {std::vector<std::string>{"--dry-run", "--batch"}, {"--batch", "--dry-run", "--batch", "--"}}) {
+    const e2e::run_result r = e2e::run_vtcollect(complete_run, with_arguments(order));
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, first.out);
+    EXPECT_TRUE(r.files.empty());
+  }
+  // The first of --help and --version decides, whatever comes before.
+  EXPECT_EQ(e2e::run_vtcollect("", with_arguments({"--dry-run", "--version", "--help"})).out,
+            "vtcollect 1.0.0\n");
 }
 
 }  // namespace
