@@ -1,7 +1,10 @@
 // Whole runs of vtcollect on arbitrary console input, in-process, inside a
 // scratch directory of their own. Whatever the operator types, a run must end
 // with a normal end or an input error (status 0, 4, 8 or 12) and leave
-// well-formed files; anything else aborts, so that libFuzzer keeps the input.
+// well-formed files; a dry run of the same input must end alike and leave the
+// directory as it was; batch answers must be refused (status 3, one line,
+// no file) or give exactly the files of the plain run. Anything else aborts,
+// so that libFuzzer keeps the input.
 #include <unistd.h>
 
 #include <cstddef>
@@ -11,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -150,22 +154,71 @@ extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   return 0;
 }
 
+namespace {
+
+using snapshot = std::map<std::string, std::string>;
+
+// Every file a run may write that is in the directory now.
+snapshot files_here() {
+  snapshot files;
+  for (const char* name : file_names) {
+    std::error_code ec;
+    if (fs::exists(name, ec)) files[name] = slurp(name);
+  }
+  return files;
+}
+
+void remove_files() {
+  for (const char* name : file_names) {
+    std::error_code ec;
+    fs::remove(name, ec);
+  }
+}
+
+int run(std::string_view input, vtcollect::run_mode mode, std::string& err) {
+  std::istringstream in{std::string(input)};
+  null_buffer sink;
+  std::ostream out(&sink);
+  std::ostringstream diagnostics;
+  const int code = vtcollect::to_int(vtcollect::run(in, out, diagnostics, mode));
+  err = diagnostics.str();
+  return code;
+}
+
+}  // namespace
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   // Entered at the first run, not at start-up: with -jobs the parent process
   // runs nothing and writes its job logs where it was started.
   static const bool entered = (fs::current_path(scratch), true);
   (void)entered;
+  const std::string_view input(reinterpret_cast<const char*>(data), size);
   // Each run starts in an empty directory, as the operator's would.
-  for (const char* name : file_names) {
-    std::error_code ec;
-    fs::remove(name, ec);
-  }
-  std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
-  null_buffer sink;
-  std::ostream out(&sink);
-  std::ostringstream err;
-  const int code = vtcollect::to_int(vtcollect::run(in, out, err));
-  check_diagnostic(code, err.str());
+  remove_files();
+  std::string err;
+  const int code = run(input, {}, err);
+  check_diagnostic(code, err);
   check_files(code);
+
+  // A dry run beside the files of the plain run: the same end, no change.
+  const snapshot plain = files_here();
+  std::string dry_err;
+  const int dry_code = run(input, {.dry_run = true}, dry_err);
+  if (dry_code != code || dry_err != err) fail("a dry run ends otherwise", dry_err);
+  if (files_here() != plain) fail("a dry run changed the directory", "");
+
+  // Batch answers: all or nothing.
+  remove_files();
+  std::string batch_err;
+  const int batch_code = run(input, {.batch = true}, batch_err);
+  if (batch_code == 3) {
+    if (!starts_with(batch_err, "vtcollect: --batch: ") || !ends_with(batch_err, "\r\n") ||
+        batch_err.find("\r\n") != batch_err.size() - 2) {
+      fail("a batch refusal is not one line", batch_err);
+    }
+    if (!files_here().empty()) fail("a refused batch input wrote files", batch_err);
+  } else if (batch_code != 0 || code != 0 || files_here() != plain) {
+    fail("batch answers that pass must give the plain run's files", batch_err);
+  }
   return 0;
 }
