@@ -37,7 +37,9 @@ std::string labelled(std::string_view label, std::string_view value) {
   return line + ": " + std::string(value);
 }
 
-bool is_asterisks(std::string_view field) { return field.find_first_not_of('*') == std::string::npos; }
+bool is_asterisks(std::string_view field) {
+  return field.find_first_not_of('*') == std::string::npos;
+}
 
 void points_table(const kappa_ccd_module& m, const std::vector<point_times>& points,
                   std::vector<std::string>& out) {
@@ -139,7 +141,8 @@ void shared_names(const std::vector<point_times>& points, std::vector<std::strin
     if (shared++ == 0) first = &points[i];
   }
   if (shared == 0) return;
-  warnings.push_back("! " + count(static_cast<std::int64_t>(shared)) + (shared == 1 ? " point gets" : " points get") +
+  warnings.push_back("! " + count(static_cast<std::int64_t>(shared)) +
+                     (shared == 1 ? " point gets" : " points get") +
                      " the file names of the point before (first: points " +
                      count(first->number - 1) + " and " + count(first->number) + ",");
   warnings.push_back("  both " + short_temperature(first->temperature) +
@@ -182,8 +185,9 @@ void files(const session& s, std::vector<std::string>& out) {
     const existing_file there = look_at(name);
     std::string line = "  " + name + blanks(21 - static_cast<int>(name.size()));
     if (all[i]->opened()) {
-      line += "would be written: " + integer(static_cast<std::int64_t>(all[i]->bytes()), 8) + " bytes, " +
-              integer(static_cast<std::int64_t>(all[i]->records()), 6) + " records, ";
+      line += "would be written: " + integer(static_cast<std::int64_t>(all[i]->bytes()), 8) +
+              " bytes, " + integer(static_cast<std::int64_t>(all[i]->records()), 6) +
+              " records, ";
       if (!there.exists) {
         line += "new";
       } else if (there.regular) {
@@ -196,8 +200,9 @@ void files(const session& s, std::vector<std::string>& out) {
     } else if (!there.regular) {
       line += "stays: something that is not a file";
     } else {
-      line += there.first_line.empty() ? "stays as it is; its first line is empty"
-                                       : "stays as it is; first line: " + shown_text(there.first_line);
+      line += there.first_line.empty()
+                  ? "stays as it is; its first line is empty"
+                  : "stays as it is; first line: " + shown_text(there.first_line);
     }
     out.push_back(line);
   }

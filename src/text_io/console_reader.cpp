@@ -32,8 +32,9 @@ status end_of_input(const console& c, const question& q) {
                                   ? "the input is empty"
                                   : "the input ends after line " + std::to_string(c.line_number());
     return status::error(exit_status::batch_refused,
-                         {"vtcollect: --batch: " + where + ", with no answer for " + std::string(q.what) +
-                          "; accepted: " + std::string(q.accepted) + ". No file was written."});
+                         {"vtcollect: --batch: " + where + ", with no answer for " +
+                          std::string(q.what) + "; accepted: " + std::string(q.accepted) +
+                          ". No file was written."});
   }
   return status::error(exit_status::end_of_input,
                        {"An endfile record was detected in a READ statement (unit=5).",
@@ -52,7 +53,9 @@ std::string position(const console& c, std::size_t column) {
 
 status invalid_character(const console& c, kind k, char ch, std::size_t column,
                          const question& q) {
-  if (c.batch()) return refuse(c, q, k == kind::integer ? "is not a whole number" : "is not a number");
+  if (c.batch()) {
+    return refuse(c, q, k == kind::integer ? "is not a whole number" : "is not a number");
+  }
   // The character is shown exactly as typed.
   return status::error(exit_status::invalid_character,
                        {"Invalid decimal character " + std::string(1, ch) +

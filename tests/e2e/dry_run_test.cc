@@ -159,7 +159,8 @@ TEST(DryRun, NamesOmegaListsLeftBesideAPhiChiPlan) {
   const std::string in_the_way = "but in the way: something that is not a file";
   bool found = false;
   for (const std::string& line : report) {
-    found = found || (line.rfind("  manip.kccd ", 0) == 0 && line.find(in_the_way) != std::string::npos);
+    found = found ||
+            (line.rfind("  manip.kccd ", 0) == 0 && line.find(in_the_way) != std::string::npos);
   }
   EXPECT_TRUE(found) << listing(report);
 }
@@ -240,7 +241,9 @@ TEST(DryRun, ReportAgreesWithTheFilesOfARealRun) {
       EXPECT_TRUE(holds(report, {line})) << line << "\nin\n" << listing(report);
     }
     std::size_t file_lines = 0;
-    for (const std::string& line : report) file_lines += line.find(" would be written: ") != std::string::npos;
+    for (const std::string& line : report) {
+      file_lines += line.find(" would be written: ") != std::string::npos;
+    }
     EXPECT_EQ(file_lines, real.files.size());
   }
 }

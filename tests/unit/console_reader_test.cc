@@ -360,7 +360,9 @@ TEST(ReadLine, EndOfInput) {
 // Batch answers: what the console would take, but not as meant, is refused
 // with one message; what it takes as meant is read as at the console.
 struct batch_console : fake_console {
-  explicit batch_console(std::string input) : fake_console(std::move(input)) { con.set_batch(true); }
+  explicit batch_console(std::string input) : fake_console(std::move(input)) {
+    con.set_batch(true);
+  }
 };
 
 TEST(BatchReading, AcceptedAsAtTheConsole) {
@@ -412,7 +414,8 @@ TEST(BatchReading, RefusalsNameTheLineTheQuestionAndWhatIsAccepted) {
     EXPECT_EQ(s.code(), exit_status::batch_refused);
     EXPECT_EQ(to_int(s.code()), 3);
     ASSERT_EQ(s.lines().size(), 1u);
-    EXPECT_EQ(s.lines()[0], "vtcollect: --batch: input line 2, the second: " + std::string(c.problem) +
+    EXPECT_EQ(s.lines()[0], "vtcollect: --batch: input line 2, the second: " +
+                                std::string(c.problem) +
                                 "; accepted: a number from 1 to 9. No file was written.");
   }
 }
