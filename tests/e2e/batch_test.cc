@@ -4,38 +4,24 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
-#include <fstream>
 #include <functional>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
-#include "expected_text.h"
+#include "../expected_text.h"
+#include "../support.h"
 #include "harness.h"
 
 namespace {
 
-using namespace e2e::expected;
+using namespace expected_text;
+using test_support::split_lines;
 
 std::string example(const std::string& name) {
   const std::filesystem::path p = std::filesystem::path(VTCOLLECT_SOURCE_DIR) / "examples" / name;
-  std::ifstream in(p, std::ios::binary);
-  EXPECT_TRUE(in.good()) << p;
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-// The lines of an answer file, without their line ends.
-std::vector<std::string> lines_of(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream in(text);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-    lines.push_back(line);
-  }
-  return lines;
+  EXPECT_TRUE(std::filesystem::is_regular_file(p)) << p;
+  return test_support::read_file(p);
 }
 
 std::string joined(const std::vector<std::string>& lines, std::string_view end = "\n") {
@@ -86,12 +72,12 @@ TEST(Batch, ExampleFilesGiveThePlainRunsFilesAndShowEveryAnswer) {
     const e2e::run_result plain = e2e::run_vtcollect(answers);
     ASSERT_EQ(plain.exit_code, 0) << plain.err;
     // Also with the line ends of a file written on Windows.
-    for (const std::string& input : {answers, joined(lines_of(answers), "\r\n")}) {
+    for (const std::string& input : {answers, joined(split_lines(answers), "\r\n")}) {
       const e2e::run_result r = e2e::run_vtcollect(input, batch());
       EXPECT_EQ(r.exit_code, 0) << r.err;
       EXPECT_EQ(r.err, "");
       EXPECT_EQ(r.files, plain.files);
-      expect_plain_console_with_answers(r.out, plain.out, lines_of(answers));
+      expect_plain_console_with_answers(r.out, plain.out, split_lines(answers));
     }
   }
 }
@@ -121,20 +107,16 @@ TEST(Batch, TranscriptReadsLikeTheExampleSession) {
       answered(time_prompt, "20"),
       answered(plan_of_11_omega_points, "293"),
       nkcd_cmd_created,
-      {"", "  >>> Shutdown temperature (y,n) ? y", ""},
-      {" ", " >>> Execute scans (y/n) ? y", ""},
-      {" ", "  >>> Cell parameters determination versus temperature : ", " ",
-       "   0. No indexation", "   1. with DENZOINDEX", "   2. with ROTINDEX", " ",
-       "  > Enter your choice :  1", ""},
-      {" ", "  >>> Continue the process (y/n) ? y", ""},
-      {"", "  >>> Enter space group (ex: P2):  P21/c", ""},
-      {" ",
-       "    . The TK_HTML.buf         file has been created (input file for HARVEST_PAGE.exe)",
-       "    . The TK_DENZO_x.buf      file has been created (input file for GLEAN_index_x.exe)",
-       "    . The TK_DENZO_out.buf    file has been created (input file for GLEAN_index_out.exe)",
-       "    . The TK_NPROCESS_out.buf file has been created (input file for "
-       "GLEAN_process_out.exe)",
-       " "},
+      {""},
+      answered(shutdown_prompt, "y"),
+      {" "},
+      answered(execute_prompt, "y"),
+      {" "},
+      answered(cell_method_menu, "1"),
+      answered(continue_question, "y"),
+      answered(space_group_question, "P21/c"),
+      lists_created(
+          {html_list_created, denzo_x_list_created, denzo_out_list_created, nprocess_list_created}),
       closing_instructions,
   });
   const e2e::run_result r = e2e::run_vtcollect(example("omega_100_300K.answers"), batch());
@@ -247,7 +229,7 @@ const std::map<std::string, std::string> earlier_files = {
 };
 
 TEST(Batch, RefusedInputWritesNothingAndNamesItsLine) {
-  const std::vector<std::string> good = lines_of(example("omega_100_300K.answers"));
+  const std::vector<std::string> good = split_lines(example("omega_100_300K.answers"));
   for (const refusal_case& c : refusal_cases) {
     SCOPED_TRACE(c.title);
     std::vector<std::string> lines = good;
@@ -269,7 +251,7 @@ TEST(Batch, RefusedInputWritesNothingAndNamesItsLine) {
 // A phi/chi file has no continue answer and no space group: answers meant
 // for one scan type do not fit the other.
 TEST(Batch, AnswersOfTheOtherScanTypeAreRefused) {
-  std::vector<std::string> phichi = lines_of(example("phichi_falling.answers"));
+  std::vector<std::string> phichi = split_lines(example("phichi_falling.answers"));
   phichi.insert(phichi.end(), {"y", "P21"});
   const e2e::run_result r = e2e::run_vtcollect(joined(phichi), batch());
   EXPECT_EQ(r.exit_code, 3);
@@ -316,7 +298,7 @@ TEST(Batch, InputIsBoundedAtOneMebibyte) {
 // What a plain run does with an answer the batch rules refuse: the rules
 // catch exactly the inputs that a plain run takes in another way.
 TEST(Batch, PlainRunOfARefusedInputIsUnchanged) {
-  std::vector<std::string> lines = lines_of(example("omega_100_300K.answers"));
+  std::vector<std::string> lines = split_lines(example("omega_100_300K.answers"));
   lines.at(14) = "yes";  // means no at the continue question; P21/c is then left over
   const e2e::run_result r = e2e::run_vtcollect(joined(lines));
   EXPECT_EQ(r.exit_code, 0);

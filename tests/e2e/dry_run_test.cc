@@ -5,23 +5,21 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <map>
-#include <sstream>
 #include <string>
 #include <vector>
 
+#include "../support.h"
 #include "harness.h"
 
 namespace {
 
+using test_support::split_records;
+
 std::string example(const std::string& name) {
   const std::filesystem::path p = std::filesystem::path(VTCOLLECT_SOURCE_DIR) / "examples" / name;
-  std::ifstream in(p, std::ios::binary);
-  EXPECT_TRUE(in.good()) << p;
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
+  EXPECT_TRUE(std::filesystem::is_regular_file(p)) << p;
+  return test_support::read_file(p);
 }
 
 e2e::run_options dry_run(std::map<std::string, std::string> files_before = {}) {
@@ -44,16 +42,6 @@ std::vector<std::string> report_of(const std::string& out) {
   }
   lines.push_back(out.substr(at));
   return lines;
-}
-
-// The records of a file's bytes.
-std::vector<std::string> records_of(const std::string& bytes) {
-  std::vector<std::string> r;
-  std::size_t start = 0;
-  for (std::size_t end; (end = bytes.find("\r\n", start)) != std::string::npos; start = end + 2) {
-    r.push_back(bytes.substr(start, end - start));
-  }
-  return r;
 }
 
 // Whether `lines` holds `block` as consecutive lines.
@@ -213,7 +201,7 @@ TEST(DryRun, ReportAgreesWithTheFilesOfARealRun) {
 
     std::vector<row> expected;
     std::string name;
-    for (const std::string& r : records_of(real.files.at("nkcd.cmd"))) {
+    for (const std::string& r : split_records(real.files.at("nkcd.cmd"))) {
       if (r.rfind("FILENAME ", 0) == 0 && name.empty()) {
         name = r.substr(9, r.find('K') - 9 + 1);
         name.erase(0, name.find_first_not_of(' '));
@@ -236,7 +224,7 @@ TEST(DryRun, ReportAgreesWithTheFilesOfARealRun) {
     for (const auto& [file, bytes] : real.files) {
       const std::string line = "  " + file + std::string(21 - file.size(), ' ') +
                                "would be written: " + right(std::to_string(bytes.size()), 8) +
-                               " bytes, " + right(std::to_string(records_of(bytes).size()), 6) +
+                               " bytes, " + right(std::to_string(split_records(bytes).size()), 6) +
                                " records, new";
       EXPECT_TRUE(holds(report, {line})) << line << "\nin\n" << listing(report);
     }
@@ -301,7 +289,7 @@ TEST(DryRun, ReportOfTheReadmeExampleWorkedOutByHand) {
       // 11 points of 8 records (249 bytes), then the position (55) and the ramp (33).
       "  nkcd.cmd             would be written:     2827 bytes,     90 records, new",
       "  manip.kccd           would be written: " + right(std::to_string(script.size()), 8) +
-          " bytes, " + right(std::to_string(records_of(script).size()), 6) + " records, new",
+          " bytes, " + right(std::to_string(split_records(script).size()), 6) + " records, new",
       // Title (26 bytes), "!" (3), 11 points of 38 characters (40).
       "  TK_HTML.buf          would be written:      469 bytes,     13 records, new",
       "  TK_denzo_x.buf       would be written:      469 bytes,     13 records, new",
