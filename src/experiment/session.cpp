@@ -3,17 +3,15 @@
 namespace vtcollect {
 
 status output_files::close_all(std::vector<status>& also_failed) {
-  status first = status::ok();
+  std::vector<status> failures;
   for (output_file* f : all()) {
     status s = f->close();
-    if (s.is_ok()) continue;
-    if (first.is_ok()) {
-      first = s;
-    } else {
-      also_failed.push_back(s);
-    }
+    if (!s.is_ok()) failures.push_back(std::move(s));
   }
-  return first;
+  for (status& s : run.commit()) failures.push_back(std::move(s));
+  if (failures.empty()) return status::ok();
+  also_failed.insert(also_failed.end(), failures.begin() + 1, failures.end());
+  return failures.front();
 }
 
 }  // namespace vtcollect

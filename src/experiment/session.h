@@ -17,14 +17,15 @@
 namespace vtcollect {
 
 struct output_files {
-  output_file nkcd_cmd;
-  output_file manip_kccd;
-  output_file tk_html;
-  output_file tk_denzo_x;
-  output_file tk_denzo_out;
-  output_file tk_dirax_out;
-  output_file tk_nprocess_out;
-  output_file tk_input;
+  run_files run;  // first: the files hand themselves over to it when closed
+  output_file nkcd_cmd{run};
+  output_file manip_kccd{run};
+  output_file tk_html{run};
+  output_file tk_denzo_x{run};
+  output_file tk_denzo_out{run};
+  output_file tk_dirax_out{run};
+  output_file tk_nprocess_out{run};
+  output_file tk_input{run};
 
   // Every file above, in the order a run creates them.
   std::array<output_file*, 8> all() {
@@ -40,8 +41,9 @@ struct output_files {
       "nkcd.cmd",         "manip.kccd",       "TK_HTML.buf",         "TK_denzo_x.buf",
       "TK_denzo_out.buf", "TK_dirax_out.buf", "TK_nprocess_out.buf", "TK_input"};
 
-  // Closes every file still open, keeping what was written. Reports the
-  // first error; the diagnostics of later ones go to `also_failed`.
+  // Closes every file still open, keeping what was written, and puts the
+  // files of the run in place. Reports the first error; the diagnostics of
+  // later ones go to `also_failed`.
   status close_all(std::vector<status>& also_failed);
 };
 

@@ -1,5 +1,6 @@
 #include "run/run_sequence.h"
 
+#include <new>
 #include <sstream>
 #include <streambuf>
 #include <string>
@@ -49,12 +50,22 @@ class discarding_buffer : public std::streambuf {
   std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
 
-// The sequence, then, for batch answers, nothing left over; every file
-// closed whatever ended the run. Returns the first error; the diagnostics of
-// later ones go to `later`.
+// The sequence, then, for batch answers, nothing left over; running out of
+// memory is one more error that ends it.
+status sequence_within_memory(kappa_ccd_module& m, session& s) {
+  try {
+    status result = run_sequence(m, s);
+    if (result.is_ok() && s.con.batch()) result = expect_end_of_input(s.con);
+    return result;
+  } catch (const std::bad_alloc&) {
+    return status::error(exit_status::file_error, {"vtcollect: out of memory"});
+  }
+}
+
+// The sequence, and every file closed whatever ended the run. Returns the
+// first error; the diagnostics of later ones go to `later`.
 status complete_run(kappa_ccd_module& m, session& s, std::vector<status>& later) {
-  status result = run_sequence(m, s);
-  if (result.is_ok() && s.con.batch()) result = expect_end_of_input(s.con);
+  status result = sequence_within_memory(m, s);
   status closing = s.files.close_all(later);
   if (result.is_ok()) return closing;
   if (!closing.is_ok()) later.insert(later.begin(), closing);
@@ -67,11 +78,22 @@ status complete_run(kappa_ccd_module& m, session& s, std::vector<status>& later)
 exit_status console_run(std::istream& in, std::ostream& out, std::ostream& err, run_mode mode) {
   kappa_ccd_module m;
   session s(in, out, err, mode);
+  if (!mode.dry_run) {
+    // Before the banner: a refused run asks nothing and touches no file.
+    const status claimed = s.files.run.claim_directory();
+    if (!claimed.is_ok()) {
+      s.con.report(claimed);
+      return claimed.code();
+    }
+  }
   std::vector<status> later;
   const status result = complete_run(m, s, later);
   if (result.is_ok() && mode.dry_run) write_plan_report(m, s);
   if (!result.is_ok()) s.con.report(result);
-  for (const status& f : later) s.con.report(f);
+  // A write error that a writer's flush found is found again at the close.
+  for (const status& f : later) {
+    if (f.lines() != result.lines()) s.con.report(f);
+  }
   return result.code();
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 
 namespace vtcollect {
 namespace {
@@ -13,7 +14,107 @@ status file_error(std::string_view verb, const std::string& name, int error) {
                         std::strerror(error)});
 }
 
+// A failed write leaves the file out altogether: no file ends inside a record.
+status write_error(const std::string& name, int error) {
+  return status::error(exit_status::file_error,
+                       {"vtcollect: cannot write " + name + ": " + std::strerror(error),
+                        "  " + name + " is incomplete and was not kept"});
+}
+
+status not_a_file(const std::string& name, target_kind kind) {
+  const char* what = kind == target_kind::fifo     ? "it is a FIFO, "
+                     : kind == target_kind::socket ? "it is a socket, "
+                     : kind == target_kind::device ? "it is a device, "
+                                                   : "";
+  return status::error(exit_status::file_error, {"vtcollect: cannot create " + name + ": " +
+                                                 what + "not a regular file"});
+}
+
+// The target is left as before when it could not be replaced or removed.
+status commit_error(const replacement& r) {
+  const std::string first =
+      r.temporary.empty()
+          ? "vtcollect: cannot remove " + r.target + ": " + std::strerror(r.error)
+          : "vtcollect: cannot rename " + r.temporary + " to " + r.target + ": " +
+                std::strerror(r.error);
+  return status::error(exit_status::file_error,
+                       {first, "  " + r.target + " was left as it was before this run"});
+}
+
+// The current directory as the operator would name it.
+std::string here() {
+  try {
+    std::error_code ec;
+    const std::filesystem::path p = std::filesystem::current_path(ec);
+    if (!ec) return p.string();
+  } catch (const std::exception&) {
+    // a name that cannot be shown in this code page
+  }
+  return "the current directory";
+}
+
 }  // namespace
+
+std::string temporary_name(std::string_view target) {
+  return std::string(target) + ".vtcollect-tmp";
+}
+
+// ---- run_files
+
+run_files::~run_files() {
+  for (const replacement& r : pending_) {
+    if (!r.temporary.empty()) discard_temporary(r.temporary);
+  }
+}
+
+status run_files::claim_directory() {
+  catch_interrupts();
+  int error = 0;
+  if (lock_.acquire(error) == directory_lock::state::busy) {
+    return status::error(exit_status::file_error,
+                         {"vtcollect: another vtcollect run is working in " + here()});
+  }
+  // A file system that cannot lock does not stop the run. A directory where
+  // no file can be created must be said now, not after every answer.
+  const std::string probe = temporary_name("vtcollect-probe");
+  int fd = -1;
+  if (const int e = create_temporary(probe, "", fd); e != 0) {
+    lock_.release();
+    return status::error(exit_status::file_error, {"vtcollect: cannot create files in " +
+                                                   here() + ": " + std::strerror(e)});
+  }
+  (void)close_descriptor(fd);
+  discard_temporary(probe);
+  claimed_ = true;
+  return status::ok();
+}
+
+status run_files::finish(std::string temporary, std::string target) {
+  replacement r{std::move(temporary), std::move(target)};
+  if (!claimed_) {
+    r.error = r.temporary.empty() ? remove_file(r.target) : put_in_place(r.temporary, r.target);
+    return r.error == 0 ? status::ok() : commit_error(r);
+  }
+  // A file opened again replaces what it was given before.
+  auto same = std::find_if(pending_.begin(), pending_.end(),
+                           [&](const replacement& p) { return p.target == r.target; });
+  if (same != pending_.end()) pending_.erase(same);
+  pending_.push_back(std::move(r));
+  return status::ok();
+}
+
+std::vector<status> run_files::commit() {
+  std::vector<status> failures;
+  if (pending_.empty()) return failures;
+  commit_replacements(pending_);
+  for (const replacement& r : pending_) {
+    if (r.error != 0) failures.push_back(commit_error(r));
+  }
+  pending_.clear();
+  return failures;
+}
+
+// ---- output_file
 
 output_file::~output_file() {
   // The records still in the buffer are kept; an error is no longer of use.
@@ -30,12 +131,14 @@ status output_file::open(std::string name) {
     counted_open_ = true;
     return status::ok();
   }
-  errno = 0;
-  // Binary mode: the records carry their own CR LF on every platform.
-  file_ = std::fopen(name_.c_str(), "wb");
-  if (file_ == nullptr) return file_error("create", name_, errno != 0 ? errno : EIO);
-  // The buffer of this class is the only one: each write-out is one write.
-  std::setvbuf(file_, nullptr, _IONBF, 0);
+  temporary_ = temporary_name(name_);
+  // Looked at, never opened: opening a FIFO would wait for a reader forever.
+  target_kind kind = target_kind::absent;
+  if (const int e = inspect_target(name_, kind); e != 0) return file_error("create", name_, e);
+  if (kind != target_kind::absent && kind != target_kind::regular) return not_a_file(name_, kind);
+  if (const int e = create_temporary(temporary_, name_, fd_); e != 0) {
+    return file_error("create", name_, e);
+  }
   error_ = 0;
   used_ = 0;
   return status::ok();
@@ -43,8 +146,8 @@ status output_file::open(std::string name) {
 
 void output_file::write_out(const char* data, std::size_t size) {
   if (size == 0 || error_ != 0) return;
-  errno = 0;
-  if (std::fwrite(data, 1, size, file_) != size) error_ = errno != 0 ? errno : EIO;
+  // The buffer of this class is the only one: each write-out is one write.
+  error_ = write_all(fd_, data, size);
 }
 
 void output_file::write_record(std::string_view record) {
@@ -68,11 +171,11 @@ void output_file::write_record(std::string_view record) {
 }
 
 status output_file::error_status() const {
-  return error_ == 0 ? status::ok() : file_error("write", name_, error_);
+  return error_ == 0 ? status::ok() : write_error(name_, error_);
 }
 
 status output_file::flush() {
-  if (file_ == nullptr) return status::ok();
+  if (fd_ < 0) return status::ok();
   write_out(buffer_.data(), used_);
   used_ = 0;
   return error_status();
@@ -80,14 +183,28 @@ status output_file::flush() {
 
 status output_file::close() {
   counted_open_ = false;
-  if (file_ == nullptr) return status::ok();
+  if (fd_ < 0) return status::ok();
   write_out(buffer_.data(), used_);
   used_ = 0;
-  errno = 0;
   // A failure that the system reports only at close must not be lost.
-  if (std::fclose(file_) != 0 && error_ == 0) error_ = errno != 0 ? errno : EIO;
-  file_ = nullptr;
-  return error_status();
+  const int closing = close_descriptor(fd_);
+  fd_ = -1;
+  if (error_ == 0) error_ = closing;
+  if (error_ != 0) {
+    discard_temporary(temporary_);
+    // The run had begun to replace the target: an older file must not pass
+    // for this run's. The write error is the news; the commit of a run
+    // reports a target that could not be removed.
+    if (run_ != nullptr) {
+      (void)run_->finish("", name_);
+    } else {
+      (void)remove_file(name_);
+    }
+    return error_status();
+  }
+  if (run_ != nullptr) return run_->finish(temporary_, name_);
+  const replacement r{temporary_, name_, put_in_place(temporary_, name_)};
+  return r.error == 0 ? status::ok() : commit_error(r);
 }
 
 }  // namespace vtcollect

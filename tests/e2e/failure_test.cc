@@ -1,7 +1,7 @@
 // Output that cannot be created or written. A file the program cannot create
-// (a directory of that name stands in the way) or cannot write (the name leads
-// to /dev/full, so its buffer fails when written out, perhaps only at close)
-// ends the run with status 1 and a diagnostic naming the file and the system's
+// (a directory of that name stands in the way) or cannot write (the disk is
+// full, so its buffer fails when written out, perhaps only at close) ends the
+// run with status 1 and a diagnostic naming the file and the system's
 // reason. The files written until then are closed and kept, and the console
 // announces nothing that did not happen. A console that cannot be written
 // does not stop the run.
@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 
+#include "full_disk.h"
 #include "harness.h"
 
 namespace fs = std::filesystem;
@@ -35,11 +36,21 @@ const e2e::run_result& reference(const std::string& answers) {
   return it->second;
 }
 
-enum class obstacle { directory, full_device };
+enum class obstacle { directory, full_disk };
+
+// The files in the order the runs write them out.
+const std::vector<std::string> omega_order = {"nkcd.cmd",         "manip.kccd",
+                                              "TK_HTML.buf",      "TK_denzo_x.buf",
+                                              "TK_denzo_out.buf", "TK_nprocess_out.buf",
+                                              "TK_input"};
+const std::vector<std::string> phichi_order = {"nkcd.cmd", "manip.kccd", "TK_HTML.buf",
+                                               "TK_dirax_out.buf", "TK_nprocess_out.buf",
+                                               "TK_input"};
 
 struct failure_case {
   const char* file;
   const std::string* answers;
+  const std::vector<std::string>* order;
   // The files finished before the failing one was opened.
   std::vector<std::string> complete;
   // What the console shows last: the run ends right after it.
@@ -48,28 +59,41 @@ struct failure_case {
 
 // The files in the order the run creates them; each case fails at one.
 const failure_case failure_cases[] = {
-    {"nkcd.cmd", &omega_answers, {}, ">>> Enter ending temperature (90-370 K)         : "},
-    {"manip.kccd", &omega_answers, {"nkcd.cmd"}, "  > Enter your choice :  "},
+    {"nkcd.cmd",
+     &omega_answers,
+     &omega_order,
+     {},
+     ">>> Enter ending temperature (90-370 K)         : "},
+    {"manip.kccd", &omega_answers, &omega_order, {"nkcd.cmd"}, "  > Enter your choice :  "},
     {"TK_HTML.buf",
      &omega_answers,
+     &omega_order,
      {"nkcd.cmd", "manip.kccd"},
      "  >>> Enter space group (ex: P2):  "},
     {"TK_denzo_x.buf",
      &omega_answers,
+     &omega_order,
      {"nkcd.cmd", "manip.kccd"},
      "  >>> Enter space group (ex: P2):  "},
     {"TK_denzo_out.buf",
      &omega_answers,
+     &omega_order,
      {"nkcd.cmd", "manip.kccd"},
      "  >>> Enter space group (ex: P2):  "},
     {"TK_nprocess_out.buf",
      &omega_answers,
+     &omega_order,
      {"nkcd.cmd", "manip.kccd"},
      "  >>> Enter space group (ex: P2):  "},
-    {"TK_dirax_out.buf", &phichi_answers, {"nkcd.cmd", "manip.kccd"}, "  > Enter your choice :  "},
+    {"TK_dirax_out.buf",
+     &phichi_answers,
+     &phichi_order,
+     {"nkcd.cmd", "manip.kccd"},
+     "  > Enter your choice :  "},
     // The closing instructions come before the answer record.
     {"TK_input",
      &omega_answers,
+     &omega_order,
      {"nkcd.cmd", "manip.kccd", "TK_HTML.buf", "TK_denzo_x.buf", "TK_denzo_out.buf",
       "TK_nprocess_out.buf"},
      "         manip.kccd\r\n "},
@@ -79,20 +103,27 @@ bool contains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
 }
 
-void place(obstacle o, const fs::path& where) {
-  if (o == obstacle::directory) {
-    fs::create_directory(where);
-  } else {
-    fs::create_symlink("/dev/full", where);
+// The disk has room for the files written out before the failing one and
+// not a page more.
+std::uintmax_t room_before(const failure_case& c, const e2e::run_result& normal) {
+  std::uintmax_t pages = 0;
+  for (const std::string& name : *c.order) {
+    if (name == c.file) break;
+    pages += e2e::pages_of(normal.files.at(name));
   }
+  return pages;
 }
 
 void check_failure(const failure_case& c, obstacle o) {
-  e2e::run_options options;
-  options.prepare = [&](const fs::path& work) { place(o, work / c.file); };
-  const e2e::run_result r = e2e::run_vtcollect(*c.answers, options);
   const e2e::run_result& normal = reference(*c.answers);
   ASSERT_EQ(normal.exit_code, 0);
+  e2e::run_options options;
+  if (o == obstacle::directory) {
+    options.prepare = [&](const fs::path& work) { fs::create_directory(work / c.file); };
+  } else {
+    options = e2e::on_full_disk(room_before(c, normal));
+  }
+  const e2e::run_result r = e2e::run_vtcollect(*c.answers, options);
 
   EXPECT_EQ(r.exit_code, 1);
   const std::string diagnostic = e2e::first_line(r.err);
@@ -132,9 +163,10 @@ TEST(FileFailure, FileThatCannotBeCreated) {
 }
 
 TEST(FileFailure, FileThatCannotBeWritten) {
+  if (!small_tmpfs::unavailable().empty()) GTEST_SKIP() << small_tmpfs::unavailable();
   for (const failure_case& c : failure_cases) {
     SCOPED_TRACE(c.file);
-    check_failure(c, obstacle::full_device);
+    check_failure(c, obstacle::full_disk);
   }
 }
 
@@ -142,13 +174,10 @@ TEST(FileFailure, FileThatCannotBeWritten) {
 // write-out fails while records are still being added, and the run stops
 // when the file is complete, before it is announced.
 TEST(FileFailure, WriteOutFailsWhileTheFileIsBeingWritten) {
+  if (!small_tmpfs::unavailable().empty()) GTEST_SKIP() << small_tmpfs::unavailable();
   const std::string long_series = e2e::answers({"Long", "90", "370", "1", "360", "1", "40", "0.5",
                                                 "90", "1", "300", "y", "y", "1", "y", "P1"});
-  e2e::run_options options;
-  options.prepare = [](const fs::path& work) {
-    fs::create_symlink("/dev/full", work / "nkcd.cmd");
-  };
-  const e2e::run_result r = e2e::run_vtcollect(long_series, options);
+  const e2e::run_result r = e2e::run_vtcollect(long_series, e2e::on_full_disk(0));
   ASSERT_GT(reference(long_series).files.at("nkcd.cmd").size(), 4 * 8192u);
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_NE(e2e::first_line(r.err).find(std::string("nkcd.cmd: ") + std::strerror(ENOSPC)),

@@ -5,6 +5,10 @@
 // through $VTCOLLECT_LAUNCHER when set (e.g. wine for the Windows build).
 #pragma once
 
+#include <sys/types.h>
+
+#include <chrono>
+#include <cstdint>
 #include <filesystem>
 #include <functional>
 #include <initializer_list>
@@ -38,9 +42,93 @@ struct run_options {
   // as a shell redirection target: "&-" (closed), "/dev/full".
   std::string stdout_to;
   std::string stderr_to;
+  // Called with the working directory once the files left there are
+  // collected, before it is removed: to unmount what `prepare` mounted.
+  std::function<void(const std::filesystem::path&)> finish;
+  // Where standard input comes from instead of `input`: a path ("/dev/zero",
+  // a directory), or the output of a shell command (a generated gigabyte).
+  std::string stdin_from;
+  std::string stdin_command;
+  // The program's address space in KiB (ulimit -v); 0 for no limit.
+  std::uintmax_t memory_limit_kib = 0;
+  // Seconds after which the program is killed (timeout(1): status 124 or
+  // 137); 0 for no limit.
+  int time_limit = 0;
 };
 
 run_result run_vtcollect(std::string_view input, const run_options& options = {});
+
+// Set when the program runs through a launcher (e.g. wine): signals, memory
+// limits and file-system faults of POSIX then do not reach it as such.
+bool has_launcher();
+
+// A fresh empty directory for runs of the test's own making, removed with
+// everything in it when the object goes.
+class scratch_directory {
+ public:
+  scratch_directory();
+  ~scratch_directory();
+  scratch_directory(const scratch_directory&) = delete;
+  scratch_directory& operator=(const scratch_directory&) = delete;
+
+  const std::filesystem::path& work() const { return work_; }
+  // Places files: name -> bytes.
+  void place(const std::map<std::string, std::string>& files) const;
+  // Every regular file in it: name -> bytes.
+  std::map<std::string, std::string> files() const;
+  // The names of every entry in it, of whatever type.
+  std::vector<std::string> names() const;
+
+ private:
+  std::filesystem::path root_;
+  std::filesystem::path work_;
+};
+
+// A run started on its own, in a given directory, its standard input a pipe
+// that the test holds: for what happens while it waits at a prompt or while
+// it writes its files. The program is killed if it still runs at the end.
+class live_run {
+ public:
+  struct ending {
+    int exit_code = -1;  // when it exited
+    int signal = 0;      // when a signal ended it
+    bool timed_out = false;
+    std::string out;
+    std::string err;
+  };
+
+  explicit live_run(const std::filesystem::path& work, std::vector<std::string> arguments = {});
+  ~live_run();
+  live_run(const live_run&) = delete;
+  live_run& operator=(const live_run&) = delete;
+
+  pid_t pid() const { return pid_; }
+  // Types bytes on its standard input; false once it reads no more.
+  bool type(std::string_view bytes);
+  // Closes its standard input: the end of the answers.
+  void end_input();
+  // Waits until its standard output holds `text` (true), or until it ended
+  // or `timeout` passed (false).
+  bool wait_for_output(std::string_view text,
+                       std::chrono::milliseconds timeout = std::chrono::seconds(20));
+  // Whether it has ended (its status is then kept for wait()).
+  bool ended();
+  void send_signal(int sig);
+  // Waits for its end; after `timeout` it is killed (SIGKILL) and timed_out.
+  ending wait(std::chrono::milliseconds timeout = std::chrono::seconds(60));
+
+ private:
+  void read_available(int wait_ms);
+
+  pid_t pid_ = -1;
+  int stdin_fd_ = -1;
+  int stdout_fd_ = -1;
+  int stderr_fd_ = -1;
+  bool reaped_ = false;
+  int status_ = 0;
+  std::string out_;
+  std::string err_;
+};
 
 // Console bytes of displayed lines (screen) and file bytes (records).
 using expected_bytes::records;

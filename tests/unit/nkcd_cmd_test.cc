@@ -105,7 +105,8 @@ class snapshot_buf : public std::stringbuf {
   void snapshot() {
     if (written) return;
     written = true;
-    file_at_first_output = read_file("nkcd.cmd");
+    // The file is still open: its bytes are under its temporary name.
+    file_at_first_output = read_file(temporary_name("nkcd.cmd"));
   }
 };
 

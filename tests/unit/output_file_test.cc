@@ -1,5 +1,6 @@
 // Output files: records ended by CR LF, an existing file replaced, writes in
-// whole 8192-byte blocks, and write failures reported with the file's name.
+// whole 8192-byte blocks under a temporary name that takes the file's name
+// when it is complete, and write failures reported with the file's name.
 #include "text_io/output_file.h"
 
 #include <gtest/gtest.h>
@@ -8,9 +9,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <vector>
 
+#include "../small_tmpfs.h"
 #include "scratch_directory.h"
 
 namespace vtcollect {
@@ -22,7 +25,15 @@ namespace fs = std::filesystem;
 class OutputFileTest : public scratch_directory_test {
  protected:
   static std::string contents(const std::string& name) { return read_file(name); }
-  static std::uintmax_t size_on_disk(const std::string& name) { return fs::file_size(name); }
+  // What an open file has written so far: it is under its temporary name.
+  static std::string written_so_far(const std::string& name) {
+    return read_file(temporary_name(name));
+  }
+  // Bytes on disk: under the temporary name while the file is open.
+  static std::uintmax_t size_on_disk(const std::string& name) {
+    const std::string temporary = temporary_name(name);
+    return fs::file_size(fs::exists(temporary) ? temporary : name);
+  }
 };
 
 TEST_F(OutputFileTest, EveryRecordEndsWithCrLf) {
@@ -88,7 +99,7 @@ TEST_F(OutputFileTest, SmallFileStaysEmptyUntilFlush) {
   f.write_records({"one", "two"});
   EXPECT_EQ(size_on_disk("small.txt"), 0u);
   ASSERT_TRUE(f.flush().is_ok());
-  EXPECT_EQ(contents("small.txt"), "one\r\ntwo\r\n");
+  EXPECT_EQ(written_so_far("small.txt"), "one\r\ntwo\r\n");
   f.write_record("three");
   EXPECT_EQ(size_on_disk("small.txt"), 10u);
   ASSERT_TRUE(f.close().is_ok());
@@ -192,14 +203,21 @@ TEST_F(OutputFileTest, CountedFileTouchesNothing) {
   EXPECT_FALSE(fs::exists("TK_HTML.buf"));
 }
 
-// A device that is always full: the records are lost and the run must learn
-// of it, at the flush or, failing that, at the close.
+// A full disk: the records are lost and the run must learn of it, at the
+// flush or, failing that, at the close.
 class FullDeviceTest : public OutputFileTest {
  protected:
   void SetUp() override {
     OutputFileTest::SetUp();
-    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full here";
-    fs::create_symlink("/dev/full", "manip.kccd");
+    if (!small_tmpfs::unavailable().empty()) GTEST_SKIP() << small_tmpfs::unavailable();
+    disk_ = std::make_unique<small_tmpfs>(fs::current_path(), 64 * 1024);
+    ASSERT_TRUE(disk_->mounted()) << disk_->why_not();
+    fs::current_path(fs::current_path());  // into the file system just mounted
+    ASSERT_TRUE(disk_->leave_free_pages(0)) << disk_->why_not();
+  }
+  void TearDown() override {
+    disk_.reset();
+    OutputFileTest::TearDown();
   }
 
   static void expect_full_device_error(const status& s) {
@@ -208,6 +226,8 @@ class FullDeviceTest : public OutputFileTest {
     EXPECT_NE(s.lines()[0].find("manip.kccd"), std::string::npos) << s.lines()[0];
     EXPECT_NE(s.lines()[0].find(std::strerror(ENOSPC)), std::string::npos) << s.lines()[0];
   }
+
+  std::unique_ptr<small_tmpfs> disk_;
 };
 
 TEST_F(FullDeviceTest, FailsAtFlush) {
