@@ -1,5 +1,7 @@
 #include "platform/platform.h"
 
+#include <cerrno>
+
 #ifdef _WIN32
 #include <fcntl.h>
 #include <io.h>
@@ -7,8 +9,8 @@
 #include <cstdio>
 #else
 #include <fcntl.h>
+#include <unistd.h>
 
-#include <cerrno>
 #include <csignal>
 #endif
 
@@ -28,6 +30,26 @@ void prepare_console() {
   }
   std::signal(SIGPIPE, SIG_IGN);
 #endif
+}
+
+standard_input_buffer::int_type standard_input_buffer::underflow() {
+  if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+  if (error_ != 0) return traits_type::eof();
+  for (;;) {
+#ifdef _WIN32
+    const int n = _read(fd_, block_.data(), static_cast<unsigned>(block_.size()));
+#else
+    const ssize_t n = ::read(fd_, block_.data(), block_.size());
+#endif
+    if (n > 0) {
+      setg(block_.data(), block_.data(), block_.data() + n);
+      return traits_type::to_int_type(*gptr());
+    }
+    if (n == 0) return traits_type::eof();
+    if (errno == EINTR) continue;
+    error_ = errno != 0 ? errno : EIO;
+    return traits_type::eof();
+  }
 }
 
 }  // namespace vtcollect

@@ -1,5 +1,9 @@
-// The one place for what differs between operating systems.
+// The one place for what differs between operating systems (the file system
+// of a run and its interrupts are in file_system.h).
 #pragma once
+
+#include <array>
+#include <streambuf>
 
 namespace vtcollect {
 
@@ -9,5 +13,23 @@ namespace vtcollect {
 // a signal that kills the run before its files are closed, and a closed
 // standard stream is replaced by the null device.
 void prepare_console();
+
+// Console input read straight from a descriptor (standard input by default)
+// in blocks. Unlike std::cin it keeps the error of a failed read, so that a
+// read error is not taken for the end of the input.
+class standard_input_buffer : public std::streambuf {
+ public:
+  explicit standard_input_buffer(int fd = 0) : fd_(fd) {}
+  // The errno of the read that failed; 0 while none has.
+  int read_error() const { return error_; }
+
+ protected:
+  int_type underflow() override;
+
+ private:
+  int fd_;
+  int error_ = 0;
+  std::array<char, 65536> block_{};
+};
 
 }  // namespace vtcollect

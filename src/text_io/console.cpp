@@ -1,5 +1,9 @@
 #include "text_io/console.h"
 
+#include <string>
+
+#include "platform/platform.h"
+
 namespace vtcollect {
 
 void console::write_record(std::string_view record) {
@@ -17,8 +21,48 @@ void console::write_line(std::string_view text) {
 }
 
 bool console::next_line(std::string& line) {
-  if (!std::getline(in_, line)) return false;
+  using traits = std::char_traits<char>;
+  line.clear();
+  if (failure_ != input_failure::none) return false;
+  // One character more than the limit: the CR of a CR LF line end.
+  constexpr std::size_t most = max_line_length + 1;
+  std::streambuf& in = *in_.rdbuf();
+  bool ended = false;
+  for (;;) {
+    const traits::int_type ch = in.sbumpc();
+    if (traits::eq_int_type(ch, traits::eof())) break;
+    if (traits::to_char_type(ch) == '\n') {
+      ended = true;
+      break;
+    }
+    if (line.size() == most) {
+      failure_ = input_failure::line_too_long;
+      line.clear();
+      line.shrink_to_fit();
+      return false;
+    }
+    // Doubled while short; then room for the longest line at once, which
+    // stays virtual memory as far as the line does not use it.
+    if (line.size() == line.capacity()) {
+      line.reserve(line.size() < 65536 ? 2 * line.size() + 64 : most);
+    }
+    line.push_back(traits::to_char_type(ch));
+  }
   if (!line.empty() && line.back() == '\r') line.pop_back();
+  if (line.size() > max_line_length) {
+    failure_ = input_failure::line_too_long;
+    return false;
+  }
+  if (!ended && line.empty()) {
+    // The end of the input, or a read that failed: only standard input read
+    // by the program itself can tell the two apart.
+    const auto* standard = dynamic_cast<const standard_input_buffer*>(&in);
+    if (standard != nullptr && standard->read_error() != 0) {
+      failure_ = input_failure::read_error;
+      read_error_ = standard->read_error();
+    }
+    return false;
+  }
   ++line_number_;
   last_line_ = line;
   if (batch_) {

@@ -3,6 +3,7 @@
 // diagnostics written to standard error.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <istream>
 #include <ostream>
@@ -26,9 +27,20 @@ class console {
   // A free-form console line: one blank, then the text, shown as it stands.
   void write_line(std::string_view text);
 
-  // Takes the next input line without its line end; false at end of input.
+  // The longest input line taken (without its line end): lines of two
+  // megabytes keep memory bounded whatever the input, and hold any answer.
+  static constexpr std::size_t max_line_length = std::size_t{1} << 21;
+
+  // Why the last next_line() gave no line when the input had not ended.
+  enum class input_failure { none, line_too_long, read_error };
+
+  // Takes the next input line without its line end; false when there is
+  // none: at the end of the input, or on the failure that failure() names.
   // In batch mode the line is shown as if typed: the line, then CR LF.
   bool next_line(std::string& line);
+  input_failure failure() const { return failure_; }
+  // The errno of a failed read, for input_failure::read_error.
+  int read_error() const { return read_error_; }
   // Number of input lines taken so far.
   std::int64_t line_number() const { return line_number_; }
   // The last input line taken, as typed.
@@ -50,6 +62,8 @@ class console {
   bool batch_ = false;
   std::int64_t line_number_ = 0;
   std::string last_line_;
+  input_failure failure_ = input_failure::none;
+  int read_error_ = 0;
 };
 
 }  // namespace vtcollect

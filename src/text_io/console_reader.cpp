@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 #include <optional>
 
@@ -26,7 +27,25 @@ bool is_quote(char ch) { return ch == '\'' || ch == '"'; }
 
 std::string while_reading(std::string_view what) { return "  while reading " + std::string(what); }
 
+// No line came: a failure of the console input, or the end of the input.
 status end_of_input(const console& c, const question& q) {
+  switch (c.failure()) {
+    case console::input_failure::line_too_long:
+      return status::error(exit_status::out_of_range,
+                           {"An input line longer than " +
+                                std::to_string(console::max_line_length) +
+                                " characters was detected (unit=5).",
+                            "  at input line " + std::to_string(c.line_number() + 1),
+                            while_reading(q.what)});
+    case console::input_failure::read_error:
+      return status::error(exit_status::file_error,
+                           {"vtcollect: cannot read standard input: " +
+                                std::string(std::strerror(c.read_error())),
+                            "  after input line " + std::to_string(c.line_number()),
+                            while_reading(q.what)});
+    case console::input_failure::none:
+      break;
+  }
   if (c.batch()) {
     const std::string where = c.line_number() == 0
                                   ? "the input is empty"
@@ -106,6 +125,11 @@ status read_quoted(console& c, std::string& line, std::size_t column, const ques
   const char quote = line[column];
   std::size_t i = column + 1;
   std::string& out = value.chars;
+  // A text over many lines keeps no more than a line would: every field is
+  // far shorter, and memory stays bounded however long the text runs on.
+  auto keep = [&out](char ch) {
+    if (out.size() < console::max_line_length) out += ch;
+  };
   for (;;) {
     if (i >= line.size()) {
       // A batch answer must not take the lines of the answers after it.
@@ -116,14 +140,14 @@ status read_quoted(console& c, std::string& line, std::size_t column, const ques
     }
     if (line[i] == quote) {
       if (i + 1 < line.size() && line[i + 1] == quote) {
-        out += quote;
+        keep(quote);
         i += 2;
         continue;
       }
       value.end = i + 1;
       return status::ok();
     }
-    out += line[i++];
+    keep(line[i++]);
   }
 }
 
