@@ -2,8 +2,8 @@
 #include <iostream>
 #include <new>
 
-#include "run/command_line.h"
 #include "platform/platform.h"
+#include "run/command_line.h"
 
 int main(int argc, char** argv) {
   vtcollect::prepare_console();
