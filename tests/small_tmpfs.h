@@ -34,10 +34,12 @@ class small_tmpfs {
     return reason;
   }
 
-  // Mounts a tmpfs of `bytes` on `where`, an existing directory.
-  small_tmpfs(std::filesystem::path where, std::uintmax_t bytes) : where_(std::move(where)) {
+  // Mounts a tmpfs of `bytes` on `where`, an existing directory; with
+  // MS_RDONLY in `flags`, one where no file can be created.
+  small_tmpfs(std::filesystem::path where, std::uintmax_t bytes, unsigned long flags = 0)
+      : where_(std::move(where)) {
     const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
-    if (::mount("tmpfs", where_.c_str(), "tmpfs", 0, options.c_str()) == 0) {
+    if (::mount("tmpfs", where_.c_str(), "tmpfs", flags, options.c_str()) == 0) {
       mounted_ = true;
     } else {
       why_not_ = "mount: " + std::string(std::strerror(errno));

@@ -4,12 +4,17 @@
 #include "text_io/output_file.h"
 
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -203,6 +208,119 @@ TEST_F(OutputFileTest, CountedFileTouchesNothing) {
   EXPECT_FALSE(fs::exists("TK_HTML.buf"));
 }
 
+TEST_F(OutputFileTest, TemporaryNameIsBesideTheTarget) {
+  EXPECT_EQ(temporary_name("TK_input"), "TK_input.vtcollect-tmp");
+}
+
+// Until the file is closed its name shows what was there before: the
+// records go to the temporary, which then takes the name.
+TEST_F(OutputFileTest, NameShowsTheOlderFileUntilTheClose) {
+  { std::ofstream("nkcd.cmd", std::ios::binary) << "old\r\n"; }
+  output_file f;
+  ASSERT_TRUE(f.open("nkcd.cmd").is_ok());
+  f.write_record("new");
+  ASSERT_TRUE(f.flush().is_ok());
+  EXPECT_EQ(contents("nkcd.cmd"), "old\r\n");
+  EXPECT_EQ(written_so_far("nkcd.cmd"), "new\r\n");
+  ASSERT_TRUE(f.close().is_ok());
+  EXPECT_EQ(contents("nkcd.cmd"), "new\r\n");
+  EXPECT_FALSE(fs::exists("nkcd.cmd.vtcollect-tmp"));
+}
+
+// What a killed run left at the temporary's name goes: a file, or a link
+// that would lead the records elsewhere.
+TEST_F(OutputFileTest, StaleTemporaryIsReplaced) {
+  { std::ofstream("elsewhere", std::ios::binary) << "keep\r\n"; }
+  for (const bool link : {false, true}) {
+    SCOPED_TRACE(link ? "a link" : "a file");
+    if (link) {
+      fs::create_symlink("elsewhere", "manip.kccd.vtcollect-tmp");
+    } else {
+      std::ofstream("manip.kccd.vtcollect-tmp") << "stale and longer than the new file";
+    }
+    output_file f;
+    ASSERT_TRUE(f.open("manip.kccd").is_ok());
+    f.write_record("#!/bin/sh");
+    ASSERT_TRUE(f.close().is_ok());
+    EXPECT_EQ(contents("manip.kccd"), "#!/bin/sh\r\n");
+    EXPECT_EQ(contents("elsewhere"), "keep\r\n");
+    EXPECT_FALSE(fs::exists(fs::symlink_status("manip.kccd.vtcollect-tmp")));
+  }
+}
+
+// A replaced file keeps its permissions, as it would if it were rewritten.
+TEST_F(OutputFileTest, ReplacedFileKeepsItsPermissions) {
+  { std::ofstream("manip.kccd") << "old"; }
+  const fs::perms mode = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec;
+  fs::permissions("manip.kccd", mode);
+  output_file f;
+  ASSERT_TRUE(f.open("manip.kccd").is_ok());
+  ASSERT_TRUE(f.close().is_ok());
+  EXPECT_EQ(fs::status("manip.kccd").permissions(), mode);
+}
+
+void make_socket(const char* name) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0) << std::strerror(errno);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  std::strncpy(address.sun_path, name, sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0)
+      << std::strerror(errno);
+  ::close(fd);
+}
+
+// What is no regular file in the place of one is refused, and never opened:
+// a FIFO would keep the run waiting for a reader, a device would swallow or
+// refuse the records after the whole dialogue.
+TEST_F(OutputFileTest, NoRegularFileInItsPlaceIsRefused) {
+  struct obstacle {
+    const char* what;
+    std::function<void()> make;
+    const char* diagnostic;
+  };
+  const obstacle obstacles[] = {
+      {"a FIFO", [] { ASSERT_EQ(::mkfifo("nkcd.cmd", 0644), 0); },
+       "vtcollect: cannot create nkcd.cmd: it is a FIFO, not a regular file"},
+      {"a socket", [] { make_socket("nkcd.cmd"); },
+       "vtcollect: cannot create nkcd.cmd: it is a socket, not a regular file"},
+      {"a link to /dev/full", [] { fs::create_symlink("/dev/full", "nkcd.cmd"); },
+       "vtcollect: cannot create nkcd.cmd: it is a device, not a regular file"},
+      {"a link to /dev/null", [] { fs::create_symlink("/dev/null", "nkcd.cmd"); },
+       "vtcollect: cannot create nkcd.cmd: it is a device, not a regular file"},
+  };
+  for (const obstacle& o : obstacles) {
+    SCOPED_TRACE(o.what);
+    o.make();
+    const fs::file_type before = fs::symlink_status("nkcd.cmd").type();
+    output_file f;
+    const status s = f.open("nkcd.cmd");
+    EXPECT_EQ(s.code(), exit_status::file_error);
+    EXPECT_EQ(s.lines(), std::vector<std::string>{o.diagnostic});
+    EXPECT_FALSE(f.is_open());
+    EXPECT_EQ(fs::symlink_status("nkcd.cmd").type(), before);
+    EXPECT_FALSE(fs::exists("nkcd.cmd.vtcollect-tmp"));
+    fs::remove("nkcd.cmd");
+  }
+}
+
+// A directory that takes the name while the file is written: the rename
+// fails, the temporary goes, and the diagnostic says what was left.
+TEST_F(OutputFileTest, FailedRenameLeavesNoTemporary) {
+  output_file f;
+  ASSERT_TRUE(f.open("TK_input").is_ok());
+  f.write_record("x");
+  fs::create_directory("TK_input");
+  const status s = f.close();
+  EXPECT_EQ(s.code(), exit_status::file_error);
+  EXPECT_EQ(s.lines(), (std::vector<std::string>{
+                           "vtcollect: cannot rename TK_input.vtcollect-tmp to TK_input: " +
+                               std::string(std::strerror(EISDIR)),
+                           "  TK_input was left as it was before this run"}));
+  EXPECT_TRUE(fs::is_directory("TK_input"));
+  EXPECT_FALSE(fs::exists("TK_input.vtcollect-tmp"));
+}
+
 // A full disk: the records are lost and the run must learn of it, at the
 // flush or, failing that, at the close.
 class FullDeviceTest : public OutputFileTest {
@@ -251,6 +369,40 @@ TEST_F(FullDeviceTest, FailureOfAnEarlyBlockIsKept) {
   ASSERT_TRUE(f.open("manip.kccd").is_ok());
   for (int i = 0; i < 200; ++i) f.write_record(std::string(98, 'x'));  // 20000 bytes
   expect_full_device_error(f.close());
+}
+
+}  // namespace
+}  // namespace vtcollect
+
+namespace vtcollect {
+namespace {
+
+// A file that could not be written is not kept, so that no file ends inside
+// a record; its diagnostic says so.
+TEST_F(FullDeviceTest, FileThatFailedIsNotKept) {
+  output_file f;
+  ASSERT_TRUE(f.open("manip.kccd").is_ok());
+  for (int i = 0; i < 200; ++i) f.write_record(std::string(98, 'x'));
+  const status s = f.close();
+  EXPECT_EQ(s.lines(), (std::vector<std::string>{"vtcollect: cannot write manip.kccd: " +
+                                                     std::string(std::strerror(ENOSPC)),
+                                                 "  manip.kccd is incomplete and was not kept"}));
+  EXPECT_FALSE(fs::exists("manip.kccd"));
+  EXPECT_FALSE(fs::exists("manip.kccd.vtcollect-tmp"));
+}
+
+// An older file of the name goes too: the run had begun to replace it, and
+// it must not pass for this run's.
+TEST_F(FullDeviceTest, OlderFileOfTheNameGoes) {
+  fs::remove_all(".filling");
+  { std::ofstream("manip.kccd", std::ios::binary) << "an older script\r\n"; }
+  ASSERT_TRUE(disk_->leave_free_pages(0)) << disk_->why_not();
+  output_file f;
+  ASSERT_TRUE(f.open("manip.kccd").is_ok());
+  f.write_record("#!/bin/sh");
+  EXPECT_EQ(f.close().code(), exit_status::file_error);
+  EXPECT_FALSE(fs::exists("manip.kccd"));
+  EXPECT_FALSE(fs::exists("manip.kccd.vtcollect-tmp"));
 }
 
 }  // namespace

@@ -1,0 +1,145 @@
+// The files of a run: put in place together at its end or not at all, and
+// the directory claimed before the first question, against a second run and
+// for a directory where no file can be created.
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "../small_tmpfs.h"
+#include "scratch_directory.h"
+#include "text_io/output_file.h"
+
+namespace vtcollect {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::set<std::string> names_here() {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(".")) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+class RunFilesTest : public scratch_directory_test {
+ protected:
+  void SetUp() override {
+    scratch_directory_test::SetUp();
+    std::ofstream("nkcd.cmd", std::ios::binary) << "an older run\r\n";
+  }
+};
+
+// Closed files wait under their temporary names; the commit puts them all
+// in place.
+TEST_F(RunFilesTest, ClosedFilesWaitForTheCommit) {
+  run_files run;
+  ASSERT_TRUE(run.claim_directory().is_ok());
+  output_file command(run), script(run);
+  ASSERT_TRUE(command.open("nkcd.cmd").is_ok());
+  command.write_record("new");
+  ASSERT_TRUE(command.close().is_ok());
+  ASSERT_TRUE(script.open("manip.kccd").is_ok());
+  script.write_record("#!/bin/sh");
+  ASSERT_TRUE(script.close().is_ok());
+
+  EXPECT_EQ(read_file("nkcd.cmd"), "an older run\r\n");
+  EXPECT_FALSE(fs::exists("manip.kccd"));
+  EXPECT_TRUE(run.commit().empty());
+  EXPECT_EQ(read_file("nkcd.cmd"), "new\r\n");
+  EXPECT_EQ(read_file("manip.kccd"), "#!/bin/sh\r\n");
+  EXPECT_EQ(names_here(), (std::set<std::string>{"manip.kccd", "nkcd.cmd"}));
+}
+
+// A run that ends without its commit, as an interrupted one does, leaves the
+// directory as it found it: closed and open files alike.
+TEST_F(RunFilesTest, RunWithoutCommitChangesNothing) {
+  {
+    run_files run;
+    ASSERT_TRUE(run.claim_directory().is_ok());
+    output_file closed(run), still_open(run);
+    ASSERT_TRUE(closed.open("nkcd.cmd").is_ok());
+    closed.write_record("new");
+    ASSERT_TRUE(closed.close().is_ok());
+    ASSERT_TRUE(still_open.open("manip.kccd").is_ok());
+    still_open.write_record("#!/bin/sh");
+    ASSERT_TRUE(still_open.flush().is_ok());
+  }
+  EXPECT_EQ(names_here(), std::set<std::string>{"nkcd.cmd"});
+  EXPECT_EQ(read_file("nkcd.cmd"), "an older run\r\n");
+}
+
+// Before the directory is claimed (a writer tested on its own), a file takes
+// its name as it is closed.
+TEST_F(RunFilesTest, UnclaimedFilesArePutInPlaceAtTheirClose) {
+  run_files run;
+  output_file command(run);
+  ASSERT_TRUE(command.open("nkcd.cmd").is_ok());
+  command.write_record("new");
+  ASSERT_TRUE(command.close().is_ok());
+  EXPECT_EQ(read_file("nkcd.cmd"), "new\r\n");
+  EXPECT_TRUE(run.commit().empty());
+}
+
+// A name taken by a directory meanwhile: the commit reports it, and leaves
+// no temporary.
+TEST_F(RunFilesTest, CommitReportsAFileThatCannotBePutInPlace) {
+  run_files run;
+  ASSERT_TRUE(run.claim_directory().is_ok());
+  output_file record(run);
+  ASSERT_TRUE(record.open("TK_input").is_ok());
+  ASSERT_TRUE(record.close().is_ok());
+  fs::create_directory("TK_input");
+  const std::vector<status> failures = run.commit();
+  ASSERT_EQ(failures.size(), 1u);
+  EXPECT_EQ(failures[0].code(), exit_status::file_error);
+  EXPECT_EQ(failures[0].lines(),
+            (std::vector<std::string>{"vtcollect: cannot rename TK_input.vtcollect-tmp to "
+                                      "TK_input: " + std::string(std::strerror(EISDIR)),
+                                      "  TK_input was left as it was before this run"}));
+  EXPECT_EQ(names_here(), (std::set<std::string>{"TK_input", "nkcd.cmd"}));
+}
+
+TEST_F(RunFilesTest, SecondRunInTheDirectoryIsRefused) {
+  run_files first;
+  ASSERT_TRUE(first.claim_directory().is_ok());
+  run_files second;
+  const status s = second.claim_directory();
+  EXPECT_EQ(s.code(), exit_status::file_error);
+  EXPECT_EQ(s.lines(), std::vector<std::string>{"vtcollect: another vtcollect run is working in " +
+                                                fs::current_path().string()});
+  EXPECT_EQ(names_here(), std::set<std::string>{"nkcd.cmd"});
+}
+
+// The claim goes with its run: the next run in the directory may start.
+TEST_F(RunFilesTest, NextRunAfterTheFirstHasEnded) {
+  { run_files first; ASSERT_TRUE(first.claim_directory().is_ok()); }
+  run_files next;
+  EXPECT_TRUE(next.claim_directory().is_ok());
+  EXPECT_EQ(names_here(), std::set<std::string>{"nkcd.cmd"});
+}
+
+// A read-only file system: said before the first question, not after.
+TEST_F(RunFilesTest, DirectoryWhereNoFileCanBeCreated) {
+  if (!small_tmpfs::unavailable().empty()) GTEST_SKIP() << small_tmpfs::unavailable();
+  const fs::path here = fs::current_path();
+  small_tmpfs read_only(here, 64 * 1024, MS_RDONLY);
+  ASSERT_TRUE(read_only.mounted()) << read_only.why_not();
+  fs::current_path(here);  // into the file system just mounted
+  run_files run;
+  const status s = run.claim_directory();
+  EXPECT_EQ(s.code(), exit_status::file_error);
+  EXPECT_EQ(s.lines(), std::vector<std::string>{"vtcollect: cannot create files in " +
+                                                here.string() + ": " + std::strerror(EROFS)});
+  EXPECT_TRUE(fs::is_empty("."));
+}
+
+}  // namespace
+}  // namespace vtcollect
