@@ -6,6 +6,10 @@
 // announces nothing that did not happen. A console that cannot be written
 // does not stop the run.
 #include <gtest/gtest.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstring>
@@ -36,7 +40,7 @@ const e2e::run_result& reference(const std::string& answers) {
   return it->second;
 }
 
-enum class obstacle { directory, full_disk };
+enum class obstacle { directory, full_disk, fifo, socket, full_device };
 
 // The files in the order the runs write them out.
 const std::vector<std::string> omega_order = {"nkcd.cmd",         "manip.kccd",
@@ -114,27 +118,74 @@ std::uintmax_t room_before(const failure_case& c, const e2e::run_result& normal)
   return pages;
 }
 
+void make_socket(const fs::path& where) {
+  const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+  ASSERT_GE(fd, 0) << std::strerror(errno);
+  sockaddr_un address{};
+  address.sun_family = AF_UNIX;
+  ASSERT_LT(where.string().size(), sizeof address.sun_path);
+  std::strncpy(address.sun_path, where.c_str(), sizeof address.sun_path - 1);
+  ASSERT_EQ(::bind(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address), 0)
+      << std::strerror(errno);
+  ::close(fd);
+}
+
+void place(obstacle o, const fs::path& where) {
+  switch (o) {
+    case obstacle::directory:
+      fs::create_directory(where);
+      break;
+    case obstacle::fifo:
+      ASSERT_EQ(::mkfifo(where.c_str(), 0644), 0) << std::strerror(errno);
+      break;
+    case obstacle::socket:
+      make_socket(where);
+      break;
+    case obstacle::full_device:
+      fs::create_symlink("/dev/full", where);
+      break;
+    case obstacle::full_disk:
+      break;
+  }
+}
+
+// The system's reason, or what stands in the file's way.
+bool gives_reason(obstacle o, const std::string& diagnostic) {
+  switch (o) {
+    case obstacle::directory:
+      // POSIX refuses to open a directory as a file with EISDIR, Windows
+      // with EACCES.
+      return contains(diagnostic, std::strerror(EISDIR)) ||
+             contains(diagnostic, "Permission denied");
+    case obstacle::full_disk:
+      return contains(diagnostic, std::strerror(ENOSPC));
+    case obstacle::fifo:
+      return contains(diagnostic, ": it is a FIFO, not a regular file");
+    case obstacle::socket:
+      return contains(diagnostic, ": it is a socket, not a regular file");
+    case obstacle::full_device:
+      return contains(diagnostic, ": it is a device, not a regular file");
+  }
+  return false;
+}
+
 void check_failure(const failure_case& c, obstacle o) {
   const e2e::run_result& normal = reference(*c.answers);
   ASSERT_EQ(normal.exit_code, 0);
   e2e::run_options options;
-  if (o == obstacle::directory) {
-    options.prepare = [&](const fs::path& work) { fs::create_directory(work / c.file); };
-  } else {
+  if (o == obstacle::full_disk) {
     options = e2e::on_full_disk(room_before(c, normal));
+  } else {
+    options.prepare = [&](const fs::path& work) { place(o, work / c.file); };
   }
+  // A FIFO must not keep the run waiting for a reader that never comes.
+  options.time_limit = 30;
   const e2e::run_result r = e2e::run_vtcollect(*c.answers, options);
 
   EXPECT_EQ(r.exit_code, 1);
   const std::string diagnostic = e2e::first_line(r.err);
   EXPECT_NE(diagnostic.find(c.file), std::string::npos) << diagnostic;
-  // The system's own reason: POSIX refuses to open a directory as a file
-  // with EISDIR, Windows with EACCES.
-  const bool reason_given =
-      o == obstacle::directory
-          ? contains(diagnostic, std::strerror(EISDIR)) || contains(diagnostic, "Permission denied")
-          : contains(diagnostic, std::strerror(ENOSPC));
-  EXPECT_TRUE(reason_given) << diagnostic;
+  EXPECT_TRUE(gives_reason(o, diagnostic)) << diagnostic;
 
   // The console shows the run as it went, up to the failure and no further:
   // no announcement of the failed file, no instructions for an unfinished set.
@@ -167,6 +218,20 @@ TEST(FileFailure, FileThatCannotBeWritten) {
   for (const failure_case& c : failure_cases) {
     SCOPED_TRACE(c.file);
     check_failure(c, obstacle::full_disk);
+  }
+}
+
+// Neither a FIFO (opened, it would wait for a reader), nor a socket, nor a
+// device (/dev/full would refuse the records, /dev/null swallow them) is
+// taken for a file: each is refused when the file is created, as a
+// directory is, and the run never hangs.
+TEST(FileFailure, NoRegularFileInThePlaceOfOne) {
+  if (e2e::has_launcher()) GTEST_SKIP() << "FIFOs, sockets and devices are POSIX's";
+  for (obstacle o : {obstacle::fifo, obstacle::socket, obstacle::full_device}) {
+    for (const failure_case& c : failure_cases) {
+      SCOPED_TRACE(c.file);
+      check_failure(c, o);
+    }
   }
 }
 

@@ -1,0 +1,121 @@
+// Console input in bounded memory. A line of up to two megabytes is an
+// answer like any other; a longer one, or input that never ends its line
+// (/dev/zero), ends the run with status 8 and a diagnostic naming the line
+// and the limit, in a few megabytes of memory. Standard input that cannot be
+// read (a directory) and memory that runs out end the run with status 1,
+// saying so: neither is taken for the end of the input.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "harness.h"
+
+namespace {
+
+constexpr std::size_t longest = 2097152;  // characters of the longest line
+
+const std::string after_label = e2e::answers(
+    {"100", "300", "20", "120", "1", "40", "1", "30", "20", "300", "y", "y", "1", "y", "P 21/c"});
+
+std::string too_long(int line, const char* what) {
+  return "An input line longer than 2097152 characters was detected (unit=5).\r\n"
+         "  at input line " + std::to_string(line) + "\r\n"
+         "  while reading " + what + "\r\n";
+}
+
+// Record n (from 1) of a file, without its CR LF.
+std::string record(const std::string& file, int n) {
+  std::size_t start = 0;
+  for (int i = 1; i < n; ++i) start = file.find("\r\n", start) + 2;
+  return file.substr(start, file.find("\r\n", start) - start);
+}
+
+TEST(BoundedInput, LongestLineIsAnAnswer) {
+  const e2e::run_result r = e2e::run_vtcollect(std::string(longest, 'L') + "\n" + after_label);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(record(r.files.at("TK_input"), 1), std::string(16, 'L') + "! experiment label");
+}
+
+TEST(BoundedInput, LineLongerThanTheLimit) {
+  const e2e::run_result r =
+      e2e::run_vtcollect(std::string(longest + 1, 'L') + "\n" + after_label);
+  EXPECT_EQ(r.exit_code, 8);
+  EXPECT_EQ(r.err, too_long(1, "the experiment label"));
+  EXPECT_TRUE(r.files.empty());
+}
+
+// Under a limit of 64 MiB of address space, a tenth of what today's
+// gigabyte line would take.
+TEST(BoundedInput, EndlessLinesUnderAMemoryLimit) {
+  if (e2e::has_launcher()) GTEST_SKIP() << "ulimit would bind the launcher, not the program";
+  struct endless {
+    const char* what;
+    std::string from;     // a file to read
+    std::string command;  // or a command that writes the input
+    std::string diagnostic;
+  };
+  const endless cases[] = {
+      {"/dev/zero: no line end at all", "/dev/zero", "", too_long(1, "the experiment label")},
+      {"a gigabyte line as the third answer", "",
+       "printf 'Si\\n100\\n'; head -c 1073741824 /dev/zero | tr '\\000' 7; echo",
+       too_long(3, "the final temperature")},
+  };
+  for (const endless& c : cases) {
+    SCOPED_TRACE(c.what);
+    e2e::run_options options;
+    options.stdin_from = c.from;
+    options.stdin_command = c.command;
+    options.memory_limit_kib = 64 * 1024;
+    options.time_limit = 60;
+    const e2e::run_result r = e2e::run_vtcollect("", options);
+    EXPECT_EQ(r.exit_code, 8);
+    EXPECT_EQ(r.err, c.diagnostic);
+    EXPECT_TRUE(r.files.empty());
+  }
+}
+
+TEST(BoundedInput, StandardInputThatCannotBeRead) {
+  if (e2e::has_launcher()) GTEST_SKIP() << "a directory as standard input is POSIX's";
+  e2e::run_options options;
+  options.stdin_from = ".";  // the working directory: read() fails with EISDIR
+  const e2e::run_result r = e2e::run_vtcollect("", options);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "vtcollect: cannot read standard input: " + std::string(std::strerror(EISDIR)) +
+                       "\r\n  after input line 0\r\n  while reading the experiment label\r\n");
+  EXPECT_TRUE(r.files.empty());
+}
+
+// The address space the program holds while it waits for its first answer.
+std::uintmax_t peak_at_first_question_kib() {
+  e2e::scratch_directory dir;
+  e2e::live_run run(dir.work());
+  if (!run.wait_for_output(" >>> Experiment label")) return 0;
+  std::ifstream status("/proc/" + std::to_string(run.pid()) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmPeak:", 0) == 0) return std::stoull(line.substr(7));
+  }
+  return 0;
+}
+
+// Half a megabyte more than the program needs to ask its first question:
+// a long answer cannot be held, and the run says it ran out of memory.
+TEST(BoundedInput, OutOfMemory) {
+  if (e2e::has_launcher()) GTEST_SKIP() << "ulimit would bind the launcher, not the program";
+  const std::uintmax_t peak = peak_at_first_question_kib();
+  ASSERT_GT(peak, 0u) << "no VmPeak in /proc";
+  e2e::run_options options;
+  options.memory_limit_kib = peak + 512;
+  const e2e::run_result r =
+      e2e::run_vtcollect(std::string(3 * longest, 'L') + "\n" + after_label, options);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "vtcollect: out of memory\r\n");
+  EXPECT_TRUE(r.files.empty());
+}
+
+}  // namespace

@@ -1,0 +1,108 @@
+// A real full disk at every point of a run: a small tmpfs filled to leave 0,
+// 1, 2, ... pages free. Wherever the disk runs out, each file left is this
+// run's complete file or absent, none ends inside a record, no temporary is
+// left, each file that could not be written is named once, with the system's
+// reason and the news that it was not kept, and the run ends with status 1.
+// With room for every page the run ends normally.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <map>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "../support.h"
+#include "full_disk.h"
+#include "harness.h"
+
+namespace {
+
+// Omega scans, every list but TK_dirax_out.buf: a few pages in all.
+const std::string typical_run =
+    e2e::answers({"Si-cubic", "100", "300", "20", "120", "1", "40", "1", "30", "20", "300", "y",
+                  "y", "1", "y", "P 21/c"});
+// The largest plan: phi/chi scans over 2801 points, about 3 MB of nkcd.cmd.
+const std::string largest_plan = e2e::answers(
+    {"largest", "90", "370", "0.09999", "360", "2", "40", "120", "293", "y", "y", "1"});
+
+// The order in which each run writes its files out.
+const std::vector<std::string> typical_order = {"nkcd.cmd",         "manip.kccd",
+                                                "TK_HTML.buf",      "TK_denzo_x.buf",
+                                                "TK_denzo_out.buf", "TK_nprocess_out.buf",
+                                                "TK_input"};
+const std::vector<std::string> largest_order = {"nkcd.cmd",         "manip.kccd",
+                                                "TK_HTML.buf",      "TK_dirax_out.buf",
+                                                "TK_nprocess_out.buf", "TK_input"};
+
+const e2e::run_result& reference(const std::string& answers) {
+  static std::map<std::string, e2e::run_result> runs;
+  auto it = runs.find(answers);
+  if (it == runs.end()) it = runs.emplace(answers, e2e::run_vtcollect(answers)).first;
+  return it->second;
+}
+
+void check_run(const std::string& answers, std::uintmax_t free_pages) {
+  SCOPED_TRACE(std::to_string(free_pages) + " pages free");
+  const e2e::run_result& normal = reference(answers);
+  ASSERT_EQ(normal.exit_code, 0);
+  std::uintmax_t needed = 0;
+  for (const auto& [name, bytes] : normal.files) needed += e2e::pages_of(bytes);
+
+  const e2e::run_result r = e2e::run_vtcollect(answers, e2e::on_full_disk(free_pages));
+  EXPECT_TRUE(normal.out.starts_with(r.out)) << "the console goes as far as the run did";
+  if (free_pages >= needed) {
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(r.files == normal.files);
+    return;
+  }
+  EXPECT_EQ(r.exit_code, 1);
+  // Whole files of this run, or none; no temporary under another name.
+  // (Compared as a whole: a diff of megabytes would take gigabytes.)
+  for (const auto& [name, bytes] : r.files) {
+    ASSERT_TRUE(normal.files.count(name)) << name;
+    EXPECT_TRUE(bytes == normal.files.at(name))
+        << name << ": " << bytes.size() << " bytes, not " << normal.files.at(name).size();
+  }
+  // Each diagnostic: two lines, a file not left, named once.
+  const std::vector<std::string> lines = test_support::split_records(r.err);
+  ASSERT_FALSE(lines.empty());
+  ASSERT_EQ(lines.size() % 2, 0u) << r.err;
+  std::set<std::string> named;
+  for (std::size_t i = 0; i < lines.size(); i += 2) {
+    const std::string prefix = "vtcollect: cannot write ";
+    ASSERT_TRUE(lines[i].starts_with(prefix)) << lines[i];
+    const std::string name =
+        lines[i].substr(prefix.size(), lines[i].find(": ", prefix.size()) - prefix.size());
+    EXPECT_EQ(lines[i], prefix + name + ": " + std::strerror(ENOSPC));
+    EXPECT_EQ(lines[i + 1], "  " + name + " is incomplete and was not kept");
+    EXPECT_TRUE(named.insert(name).second) << name << " named twice";
+    EXPECT_FALSE(r.files.count(name)) << name;
+  }
+}
+
+TEST(FullDisk, TypicalRunAtEveryPage) {
+  if (!small_tmpfs::unavailable().empty()) GTEST_SKIP() << small_tmpfs::unavailable();
+  std::uintmax_t needed = 0;
+  for (const auto& [name, bytes] : reference(typical_run).files) needed += e2e::pages_of(bytes);
+  for (std::uintmax_t pages = 0; pages <= needed; ++pages) check_run(typical_run, pages);
+}
+
+// A page short of, at and past the end of every file, and within the first.
+TEST(FullDisk, LargestPlanAtTheEdgesOfEveryFile) {
+  if (!small_tmpfs::unavailable().empty()) GTEST_SKIP() << small_tmpfs::unavailable();
+  const e2e::run_result& normal = reference(largest_plan);
+  ASSERT_EQ(normal.files.size(), largest_order.size());
+  std::set<std::uintmax_t> free_pages = {0, 1, 2, 300};
+  std::uintmax_t written = 0;
+  for (const std::string& name : largest_order) {
+    written += e2e::pages_of(normal.files.at(name));
+    for (std::uintmax_t p : {written - 1, written, written + 1}) free_pages.insert(p);
+  }
+  for (std::uintmax_t pages : free_pages) check_run(largest_plan, pages);
+}
+
+}  // namespace

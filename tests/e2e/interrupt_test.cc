@@ -1,0 +1,163 @@
+// An interrupted run changes nothing. SIGINT, SIGTERM or SIGHUP, whether at a
+// prompt or while the largest plan is being written, leave the directory of
+// an earlier run exactly as it was, with no temporary of the run, say so in
+// one line on standard error, and end the run with that signal's status. A
+// signal that comes once the files are in place finds them complete.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <chrono>
+#include <iostream>
+#include <map>
+#include <random>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include "harness.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const char* const changed_nothing = "vtcollect: interrupted; no file was changed\r\n";
+const char* const after_the_files =
+    "vtcollect: interrupted; the files of the run were already in place\r\n";
+
+const std::vector<std::string> typical_answers = {"Si-cubic", "100", "300", "20", "120", "1",
+                                                  "40",       "1",   "30",  "20",  "300", "y",
+                                                  "y",        "1",   "y",   "P 21/c"};
+const std::string largest_plan = e2e::answers(
+    {"largest", "90", "370", "0.09999", "360", "2", "40", "120", "293", "y", "y", "1"});
+
+std::string first_answers(std::size_t n) {
+  std::string s;
+  for (std::size_t i = 0; i < n; ++i) s += typical_answers[i] + "\n";
+  return s;
+}
+
+const e2e::run_result& reference(const std::string& answers) {
+  static std::map<std::string, e2e::run_result> runs;
+  auto it = runs.find(answers);
+  if (it == runs.end()) it = runs.emplace(answers, e2e::run_vtcollect(answers)).first;
+  return it->second;
+}
+
+// The files an earlier run left: a phi/chi run, so that the typical run
+// would replace some of them and add others.
+const std::map<std::string, std::string>& earlier_files() {
+  static const std::map<std::string, std::string> files =
+      reference(e2e::answers({"Phase II", "150", "170", "10", "60", "2", "50", "10", "100", "y",
+                              "n", "1"}))
+          .files;
+  return files;
+}
+
+const char* name_of(int sig) {
+  return sig == SIGINT ? "SIGINT" : sig == SIGTERM ? "SIGTERM" : "SIGHUP";
+}
+
+struct prompt_case {
+  const char* where;
+  std::size_t answered;  // answers typed before the prompt
+  std::string_view prompt;
+};
+
+// Before any file, with nkcd.cmd written, with manip.kccd written too.
+const prompt_case prompt_cases[] = {
+    {"the first question", 0, " >>> Experiment label                            : "},
+    {"the shutdown question", 11, "  >>> Shutdown temperature (y,n) ? "},
+    {"the space-group question", 15, "  >>> Enter space group (ex: P2):  "},
+};
+
+TEST(Interrupt, AtAPromptChangesNothing) {
+  if (e2e::has_launcher()) GTEST_SKIP() << "POSIX signals do not reach a program under a launcher";
+  ASSERT_FALSE(earlier_files().empty());
+  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+    for (const prompt_case& c : prompt_cases) {
+      SCOPED_TRACE(std::string(name_of(sig)) + " at " + c.where);
+      e2e::scratch_directory dir;
+      dir.place(earlier_files());
+      const std::vector<std::string> names_before = dir.names();
+      e2e::live_run run(dir.work());
+      ASSERT_TRUE(run.type(first_answers(c.answered)));
+      ASSERT_TRUE(run.wait_for_output(c.prompt));
+      run.send_signal(sig);
+      const e2e::live_run::ending end = run.wait();
+      EXPECT_EQ(end.signal, sig);
+      EXPECT_EQ(end.err, changed_nothing);
+      EXPECT_EQ(dir.files(), earlier_files());
+      EXPECT_EQ(dir.names(), names_before);
+    }
+  }
+}
+
+// Signals at random moments of a run that writes about 3.5 MB. Each run ends
+// normally, or changes nothing, or (when the signal came as the files were
+// being put in place) leaves them complete: never a file cut or mixed.
+TEST(Interrupt, AtRandomMomentsWhileTheLargestPlanIsWritten) {
+  if (e2e::has_launcher()) GTEST_SKIP() << "POSIX signals do not reach a program under a launcher";
+  const e2e::run_result& largest = reference(largest_plan);
+  ASSERT_EQ(largest.exit_code, 0);
+  const std::map<std::string, std::string> before = reference(first_answers(16)).files;
+  std::map<std::string, std::string> complete = before;
+  for (const auto& [name, bytes] : largest.files) complete[name] = bytes;
+
+  // How long a run takes from its banner to its end, to aim the signals.
+  auto banner_to_end = [&] {
+    e2e::scratch_directory dir;
+    e2e::live_run run(dir.work());
+    run.type(largest_plan);
+    run.end_input();
+    run.wait_for_output("Create command file for NKCD");
+    const auto start = std::chrono::steady_clock::now();
+    run.wait();
+    return std::chrono::duration_cast<std::chrono::microseconds>(
+        std::chrono::steady_clock::now() - start);
+  };
+  const std::chrono::microseconds duration = banner_to_end();
+
+  const unsigned seed = std::random_device{}();
+  std::cout << "[ seed     ] " << seed << ", a run takes " << duration.count() << " us\n";
+  std::mt19937 random(seed);
+  std::uniform_int_distribution<long> moment(0, duration.count() * 6 / 5);
+  const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+  std::map<std::string, int> outcomes;
+  for (int i = 0; i < 30; ++i) {
+    const int sig = signals[i % 3];
+    const long at = moment(random);
+    SCOPED_TRACE(std::string(name_of(sig)) + " after " + std::to_string(at) + " us");
+    e2e::scratch_directory dir;
+    dir.place(before);
+    e2e::live_run run(dir.work());
+    run.type(largest_plan);
+    run.end_input();
+    // The handlers are in place before the banner is written.
+    ASSERT_TRUE(run.wait_for_output("Create command file for NKCD"));
+    std::this_thread::sleep_for(std::chrono::microseconds(at));
+    run.send_signal(sig);
+    const e2e::live_run::ending end = run.wait();
+    const std::map<std::string, std::string> after = dir.files();
+    EXPECT_EQ(dir.names().size(), after.size()) << "no temporary, nothing but files";
+    if (end.signal == 0) {
+      EXPECT_EQ(end.exit_code, 0);
+      EXPECT_EQ(end.err, "");
+      EXPECT_TRUE(after == complete);
+      ++outcomes["ended normally"];
+    } else if (end.err == changed_nothing) {
+      EXPECT_EQ(end.signal, sig);
+      EXPECT_TRUE(after == before);
+      ++outcomes["interrupted, nothing changed"];
+    } else {
+      EXPECT_EQ(end.signal, sig);
+      EXPECT_EQ(end.err, after_the_files);
+      EXPECT_TRUE(after == complete);
+      ++outcomes["interrupted after the files were in place"];
+    }
+  }
+  for (const auto& [outcome, count] : outcomes) std::cout << "[ outcome  ] " << count << " " << outcome << "\n";
+  EXPECT_GT(outcomes["interrupted, nothing changed"], 0);
+}
+
+}  // namespace
