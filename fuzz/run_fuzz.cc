@@ -76,7 +76,8 @@ void check_diagnostic(int code, const std::string& err) {
       break;
     case 8:
       fits = starts_with(first, "A value out of the range of ") ||
-             first == "An asterisk without a repeat count was detected (unit=5).";
+             first == "An asterisk without a repeat count was detected (unit=5)." ||
+             first == "An input line longer than 2097152 characters was detected (unit=5).";
       break;
     case 12:
       fits = first == "An endfile record was detected in a READ statement (unit=5).";
@@ -87,8 +88,12 @@ void check_diagnostic(int code, const std::string& err) {
   if (!fits) fail("diagnostic does not fit the exit status", std::to_string(code) + "\n" + err);
 }
 
-// Every file left is closed and ends with a whole record.
+// Every file left is closed and ends with a whole record; no temporary is.
 void check_files(int code) {
+  for (const auto& entry : fs::directory_iterator(".")) {
+    const std::string name = entry.path().filename().string();
+    if (ends_with(name, ".vtcollect-tmp")) fail("a temporary left behind", name);
+  }
   for (const char* name : file_names) {
     std::error_code ec;
     if (!fs::exists(name, ec)) continue;

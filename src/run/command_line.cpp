@@ -27,7 +27,9 @@ constexpr std::string_view help_text =
     "  TK_denzo_out.buf or TK_dirax_out.buf\n"
     "                       lists of the per-temperature result files\n"
     "  TK_input             a record of the answers of the run\n"
-    "Every record of these files ends with CR LF.\n"
+    "Every record of these files ends with CR LF. They take their names when the\n"
+    "run ends: an interrupted run changes none of them. One run at a time works\n"
+    "in a directory.\n"
     "\n"
     "To answer from a file, put one answer per line, as typed at the console:\n"
     "  vtcollect < answers\n"
@@ -60,10 +62,13 @@ constexpr std::string_view help_text =
     "Exit status:\n"
     "  0   normal end\n"
     "  1   an output file could not be created or written\n"
+    "      (or: another run works in the directory, no file can be created\n"
+    "      there, standard input cannot be read, memory ran out)\n"
     "  2   an unknown command-line argument\n"
     "  3   --batch: an answer refused (nothing was written)\n"
     "  4   an answer holds a character not allowed in a number\n"
-    "  8   a number beyond the range of its field\n"
+    "  8   a number beyond the range of its field, or an input line longer\n"
+    "      than 2097152 characters\n"
     "  12  the console input ended while an answer was awaited\n";
 
 constexpr std::string_view version_line = "vtcollect " VTCOLLECT_VERSION "\n";

@@ -5,11 +5,15 @@ namespace vtcollect {
 
 enum class exit_status : int {
   success = 0,            // normal end
-  file_error = 1,         // an output file could not be created or written
+  // An output file could not be created or written; also: another run works
+  // in the directory, no file can be created there, standard input cannot be
+  // read, or memory ran out.
+  file_error = 1,
   usage = 2,              // an unknown command-line argument
   batch_refused = 3,      // --batch: an answer refused before any file was written
   invalid_character = 4,  // a character or quoted text not allowed in a number
-  out_of_range = 8,       // a number beyond its field, or a repeat without count
+  out_of_range = 8,       // a number beyond its field, a repeat without count,
+                          // or an input line longer than two megabytes
   end_of_input = 12,      // the console input ended while an answer was awaited
 };
 
