@@ -9,7 +9,6 @@
 #include <io.h>
 #include <windows.h>
 
-#include <climits>
 #include <cwchar>
 #else
 #include <fcntl.h>
@@ -35,6 +34,9 @@ constexpr std::size_t max_name = 256;
 struct registry_slot {
   volatile std::sig_atomic_t used = 0;
   native_char name[max_name] = {};
+#ifdef _WIN32
+  HANDLE open = nullptr;  // while the temporary is open: closed by the handler
+#endif
 };
 registry_slot registry[max_temporaries];
 // Set once the files of the run are in place: what an interrupt then says.
@@ -52,6 +54,10 @@ CRITICAL_SECTION guard;
 struct guard_setup {
   guard_setup() { InitializeCriticalSection(&guard); }
 } guard_setup_instance;
+
+// The lock file of the run: closed by the handler, so that it is gone when
+// the process is.
+HANDLE lock_handle = nullptr;
 
 class interrupts_held {
  public:
@@ -162,6 +168,9 @@ int register_name(const std::string& name, registry_slot*& slot) {
   for (registry_slot& s : registry) {
     if (s.used != 0) continue;
     if (!native_name(name, s.name)) return ENAMETOOLONG;
+#ifdef _WIN32
+    s.open = nullptr;
+#endif
     s.used = 1;
     slot = &s;
     return 0;
@@ -211,10 +220,14 @@ BOOL WINAPI on_console_event(DWORD event) {
   }
   EnterCriticalSection(&guard);  // never left: the process ends here
   // The temporaries were opened with FILE_SHARE_DELETE, so they can go while
-  // the main thread still holds them; they vanish with its handles.
+  // the main thread still holds them; they vanish as their handles close,
+  // which is done here rather than left to the end of the process.
   for (registry_slot& slot : registry) {
-    if (slot.used != 0) DeleteFileW(slot.name);
+    if (slot.used == 0) continue;
+    DeleteFileW(slot.name);
+    if (slot.open != nullptr) CloseHandle(slot.open);
   }
+  if (lock_handle != nullptr) CloseHandle(lock_handle);
   const char* text = files_in_place != 0 ? after_the_files : changed_nothing;
   DWORD written = 0;
   WriteFile(GetStdHandle(STD_ERROR_HANDLE), text, static_cast<DWORD>(std::strlen(text)), &written,
@@ -292,6 +305,7 @@ int create_temporary(const std::string& temporary, const std::string& like, int&
     slot->used = 0;
     return EMFILE;
   }
+  slot->open = h;
 #else
   // A stale temporary of a killed run goes; O_EXCL then makes sure that the
   // file written is a new one of this run, not something linked there.
@@ -311,13 +325,23 @@ int create_temporary(const std::string& temporary, const std::string& like, int&
 }
 
 int write_all(int fd, const char* data, std::size_t size) {
-  while (size > 0) {
 #ifdef _WIN32
-    const unsigned chunk = size > INT_MAX ? INT_MAX : static_cast<unsigned>(size);
-    const int n = _write(fd, data, chunk);
+  // WriteFile itself: the C runtime reports a disk filled during a write
+  // as an invalid argument.
+  const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  if (h == INVALID_HANDLE_VALUE) return EBADF;
+  while (size > 0) {
+    const DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+    DWORD n = 0;
+    if (!WriteFile(h, data, chunk, &n, nullptr)) return errno_of(GetLastError());
+    if (n == 0) return ENOSPC;
+    data += n;
+    size -= n;
+  }
+  return 0;
 #else
+  while (size > 0) {
     const ssize_t n = ::write(fd, data, size);
-#endif
     if (n < 0) {
       if (errno == EINTR) continue;
       return errno != 0 ? errno : EIO;
@@ -327,10 +351,16 @@ int write_all(int fd, const char* data, std::size_t size) {
     size -= static_cast<std::size_t>(n);
   }
   return 0;
+#endif
 }
 
 int close_descriptor(int fd) {
 #ifdef _WIN32
+  interrupts_held held;
+  const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  for (registry_slot& slot : registry) {
+    if (slot.open == h) slot.open = nullptr;
+  }
   return _close(fd) == 0 ? 0 : errno;
 #else
   // Linux closes the descriptor even when close reports EINTR.
@@ -406,7 +436,9 @@ directory_lock::state directory_lock::acquire(int& error) {
                                nullptr, OPEN_ALWAYS,
                                FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
   if (h != INVALID_HANDLE_VALUE) {
+    interrupts_held held;
     handle_ = h;
+    lock_handle = h;
     return state::held;
   }
   const DWORD e = GetLastError();
@@ -428,7 +460,9 @@ directory_lock::state directory_lock::acquire(int& error) {
 
 void directory_lock::release() {
 #ifdef _WIN32
+  interrupts_held held;
   if (handle_ != nullptr) CloseHandle(static_cast<HANDLE>(handle_));
+  if (lock_handle == handle_) lock_handle = nullptr;
   handle_ = nullptr;
 #else
   if (fd_ >= 0) ::close(fd_);

@@ -47,6 +47,14 @@ standard_input_buffer::int_type standard_input_buffer::underflow() {
     }
     if (n == 0) return traits_type::eof();
     if (errno == EINTR) continue;
+    // A standard input that was closed has nothing to give: the end of the
+    // input, as the null device that takes its place on POSIX. On Windows it
+    // comes as no handle (EBADF) or, under wine, one that cannot be read
+    // (EINVAL).
+    if (errno == EBADF) return traits_type::eof();
+#ifdef _WIN32
+    if (errno == EINVAL) return traits_type::eof();
+#endif
     error_ = errno != 0 ? errno : EIO;
     return traits_type::eof();
   }

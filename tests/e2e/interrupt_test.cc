@@ -71,10 +71,17 @@ const prompt_case prompt_cases[] = {
     {"the space-group question", 15, "  >>> Enter space group (ex: P2):  "},
 };
 
+// Under wine, SIGINT reaches the Windows program as Ctrl-C, which ends it
+// with STATUS_CONTROL_C_EXIT (0xC000013A), seen by a POSIX parent as its low
+// byte; SIGTERM and SIGHUP end wine's process outright, as ending a task
+// does on Windows, and are not tried there.
+constexpr int control_c_exit_low_byte = 0x3A;
+
 TEST(Interrupt, AtAPromptChangesNothing) {
-  if (e2e::has_launcher()) GTEST_SKIP() << "POSIX signals do not reach a program under a launcher";
   ASSERT_FALSE(earlier_files().empty());
-  for (int sig : {SIGINT, SIGTERM, SIGHUP}) {
+  const std::vector<int> signals =
+      e2e::has_launcher() ? std::vector<int>{SIGINT} : std::vector<int>{SIGINT, SIGTERM, SIGHUP};
+  for (int sig : signals) {
     for (const prompt_case& c : prompt_cases) {
       SCOPED_TRACE(std::string(name_of(sig)) + " at " + c.where);
       e2e::scratch_directory dir;
@@ -85,7 +92,11 @@ TEST(Interrupt, AtAPromptChangesNothing) {
       ASSERT_TRUE(run.wait_for_output(c.prompt));
       run.send_signal(sig);
       const e2e::live_run::ending end = run.wait();
-      EXPECT_EQ(end.signal, sig);
+      if (e2e::has_launcher()) {
+        EXPECT_EQ(end.exit_code, control_c_exit_low_byte);
+      } else {
+        EXPECT_EQ(end.signal, sig);
+      }
       EXPECT_EQ(end.err, changed_nothing);
       EXPECT_EQ(dir.files(), earlier_files());
       EXPECT_EQ(dir.names(), names_before);
