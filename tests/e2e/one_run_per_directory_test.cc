@@ -14,6 +14,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "../small_tmpfs.h"
 #include "harness.h"
@@ -38,15 +39,17 @@ const e2e::run_result& reference(const std::string& answers) {
   return it->second;
 }
 
-std::string refusal(const fs::path& work) {
-  return "vtcollect: another vtcollect run is working in " + fs::canonical(work).string() +
-         "\r\n";
+// Under wine the directory is named as Windows names it (Z:\tmp\...).
+bool is_refusal(const std::string& err, const fs::path& work) {
+  const std::string start = "vtcollect: another vtcollect run is working in ";
+  if (e2e::has_launcher()) return err.rfind(start, 0) == 0 && err.find("\r\n") == err.size() - 2;
+  return err == start + fs::canonical(work).string() + "\r\n";
 }
 
 // Both started before either has an answer: one takes the directory and
 // waits at its first question, the other is refused at once.
+// Also under wine: the lock file that Windows holds without sharing.
 TEST(OneRunPerDirectory, SecondRunIsRefusedBeforeItsFirstQuestion) {
-  if (e2e::has_launcher()) GTEST_SKIP() << "runs two programs at once through pipes";
   for (int pair = 0; pair < 20; ++pair) {
     SCOPED_TRACE("pair " + std::to_string(pair));
     e2e::scratch_directory dir;
@@ -64,11 +67,13 @@ TEST(OneRunPerDirectory, SecondRunIsRefusedBeforeItsFirstQuestion) {
     const e2e::live_run::ending refused = loser.wait();
     EXPECT_EQ(refused.exit_code, 1);
     EXPECT_EQ(refused.out, "");
-    EXPECT_EQ(refused.err, refusal(dir.work()));
+    EXPECT_TRUE(is_refusal(refused.err, dir.work())) << refused.err;
 
-    // Nothing in the directory while the one run waits for its first answer.
+    // Nothing in the directory while the one run waits for its first answer
+    // but, on Windows, its lock file.
     ASSERT_TRUE(winner.wait_for_output(" >>> Experiment label"));
-    EXPECT_TRUE(dir.names().empty());
+    EXPECT_EQ(dir.names(), e2e::has_launcher() ? std::vector<std::string>{"vtcollect-run.lock"}
+                                               : std::vector<std::string>{});
     winner.type(omega_won ? omega_answers : phichi_answers);
     winner.end_input();
     const e2e::live_run::ending done = winner.wait();
@@ -102,7 +107,7 @@ TEST(OneRunPerDirectory, RunsStartedTogetherWithTheirAnswers) {
       if (e->exit_code == 1) {
         ++refused_runs;
         EXPECT_EQ(e->out, "");
-        EXPECT_EQ(e->err, refusal(dir.work()));
+        EXPECT_TRUE(is_refusal(e->err, dir.work())) << e->err;
       } else {
         EXPECT_EQ(e->exit_code, 0);
       }
