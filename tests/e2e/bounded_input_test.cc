@@ -19,6 +19,27 @@ namespace {
 
 constexpr std::size_t longest = 2097152;  // characters of the longest line
 
+// The program is built as these tests are: with AddressSanitizer it reserves
+// terabytes of address space, and no address-space limit lets it start.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool address_sanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool address_sanitizer = true;
+#else
+constexpr bool address_sanitizer = false;
+#endif
+#else
+constexpr bool address_sanitizer = false;
+#endif
+
+// Why a memory limit cannot be tested here; empty when it can.
+std::string memory_limit_untestable() {
+  if (e2e::has_launcher()) return "ulimit would bind the launcher, not the program";
+  if (address_sanitizer) return "AddressSanitizer reserves more address space than any limit";
+  return "";
+}
+
 const std::string after_label = e2e::answers(
     {"100", "300", "20", "120", "1", "40", "1", "30", "20", "300", "y", "y", "1", "y", "P 21/c"});
 
@@ -53,7 +74,7 @@ TEST(BoundedInput, LineLongerThanTheLimit) {
 // Under a limit of 64 MiB of address space, a tenth of what today's
 // gigabyte line would take.
 TEST(BoundedInput, EndlessLinesUnderAMemoryLimit) {
-  if (e2e::has_launcher()) GTEST_SKIP() << "ulimit would bind the launcher, not the program";
+  if (!memory_limit_untestable().empty()) GTEST_SKIP() << memory_limit_untestable();
   struct endless {
     const char* what;
     std::string from;     // a file to read
@@ -106,7 +127,7 @@ std::uintmax_t peak_at_first_question_kib() {
 // Half a megabyte more than the program needs to ask its first question:
 // a long answer cannot be held, and the run says it ran out of memory.
 TEST(BoundedInput, OutOfMemory) {
-  if (e2e::has_launcher()) GTEST_SKIP() << "ulimit would bind the launcher, not the program";
+  if (!memory_limit_untestable().empty()) GTEST_SKIP() << memory_limit_untestable();
   const std::uintmax_t peak = peak_at_first_question_kib();
   ASSERT_GT(peak, 0u) << "no VmPeak in /proc";
   e2e::run_options options;
