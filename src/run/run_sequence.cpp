@@ -1,5 +1,6 @@
 #include "run/run_sequence.h"
 
+#include <cstring>
 #include <new>
 #include <sstream>
 #include <streambuf>
@@ -131,6 +132,13 @@ exit_status run(std::istream& in, std::ostream& out, std::ostream& err, run_mode
         {"vtcollect: --batch: the input holds more than " + std::to_string(batch_input_limit) +
          " bytes; accepted: at most 1 MiB of answers. No file was written."}));
     return exit_status::batch_refused;
+  }
+  if (const int error = read_error_of(in); error != 0) {
+    diagnostics.report(status::error(exit_status::file_error,
+                                     {"vtcollect: cannot read standard input: " +
+                                      std::string(std::strerror(error)) +
+                                      ". No file was written."}));
+    return exit_status::file_error;
   }
   // All or nothing: the answers are run once without a trace, and only
   // answers that pass are run again for real.

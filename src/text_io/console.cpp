@@ -6,6 +6,12 @@
 
 namespace vtcollect {
 
+int read_error_of(const std::istream& in) {
+  // Only standard input read by the program itself tells the two apart.
+  const auto* standard = dynamic_cast<const standard_input_buffer*>(in.rdbuf());
+  return standard != nullptr ? standard->read_error() : 0;
+}
+
 void console::write_record(std::string_view record) {
   out_ << (started_ ? "\r\n" : "\r");
   started_ = true;
@@ -54,13 +60,9 @@ bool console::next_line(std::string& line) {
     return false;
   }
   if (!ended && line.empty()) {
-    // The end of the input, or a read that failed: only standard input read
-    // by the program itself can tell the two apart.
-    const auto* standard = dynamic_cast<const standard_input_buffer*>(&in);
-    if (standard != nullptr && standard->read_error() != 0) {
-      failure_ = input_failure::read_error;
-      read_error_ = standard->read_error();
-    }
+    // The end of the input, or a read that failed.
+    read_error_ = read_error_of(in_);
+    if (read_error_ != 0) failure_ = input_failure::read_error;
     return false;
   }
   ++line_number_;

@@ -14,6 +14,10 @@
 
 namespace vtcollect {
 
+// The errno of a failed read of `in`, or 0. Only standard input read by the
+// program itself keeps it; any other stream shows a read error as an end.
+int read_error_of(const std::istream& in);
+
 class console {
  public:
   console(std::istream& in, std::ostream& out, std::ostream& err)

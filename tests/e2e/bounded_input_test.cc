@@ -12,6 +12,7 @@
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #include "harness.h"
 
@@ -101,15 +102,31 @@ TEST(BoundedInput, EndlessLinesUnderAMemoryLimit) {
   }
 }
 
+// Also for --batch, which reads all its answers before the first question.
 TEST(BoundedInput, StandardInputThatCannotBeRead) {
   if (e2e::has_launcher()) GTEST_SKIP() << "a directory as standard input is POSIX's";
-  e2e::run_options options;
-  options.stdin_from = ".";  // the working directory: read() fails with EISDIR
-  const e2e::run_result r = e2e::run_vtcollect("", options);
-  EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.err, "vtcollect: cannot read standard input: " + std::string(std::strerror(EISDIR)) +
-                       "\r\n  after input line 0\r\n  while reading the experiment label\r\n");
-  EXPECT_TRUE(r.files.empty());
+  const std::string reason = std::strerror(EISDIR);
+  struct unreadable {
+    std::vector<std::string> arguments;
+    std::string diagnostic;
+  };
+  const unreadable cases[] = {
+      {{},
+       "vtcollect: cannot read standard input: " + reason +
+           "\r\n  after input line 0\r\n  while reading the experiment label\r\n"},
+      {{"--batch"},
+       "vtcollect: cannot read standard input: " + reason + ". No file was written.\r\n"},
+  };
+  for (const unreadable& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    e2e::run_options options;
+    options.arguments = c.arguments;
+    options.stdin_from = ".";  // the working directory: read() fails with EISDIR
+    const e2e::run_result r = e2e::run_vtcollect("", options);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, c.diagnostic);
+    EXPECT_TRUE(r.files.empty());
+  }
 }
 
 // The address space the program holds while it waits for its first answer.
