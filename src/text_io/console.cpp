@@ -26,23 +26,23 @@ void console::write_line(std::string_view text) {
   write_record(record);
 }
 
-bool console::next_line(std::string& line) {
+namespace {
+
+// One character more than the longest line: the CR of a CR LF line end.
+constexpr std::size_t longest_raw_line = console::max_line_length + 1;
+
+// Takes the characters up to the next LF (not kept) or the end of the input;
+// `ended` says whether an LF came. False, the line released, when more than
+// the longest raw line came first.
+bool take_raw_line(std::streambuf& in, std::string& line, bool& ended) {
   using traits = std::char_traits<char>;
-  line.clear();
-  if (failure_ != input_failure::none) return false;
-  // One character more than the limit: the CR of a CR LF line end.
-  constexpr std::size_t most = max_line_length + 1;
-  std::streambuf& in = *in_.rdbuf();
-  bool ended = false;
-  for (;;) {
-    const traits::int_type ch = in.sbumpc();
-    if (traits::eq_int_type(ch, traits::eof())) break;
+  ended = false;
+  for (traits::int_type ch; !traits::eq_int_type(ch = in.sbumpc(), traits::eof());) {
     if (traits::to_char_type(ch) == '\n') {
       ended = true;
-      break;
+      return true;
     }
-    if (line.size() == most) {
-      failure_ = input_failure::line_too_long;
+    if (line.size() == longest_raw_line) {
       line.clear();
       line.shrink_to_fit();
       return false;
@@ -50,9 +50,22 @@ bool console::next_line(std::string& line) {
     // Doubled while short; then room for the longest line at once, which
     // stays virtual memory as far as the line does not use it.
     if (line.size() == line.capacity()) {
-      line.reserve(line.size() < 65536 ? 2 * line.size() + 64 : most);
+      line.reserve(line.size() < 65536 ? 2 * line.size() + 64 : longest_raw_line);
     }
     line.push_back(traits::to_char_type(ch));
+  }
+  return true;
+}
+
+}  // namespace
+
+bool console::next_line(std::string& line) {
+  line.clear();
+  if (failure_ != input_failure::none) return false;
+  bool ended = false;
+  if (!take_raw_line(*in_.rdbuf(), line, ended)) {
+    failure_ = input_failure::line_too_long;
+    return false;
   }
   if (!line.empty() && line.back() == '\r') line.pop_back();
   if (line.size() > max_line_length) {
