@@ -20,25 +20,16 @@
 
 #include "full_disk.h"
 #include "harness.h"
+#include "reference_runs.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
-// Omega scans, denzoindex, processing: every file but TK_dirax_out.buf.
-const std::string omega_answers =
-    e2e::answers({"Si-cubic", "100", "300", "20", "120", "1", "40", "1", "30", "20", "300", "y",
-                  "y", "1", "y", "P 21/c"});
-// Phi/chi scans: TK_dirax_out.buf, and no continue question.
-const std::string phichi_answers =
-    e2e::answers({"Phase II", "150", "170", "10", "60", "2", "50", "10", "100", "y", "n", "1"});
+using e2e::omega_answers;
+using e2e::phichi_answers;
+using e2e::reference;
 
-const e2e::run_result& reference(const std::string& answers) {
-  static std::map<std::string, e2e::run_result> runs;
-  auto it = runs.find(answers);
-  if (it == runs.end()) it = runs.emplace(answers, e2e::run_vtcollect(answers)).first;
-  return it->second;
-}
 
 enum class obstacle { directory, full_disk, fifo, socket, full_device };
 

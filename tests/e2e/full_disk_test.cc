@@ -17,16 +17,14 @@
 #include "../support.h"
 #include "full_disk.h"
 #include "harness.h"
+#include "reference_runs.h"
 
 namespace {
 
 // Omega scans, every list but TK_dirax_out.buf: a few pages in all.
-const std::string typical_run =
-    e2e::answers({"Si-cubic", "100", "300", "20", "120", "1", "40", "1", "30", "20", "300", "y",
-                  "y", "1", "y", "P 21/c"});
-// The largest plan: phi/chi scans over 2801 points, about 3 MB of nkcd.cmd.
-const std::string largest_plan = e2e::answers(
-    {"largest", "90", "370", "0.09999", "360", "2", "40", "120", "293", "y", "y", "1"});
+const std::string& typical_run = e2e::omega_answers;
+using e2e::largest_plan;
+using e2e::reference;
 
 // The order in which each run writes its files out.
 const std::vector<std::string> typical_order = {"nkcd.cmd",         "manip.kccd",
@@ -36,13 +34,6 @@ const std::vector<std::string> typical_order = {"nkcd.cmd",         "manip.kccd"
 const std::vector<std::string> largest_order = {"nkcd.cmd",         "manip.kccd",
                                                 "TK_HTML.buf",      "TK_dirax_out.buf",
                                                 "TK_nprocess_out.buf", "TK_input"};
-
-const e2e::run_result& reference(const std::string& answers) {
-  static std::map<std::string, e2e::run_result> runs;
-  auto it = runs.find(answers);
-  if (it == runs.end()) it = runs.emplace(answers, e2e::run_vtcollect(answers)).first;
-  return it->second;
-}
 
 void check_run(const std::string& answers, std::uintmax_t free_pages) {
   SCOPED_TRACE(std::to_string(free_pages) + " pages free");

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "reference_runs.h"
 
 namespace {
 
@@ -28,8 +29,8 @@ const char* const after_the_files =
 const std::vector<std::string> typical_answers = {"Si-cubic", "100", "300", "20", "120", "1",
                                                   "40",       "1",   "30",  "20",  "300", "y",
                                                   "y",        "1",   "y",   "P 21/c"};
-const std::string largest_plan = e2e::answers(
-    {"largest", "90", "370", "0.09999", "360", "2", "40", "120", "293", "y", "y", "1"});
+using e2e::largest_plan;
+using e2e::reference;
 
 std::string first_answers(std::size_t n) {
   std::string s;
@@ -37,20 +38,11 @@ std::string first_answers(std::size_t n) {
   return s;
 }
 
-const e2e::run_result& reference(const std::string& answers) {
-  static std::map<std::string, e2e::run_result> runs;
-  auto it = runs.find(answers);
-  if (it == runs.end()) it = runs.emplace(answers, e2e::run_vtcollect(answers)).first;
-  return it->second;
-}
-
 // The files an earlier run left: a phi/chi run, so that the typical run
 // would replace some of them and add others.
 const std::map<std::string, std::string>& earlier_files() {
   static const std::map<std::string, std::string> files =
-      reference(e2e::answers({"Phase II", "150", "170", "10", "60", "2", "50", "10", "100", "y",
-                              "n", "1"}))
-          .files;
+      reference(e2e::phichi_answers).files;
   return files;
 }
 

@@ -18,6 +18,7 @@
 
 #include "../small_tmpfs.h"
 #include "harness.h"
+#include "reference_runs.h"
 
 namespace fs = std::filesystem;
 
@@ -26,18 +27,9 @@ namespace {
 using namespace std::chrono_literals;
 
 // Two different plans, so that files of the one are told from the other's.
-const std::string omega_answers =
-    e2e::answers({"Si-cubic", "100", "300", "20", "120", "1", "40", "1", "30", "20", "300", "y",
-                  "y", "1", "y", "P 21/c"});
-const std::string phichi_answers =
-    e2e::answers({"Phase II", "150", "170", "10", "60", "2", "50", "10", "100", "y", "n", "1"});
-
-const e2e::run_result& reference(const std::string& answers) {
-  static std::map<std::string, e2e::run_result> runs;
-  auto it = runs.find(answers);
-  if (it == runs.end()) it = runs.emplace(answers, e2e::run_vtcollect(answers)).first;
-  return it->second;
-}
+using e2e::omega_answers;
+using e2e::phichi_answers;
+using e2e::reference;
 
 // Under wine the directory is named as Windows names it (Z:\tmp\...).
 bool is_refusal(const std::string& err, const fs::path& work) {
