@@ -31,10 +31,15 @@ void write_records(session& s, std::initializer_list<std::string_view> records) 
 }
 
 status ask_label(kappa_ccd_module& m, session& s) {
-  s.con.write_record("  >>> Experiment label                            : ");
   std::string label;
   bool assigned = false;
-  RETURN_IF_ERROR(read_text(s.con, label, assigned, "the experiment label"));
+  for (;;) {  // asked again only after a slip at a terminal
+    s.con.write_record("  >>> Experiment label                            : ");
+    const status read = read_text(s.con, label, assigned, "the experiment label");
+    if (read.asks_again()) continue;
+    RETURN_IF_ERROR(read);
+    break;
+  }
   if (assigned) {
     m.experiment_label.assign(label);
     s.typed_label_length = label.size();  // a longer label is cut: the dry run says so
@@ -48,46 +53,47 @@ status ask_label(kappa_ccd_module& m, session& s) {
 // than a 0.1 K step over the whole range. Its sign is made to walk from the
 // initial temperature towards the final one.
 status ask_step(kappa_ccd_module& m, session& s) {
-  static constexpr std::string_view what = "the temperature step";
-  static constexpr std::string_view accepted =
-      "a number other than 0 that gives at most 2801 temperature points";
+  static constexpr question q{"the temperature step",
+                              "a number other than 0 that gives at most 2801 temperature points"};
   for (;;) {
     s.con.write_record("  >>> Enter temperature step (K)                 : ");
-    RETURN_IF_ERROR(read_real(s.con, m.t_step, what, accepted));
+    const status read = read_real(s.con, m.t_step, q.what, q.accepted);
+    if (read.asks_again()) continue;
+    RETURN_IF_ERROR(read);
     if (!std::isfinite(m.t_step)) {
-      if (s.con.batch()) return refuse_answer(s.con, what, "is not a finite number", accepted);
+      RETURN_IF_ENDS(judge(s.con, q, slip::not_finite));
       continue;
     }
     if ((m.t_final < m.t_initial && m.t_step > 0) || (m.t_final > m.t_initial && m.t_step < 0)) {
       m.t_step = -m.t_step;
     }
     if (m.t_step == 0) {
-      // Accepted from the console: no temperature point. In a file it is
+      // Taken by a plain reading: no temperature point. In a file it is
       // most often a decimal comma, 0,5 read as 0.
-      if (s.con.batch()) return refuse_answer(s.con, what, "gives no temperature point", accepted);
-      return status::ok();
+      const status judged = judge(s.con, q, slip::no_point, "0");
+      if (judged.asks_again()) continue;
+      return judged;
     }
     // The plan truncates q + 1 to the count; comparing before the truncation
     // also catches steps so small that the count would wrap around 32 bits.
-    const double q = (static_cast<double>(m.t_final) - static_cast<double>(m.t_initial)) /
-                     static_cast<double>(m.t_step);
-    if (q + 1 < max_temperature_points + 1) return status::ok();
-    if (s.con.batch()) {
-      return refuse_answer(s.con, what, "gives more than 2801 temperature points", accepted);
-    }
+    const double points = (static_cast<double>(m.t_final) - static_cast<double>(m.t_initial)) /
+                          static_cast<double>(m.t_step);
+    if (points + 1 < max_temperature_points + 1) return status::ok();
+    RETURN_IF_ENDS(judge(s.con, q, slip::too_many_points));
   }
 }
 
 status ask_scan_type(kappa_ccd_module& m, session& s) {
-  static constexpr std::string_view what = "the scan type";
-  static constexpr std::string_view accepted = "1 (omega scans) or 2 (phi/chi scans)";
+  static constexpr question q{"the scan type", "1 (omega scans) or 2 (phi/chi scans)"};
   // The number typed at the menu; a comma answer leaves the previous one.
   std::int32_t scan_type = 0;
   for (;;) {
     for (std::string_view r : scan_type_menu) s.con.write_record(r);
-    RETURN_IF_ERROR(read_integer(s.con, scan_type, what, accepted));
+    const status read = read_integer(s.con, scan_type, q.what, q.accepted);
+    if (read.asks_again()) continue;
+    RETURN_IF_ERROR(read);
     if (scan_type == 1 || scan_type == 2) break;
-    if (s.con.batch()) return refuse_answer(s.con, what, "is not one of the choices", accepted);
+    RETURN_IF_ENDS(judge(s.con, q, slip::not_a_choice));
   }
   m.omega_scans = scan_type == 1 ? 1 : 0;
   m.phichi_scans = scan_type == 2 ? 1 : 0;
@@ -108,9 +114,11 @@ status ask_bounded(session& s, std::string_view prompt, float& field, float low,
   const std::string accepted = "a number from " + bound_text(low) + " to " + bound_text(high);
   for (;;) {
     s.con.write_record(prompt);
-    RETURN_IF_ERROR(read_real(s.con, field, what, accepted));
+    const status read = read_real(s.con, field, what, accepted);
+    if (read.asks_again()) continue;
+    RETURN_IF_ERROR(read);
     if (field >= low && field <= high) return status::ok();
-    if (s.con.batch()) return refuse_answer(s.con, what, "is out of range", accepted);
+    RETURN_IF_ENDS(judge(s.con, question{what, accepted}, slip::out_of_range));
   }
 }
 

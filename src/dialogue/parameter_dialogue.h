@@ -1,6 +1,6 @@
 // The first half of the dialogue: banner, label, temperature series, ramp
-// speed, scan type and geometry, each bounded answer asked again silently
-// until it is in range.
+// speed, scan type and geometry, each bounded answer asked again until it is
+// in range (silently, but for the one line of the guided dialogue).
 #pragma once
 
 #include "experiment/kappa_ccd_module.h"

@@ -55,12 +55,17 @@ struct run_mode {
   // The answers come whole from a file or a pipe and are held to strict
   // rules (no answer asked again), each shown after its prompt.
   bool batch = false;
+  // The operator answers at a terminal: a slip is explained in one line and
+  // its question asked again (not with batch).
+  bool guided = false;
 };
 
 struct session {
   session(std::istream& in, std::ostream& out, std::ostream& err, run_mode run = {})
       : con(in, out, err), mode(run) {
-    con.set_batch(run.batch);
+    con.set_reading(run.batch    ? reading::batch
+                    : run.guided ? reading::guided
+                                 : reading::plain);
     if (run.dry_run) {
       for (output_file* f : files.all()) f->count_only();
     }

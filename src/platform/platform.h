@@ -22,6 +22,7 @@ class standard_input_buffer : public std::streambuf {
   explicit standard_input_buffer(int fd = 0) : fd_(fd) {}
   // The errno of the read that failed; 0 while none has.
   int read_error() const { return error_; }
+  int descriptor() const { return fd_; }
 
  protected:
   int_type underflow() override;

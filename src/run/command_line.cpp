@@ -3,6 +3,7 @@
 #include <string_view>
 
 #include "run/run_sequence.h"
+#include "text_io/console.h"
 #include "text_io/exit_status.h"
 #include "text_io/shown_text.h"
 
@@ -102,6 +103,7 @@ int run_program(int argc, char** argv, std::istream& in, std::ostream& out, std:
   // option is reported even next to a valid one.
   std::string_view answer_at_once;  // --help or --version, the first given
   run_mode mode;
+  bool plain = false;
   bool options_ended = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
@@ -114,12 +116,15 @@ int run_program(int argc, char** argv, std::istream& in, std::ostream& out, std:
       mode.dry_run = true;
     } else if (a == "--batch") {
       mode.batch = true;
+    } else if (a == "--plain") {
+      plain = true;
     } else {
       return usage_error(a, false, err);
     }
   }
   if (answer_at_once == "--help") return print(help_text, out, err);
   if (answer_at_once == "--version") return print(version_line, out, err);
+  mode.guided = !mode.batch && !plain && is_terminal_input(in);
   return to_int(run(in, out, err, mode));
 }
 

@@ -15,6 +15,7 @@
 #include "dialogue/run_options.h"
 #include "driver_script/manip_kccd.h"
 #include "plan_report/plan_report.h"
+#include "text_io/answer_rules.h"
 #include "text_io/console_reader.h"
 
 namespace vtcollect {
@@ -95,6 +96,9 @@ exit_status console_run(std::istream& in, std::ostream& out, std::ostream& err, 
   for (const status& f : later) {
     if (f.lines() != result.lines()) s.con.report(f);
   }
+  // The answers a plain reading took otherwise than typed: after what ended
+  // the run, which stays the first line of standard error.
+  s.con.report_slips();
   return result.code();
 }
 
@@ -120,18 +124,32 @@ status check_answers(const std::string& answers, std::ostream& err) {
   return complete_run(m, s, later);
 }
 
+// A refusal of --batch answers, said by the run: nothing was written.
+status nothing_written(const status& refusal) {
+  std::vector<std::string> lines = refusal.lines();
+  if (!lines.empty()) lines.back() += " No file was written.";
+  return status::error(refusal.code(), std::move(lines));
+}
+
 }  // namespace
 
 exit_status run(std::istream& in, std::ostream& out, std::ostream& err, run_mode mode) {
   if (!mode.batch) return console_run(in, out, err, mode);
   console diagnostics(in, out, err);
+  auto refuse = [&diagnostics](std::string message) {
+    diagnostics.report(nothing_written(status::error(exit_status::batch_refused, {message})));
+    return exit_status::batch_refused;
+  };
+  // Else it would wait, silently, for answers typed until Ctrl-D.
+  if (is_terminal_input(in)) {
+    return refuse(
+        "vtcollect: --batch: standard input is a terminal; accepted: answers from a file or a "
+        "pipe, as in vtcollect --batch < answers.");
+  }
   std::string answers;
   if (!read_whole(in, answers)) {
-    diagnostics.report(status::error(
-        exit_status::batch_refused,
-        {"vtcollect: --batch: the input holds more than " + std::to_string(batch_input_limit) +
-         " bytes; accepted: at most 1 MiB of answers. No file was written."}));
-    return exit_status::batch_refused;
+    return refuse("vtcollect: --batch: the input holds more than " +
+                  std::to_string(batch_input_limit) + " bytes; accepted: at most 1 MiB of answers.");
   }
   if (const int error = read_error_of(in); error != 0) {
     diagnostics.report(status::error(exit_status::file_error,
@@ -140,11 +158,24 @@ exit_status run(std::istream& in, std::ostream& out, std::ostream& err, run_mode
                                       ". No file was written."}));
     return exit_status::file_error;
   }
+  // A file saved by Notepad as "UTF-8" starts with a mark that is no part
+  // of the first answer; a file in UTF-16 is no text the reading knows.
+  switch (const encoding e = encoding_of(answers)) {
+    case encoding::utf8_with_mark:
+      answers.erase(0, utf8_mark.size());
+      break;
+    case encoding::utf16le:
+    case encoding::utf16be:
+      return refuse(utf16_refusal_text(e));
+    case encoding::plain:
+      break;
+  }
   // All or nothing: the answers are run once without a trace, and only
   // answers that pass are run again for real.
   const status checked = check_answers(answers, err);
   if (!checked.is_ok()) {
-    diagnostics.report(checked);
+    diagnostics.report(checked.code() == exit_status::batch_refused ? nothing_written(checked)
+                                                                    : checked);
     return checked.code();
   }
   std::istringstream checked_answers(answers);

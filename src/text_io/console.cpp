@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/platform.h"
+#include "platform/terminal.h"
 
 namespace vtcollect {
 
@@ -10,6 +11,11 @@ int read_error_of(const std::istream& in) {
   // Only standard input read by the program itself tells the two apart.
   const auto* standard = dynamic_cast<const standard_input_buffer*>(in.rdbuf());
   return standard != nullptr ? standard->read_error() : 0;
+}
+
+bool is_terminal_input(const std::istream& in) {
+  const auto* standard = dynamic_cast<const standard_input_buffer*>(in.rdbuf());
+  return standard != nullptr && is_terminal(standard->descriptor());
 }
 
 void console::write_record(std::string_view record) {
@@ -80,7 +86,7 @@ bool console::next_line(std::string& line) {
   }
   ++line_number_;
   last_line_ = line;
-  if (batch_) {
+  if (batch()) {
     // Where an operator's Enter ends the line; the line break owed to the
     // next record stays owed, so an empty line follows as on a terminal.
     out_ << line << "\r\n";
@@ -91,6 +97,11 @@ bool console::next_line(std::string& line) {
 
 void console::report(const status& s) {
   for (const std::string& line : s.lines()) err_ << line << "\r\n";
+  err_.flush();
+}
+
+void console::report_slips() {
+  for (const std::string& slip : slips_) err_ << "vtcollect: warning: " << slip << "\r\n";
   err_.flush();
 }
 

@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "text_io/status.h"
 
@@ -17,6 +18,17 @@ namespace vtcollect {
 // The errno of a failed read of `in`, or 0. Only standard input read by the
 // program itself keeps it; any other stream shows a read error as an end.
 int read_error_of(const std::istream& in);
+
+// Whether `in` is standard input read by the program itself and that is a
+// terminal (a console window on Windows); any other stream is not.
+bool is_terminal_input(const std::istream& in);
+
+// How answers are read (see answer_rules.h for the slips each one treats).
+enum class reading {
+  plain,   // as the dialogue always read: a slip is taken, then named on standard error
+  guided,  // at a terminal: a slip is explained in one line and asked again
+  batch,   // from a file or a pipe with --batch: a slip is refused
+};
 
 class console {
  public:
@@ -52,18 +64,27 @@ class console {
 
   // Batch mode: answers from a file or a pipe, shown after their prompts
   // and read by strict rules (see console_reader.h).
-  void set_batch(bool on) { batch_ = on; }
-  bool batch() const { return batch_; }
+  void set_reading(reading r) { reading_ = r; }
+  reading how_read() const { return reading_; }
+  bool batch() const { return reading_ == reading::batch; }
 
   // Writes the diagnostic of an error to standard error.
   void report(const status& s);
+
+  // The slips of a plain reading, each "input line N, ...": kept to be
+  // named on standard error when the run ends, and in a dry run's report.
+  void note_slip(std::string description) { slips_.push_back(std::move(description)); }
+  const std::vector<std::string>& slips() const { return slips_; }
+  // Writes every slip noted as a warning line to standard error.
+  void report_slips();
 
  private:
   std::istream& in_;
   std::ostream& out_;
   std::ostream& err_;
   bool started_ = false;  // the first record starts with CR, not CR LF
-  bool batch_ = false;
+  reading reading_ = reading::plain;
+  std::vector<std::string> slips_;
   std::int64_t line_number_ = 0;
   std::string last_line_;
   input_failure failure_ = input_failure::none;

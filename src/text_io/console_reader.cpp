@@ -11,16 +11,13 @@
 namespace vtcollect {
 namespace {
 
-enum class kind { real, integer, text };
+// A choice is a text of one of a few answers: no label, so no quotes hint.
+enum class kind { real, integer, text, choice };
 
-// The answer being read: its name in diagnostics, and what a batch answer
-// may be.
-struct question {
-  std::string_view what;
-  std::string_view accepted;
-};
+bool is_text(kind k) { return k == kind::text || k == kind::choice; }
 
 bool is_separator(char ch) { return ch == ' ' || ch == '\t' || ch == ',' || ch == '/'; }
+bool is_blank(char ch) { return ch == ' ' || ch == '\t'; }
 bool is_digit(char ch) { return ch >= '0' && ch <= '9'; }
 bool is_sign(char ch) { return ch == '+' || ch == '-'; }
 bool is_quote(char ch) { return ch == '\'' || ch == '"'; }
@@ -52,8 +49,7 @@ status end_of_input(const console& c, const question& q) {
                                   : "the input ends after line " + std::to_string(c.line_number());
     return status::error(exit_status::batch_refused,
                          {"vtcollect: --batch: " + where + ", with no answer for " +
-                          std::string(q.what) + "; accepted: " + std::string(q.accepted) +
-                          ". No file was written."});
+                          std::string(q.what) + "; accepted: " + std::string(q.accepted) + "."});
   }
   return status::error(exit_status::end_of_input,
                        {"An endfile record was detected in a READ statement (unit=5).",
@@ -61,8 +57,11 @@ status end_of_input(const console& c, const question& q) {
                         while_reading(q.what)});
 }
 
-status refuse(const console& c, const question& q, std::string_view problem) {
-  return refuse_answer(c, q.what, problem, q.accepted);
+// An answer that cannot be read: judged in batch mode and at a terminal; a
+// plain reading ends the run with the diagnostic `plain`.
+status unreadable(console& c, const question& q, slip kind, status plain) {
+  if (c.how_read() == reading::plain) return plain;
+  return judge(c, q, kind);
 }
 
 std::string position(const console& c, std::size_t column) {
@@ -70,42 +69,35 @@ std::string position(const console& c, std::size_t column) {
          std::to_string(c.line_number());
 }
 
-status invalid_character(const console& c, kind k, char ch, std::size_t column,
-                         const question& q) {
-  if (c.batch()) {
-    return refuse(c, q, k == kind::integer ? "is not a whole number" : "is not a number");
-  }
+status invalid_character(console& c, kind k, char ch, std::size_t column, const question& q) {
   // The character is shown exactly as typed.
-  return status::error(exit_status::invalid_character,
-                       {"Invalid decimal character " + std::string(1, ch) +
-                            " was detected (unit=5).",
-                        position(c, column), while_reading(q.what)});
+  return unreadable(c, q, k == kind::integer ? slip::not_a_whole_number : slip::not_a_number,
+                    status::error(exit_status::invalid_character,
+                                  {"Invalid decimal character " + std::string(1, ch) +
+                                       " was detected (unit=5).",
+                                   position(c, column), while_reading(q.what)}));
 }
 
-status quoted_number(const console& c, std::size_t column, const question& q) {
-  if (c.batch()) return refuse(c, q, "is quoted, where a number is read");
-  return status::error(exit_status::invalid_character,
-                       {"A quoted text was given where a number is read (unit=5).",
-                        position(c, column), while_reading(q.what)});
+status quoted_number(console& c, std::size_t column, const question& q) {
+  return unreadable(c, q, slip::quoted_number,
+                    status::error(exit_status::invalid_character,
+                                  {"A quoted text was given where a number is read (unit=5).",
+                                   position(c, column), while_reading(q.what)}));
 }
 
-status missing_count(const console& c, std::size_t column, const question& q) {
-  if (c.batch()) return refuse(c, q, "has an asterisk without a repeat count");
-  return status::error(exit_status::out_of_range,
-                       {"An asterisk without a repeat count was detected (unit=5).",
-                        position(c, column), while_reading(q.what)});
+status missing_count(console& c, std::size_t column, const question& q) {
+  return unreadable(c, q, slip::missing_count,
+                    status::error(exit_status::out_of_range,
+                                  {"An asterisk without a repeat count was detected (unit=5).",
+                                   position(c, column), while_reading(q.what)}));
 }
 
-status out_of_range(const console& c, std::string_view type, std::size_t column,
-                    const question& q) {
-  if (c.batch()) {
-    return refuse(c, q, type == "a real" ? "is beyond the range of a number"
-                                         : "is beyond the range of a whole number");
-  }
-  return status::error(exit_status::out_of_range,
-                       {"A value out of the range of " + std::string(type) +
-                            " was detected (unit=5).",
-                        position(c, column), while_reading(q.what)});
+status out_of_range(console& c, std::string_view type, std::size_t column, const question& q) {
+  return unreadable(c, q, type == "a real" ? slip::beyond_real : slip::beyond_integer,
+                    status::error(exit_status::out_of_range,
+                                  {"A value out of the range of " + std::string(type) +
+                                       " was detected (unit=5).",
+                                   position(c, column), while_reading(q.what)}));
 }
 
 // One answer as found on the console: nothing (a null value) or the
@@ -130,10 +122,14 @@ status read_quoted(console& c, std::string& line, std::size_t column, const ques
   auto keep = [&out](char ch) {
     if (out.size() < console::max_line_length) out += ch;
   };
+  // Where the text opened, for the warning when it runs on.
+  const std::int64_t first_line = c.line_number();
+  const std::string first_typed = line;
   for (;;) {
     if (i >= line.size()) {
-      // A batch answer must not take the lines of the answers after it.
-      if (c.batch()) return refuse(c, q, "opens a quoted text that does not end on its line");
+      // An answer must not take the lines of the answers after it, unless
+      // the plain reading, which always did.
+      if (c.how_read() != reading::plain) return judge(c, q, slip::open_quote);
       if (!c.next_line(line)) return end_of_input(c, q);
       i = 0;
       continue;
@@ -145,6 +141,10 @@ status read_quoted(console& c, std::string& line, std::size_t column, const ques
         continue;
       }
       value.end = i + 1;
+      if (c.line_number() != first_line) {
+        c.note_slip(warning_text(first_line, q, first_typed, slip::open_quote,
+                                 "\"" + shown_text(out) + "\""));
+      }
       return status::ok();
     }
     keep(line[i++]);
@@ -159,7 +159,7 @@ status take_value(console& c, std::string& line, std::size_t column, kind k, con
   value.end = column;
   if (column >= line.size() || is_separator(line[column])) return status::ok();
   if (is_quote(line[column])) {
-    if (k != kind::text) return quoted_number(c, column, q);
+    if (!is_text(k)) return quoted_number(c, column, q);
     value.null = false;
     value.quoted = true;
     return read_quoted(c, line, column, q, value);
@@ -182,8 +182,43 @@ status take_answer(console& c, std::string& line, std::size_t i, kind k, const q
   if (digits_end > i && digits_end < line.size() && line[digits_end] == '*') {
     return take_value(c, line, digits_end + 1, k, q, value);
   }
-  if (line[i] == '*' && k != kind::text) return missing_count(c, i, q);
+  if (line[i] == '*' && !is_text(k)) return missing_count(c, i, q);
   return take_value(c, line, i, k, q, value);
+}
+
+// What may follow the value without a second one: blanks, one comma, and
+// then nothing, a slash (where the reading stops anyway) or a comment: "!"
+// after a blank.
+bool only_the_value(std::string_view line, std::size_t end) {
+  std::size_t i = end;
+  while (i < line.size() && is_blank(line[i])) ++i;
+  if (i < line.size() && line[i] == ',') ++i;
+  while (i < line.size() && is_blank(line[i])) ++i;
+  if (i == line.size() || line[i] == '/') return true;
+  return line[i] == '!' && is_blank(line[i - 1]);
+}
+
+// The slip of a line that holds more than its value, with the likely cause
+// where the text shows one: 2,5 for 2.5; Si crystal unquoted.
+slip second_value_slip(std::string_view line, const raw_value& value, kind k) {
+  const std::string_view item = value.chars;
+  const bool whole = !item.empty() &&
+                     item.find_first_not_of("0123456789", is_sign(item[0]) ? 1 : 0) ==
+                         std::string_view::npos;
+  if (k == kind::real && !value.quoted && whole && line[value.end] == ',' &&
+      value.end + 1 < line.size() && is_digit(line[value.end + 1])) {
+    return slip::decimal_comma;
+  }
+  if (k == kind::text && !value.quoted && is_blank(line[value.end])) {
+    const std::size_t next = line.find_first_not_of(" \t", value.end);
+    if (next != std::string_view::npos && !is_separator(line[next])) return slip::unquoted_blanks;
+  }
+  return slip::second_value;
+}
+
+// The value as the warning shows what was taken: a text in quotes.
+std::string taken_value(const raw_value& value, kind k) {
+  return is_text(k) ? "\"" + shown_text(value.chars) + "\"" : shown_text(value.chars);
 }
 
 status read_value(console& c, kind k, const question& q, raw_value& value) {
@@ -195,21 +230,14 @@ status read_value(console& c, kind k, const question& q, raw_value& value) {
     if (i != std::string::npos) break;
     // In a file a blank line is most often an answer left out, after which
     // every answer would land one question early.
-    if (c.batch()) return refuse(c, q, "is blank");
+    if (c.batch()) return judge(c, q, slip::blank_line);
   }
   RETURN_IF_ERROR(take_answer(c, line, i, k, q, value));
-  if (!c.batch()) return status::ok();
-  if (value.null) return refuse(c, q, "gives no value, which would keep the earlier one");
-  if (line.find_first_not_of(" \t", value.end) == std::string::npos) return status::ok();
-  // The likely slip, where there is one: 2,5 for 2.5, Si crystal unquoted.
-  const char after = line[value.end];
-  if (k != kind::text && after == ',') {
-    return refuse(c, q, "holds more than one value (a decimal takes a point, not a comma)");
+  if (value.null) return judge(c, q, slip::no_value);
+  if (!only_the_value(line, value.end)) {
+    return judge(c, q, second_value_slip(line, value, k), taken_value(value, k));
   }
-  if (k == kind::text && (after == ' ' || after == '\t')) {
-    return refuse(c, q, "holds more than one value (a text with blanks goes in quotes)");
-  }
-  return refuse(c, q, "holds more than one value");
+  return status::ok();
 }
 
 // Checks an item against the syntax of a real; returns the column of the
@@ -337,24 +365,23 @@ status read_text(console& c, std::string& text, bool& assigned, std::string_view
   return status::ok();
 }
 
+status read_choice(console& c, fixed_text<8>& field, std::string_view what,
+                   std::string_view accepted) {
+  raw_value value;
+  RETURN_IF_ERROR(read_value(c, kind::choice, question{what, accepted}, value));
+  if (!value.null) field.assign(value.chars);
+  return status::ok();
+}
+
 status read_line(console& c, std::string& line, std::string_view what, std::string_view accepted) {
   if (!c.next_line(line)) return end_of_input(c, question{what, accepted});
   return status::ok();
 }
 
-status refuse_answer(const console& c, std::string_view what, std::string_view problem,
-                     std::string_view accepted) {
-  return status::error(exit_status::batch_refused,
-                       {"vtcollect: --batch: input line " + std::to_string(c.line_number()) +
-                        ", " + std::string(what) + ": \"" + shown_text(c.last_line()) + "\" " +
-                        std::string(problem) + "; accepted: " + std::string(accepted) +
-                        ". No file was written."});
-}
-
 status expect_end_of_input(console& c) {
   std::string line;
   if (!c.next_line(line)) return status::ok();
-  return refuse_answer(c, "after the last question", "is left over", "the end of the input");
+  return judge(c, question{"after the last question", "the end of the input"}, slip::left_over);
 }
 
 }  // namespace vtcollect

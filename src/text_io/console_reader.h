@@ -3,17 +3,21 @@
 // a comma, a slash or a repeat count without value ("3*") leaves the field as
 // it was. A line read takes one whole line as typed.
 //
-// In batch mode (console::batch) an answer is held to strict rules instead,
-// and anything they refuse ends the run with status batch_refused and one
-// message: a blank line, an answer that gives no value, a quoted text that
-// does not end on its line, anything but blanks after the value, an answer
-// that cannot be read, and the end of the input.
+// A plain reading takes every answer as it always did and notes the slips
+// of answer_rules.h that took an answer otherwise than typed. In batch mode
+// (console::batch) and in the guided dialogue the slips are judged instead:
+// a blank line (batch only), an answer that gives no value, a quoted text
+// that does not end on its line, a second value after the first, and an
+// answer that cannot be read. What may follow a value: blanks, one comma,
+// then a slash (which ends the answer, as the reading itself stops there)
+// or a comment, "!" after a blank.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
+#include "text_io/answer_rules.h"
 #include "text_io/console.h"
 #include "text_io/fixed_text.h"
 #include "text_io/status.h"
@@ -28,6 +32,11 @@ status read_integer(console& c, std::int32_t& field, std::string_view what,
                     std::string_view accepted = "a whole number");
 status read_text(console& c, std::string& value, bool& assigned, std::string_view what,
                  std::string_view accepted = "one text, in quotes when it holds blanks");
+
+// One of a few answers (y or n, a menu choice): a text read as above, but
+// two words are no label, so no hint to put them in quotes.
+status read_choice(console& c, fixed_text<8>& field, std::string_view what,
+                   std::string_view accepted);
 
 template <std::size_t N>
 status read_text(console& c, fixed_text<N>& field, std::string_view what,
@@ -52,12 +61,6 @@ status read_line(console& c, fixed_text<N>& field, std::string_view what) {
   field.assign(line);
   return status::ok();
 }
-
-// The refusal of a batch answer, the last input line: one message naming the
-// line, the question (`what`), the line as typed, the `problem` found and
-// what is `accepted`. Status batch_refused.
-status refuse_answer(const console& c, std::string_view what, std::string_view problem,
-                     std::string_view accepted);
 
 // Batch mode: after the last question nothing may follow in the input.
 status expect_end_of_input(console& c);

@@ -275,12 +275,18 @@ struct complete_run {
   const std::string* answers;
   std::string (*console)();
   std::map<std::string, std::string> (*files)();
+  // Standard error: the answers taken otherwise than typed.
+  std::string warnings;
 };
 
 void PrintTo(const complete_run& c, std::ostream* os) { *os << c.name; }
 
-const complete_run omega_run = {"omega", &omega_answers, omega_console, omega_files};
-const complete_run phichi_run = {"phichi", &phichi_answers, phichi_console, phichi_files};
+const complete_run omega_run = {"omega", &omega_answers, omega_console, omega_files, ""};
+// The ending temperature 80 is asked again: named on standard error.
+const complete_run phichi_run = {
+    "phichi", &phichi_answers, phichi_console, phichi_files,
+    "vtcollect: warning: input line 9, the ending temperature: \"80\" is out of range: not taken; "
+    "the next line answers the same question\r\n"};
 
 // Every file the program may write, in every kind of run.
 const char* const every_file_name[] = {"nkcd.cmd",         "manip.kccd",       "TK_HTML.buf",
@@ -303,7 +309,7 @@ TEST_P(CompleteRun, EveryConsoleAndFileByte) {
   const complete_run& c = GetParam();
   const e2e::run_result r = e2e::run_vtcollect(*c.answers);
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, c.warnings);
   EXPECT_EQ(r.out, c.console());
   expect_files(r, c.files());
 }
@@ -330,7 +336,7 @@ TEST_P(CompleteRun, LongerFilesFromAnEarlierRunAreReplaced) {
 
   const e2e::run_result r = e2e::run_vtcollect(*c.answers, options);
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err, c.warnings);
   EXPECT_EQ(r.out, c.console());
   expect_files(r, expected);
 }

@@ -70,7 +70,8 @@ TEST(OneRunPerDirectory, SecondRunIsRefusedBeforeItsFirstQuestion) {
     winner.end_input();
     const e2e::live_run::ending done = winner.wait();
     EXPECT_EQ(done.exit_code, 0);
-    EXPECT_EQ(done.err, "");
+    // The warnings of the answers, as without the other run.
+    EXPECT_EQ(done.err, reference(omega_won ? omega_answers : phichi_answers).err);
     EXPECT_EQ(dir.files(), reference(omega_won ? omega_answers : phichi_answers).files);
     EXPECT_EQ(dir.names().size(), dir.files().size()) << "no temporary left";
   }

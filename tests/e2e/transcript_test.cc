@@ -45,7 +45,9 @@ const std::vector<std::string> transcript = join({
 TEST(Transcript, OmegaRunWithExecution) {
   const e2e::run_result r = e2e::run_vtcollect(input);
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.err, "");
+  EXPECT_EQ(r.err,
+            "vtcollect: warning: input line 2, the initial temperature: \"89.9\" is out of range: "
+            "not taken; the next line answers the same question\r\n");
   // The first line starts with CR alone; the line break owed after the last
   // line is never written.
   EXPECT_EQ(r.out, e2e::screen(transcript));

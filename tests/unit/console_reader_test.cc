@@ -361,7 +361,7 @@ TEST(ReadLine, EndOfInput) {
 // with one message; what it takes as meant is read as at the console.
 struct batch_console : fake_console {
   explicit batch_console(std::string input) : fake_console(std::move(input)) {
-    con.set_batch(true);
+    con.set_reading(reading::batch);
   }
 };
 
@@ -398,7 +398,9 @@ TEST(BatchReading, RefusalsNameTheLineTheQuestionAndWhatIsAccepted) {
       {"4*\n", "\"4*\" gives no value, which would keep the earlier one"},
       {"2,5\n", "\"2,5\" holds more than one value (a decimal takes a point, not a comma)"},
       {"12 34\n", "\"12 34\" holds more than one value"},
-      {"12/\n", "\"12/\" holds more than one value"},
+      {"12, 3\n", "\"12, 3\" holds more than one value"},
+      {"12,,\n", "\"12,,\" holds more than one value"},
+      {"12!\n", "\"12!\" is not a number"},
       {"1x\n", "\"1x\" is not a number"},
       {"'1'\n", "\"'1'\" is quoted, where a number is read"},
       {"*1\n", "\"*1\" has an asterisk without a repeat count"},
@@ -416,7 +418,7 @@ TEST(BatchReading, RefusalsNameTheLineTheQuestionAndWhatIsAccepted) {
     ASSERT_EQ(s.lines().size(), 1u);
     EXPECT_EQ(s.lines()[0], "vtcollect: --batch: input line 2, the second: " +
                                 std::string(c.problem) +
-                                "; accepted: a number from 1 to 9. No file was written.");
+                                "; accepted: a number from 1 to 9.");
   }
 }
 
@@ -425,16 +427,16 @@ TEST(BatchReading, TextsAndWholeNumbers) {
   fixed_text<16> label;
   EXPECT_EQ(read_text(words.con, label, "the label", "one text").lines().at(0),
             "vtcollect: --batch: input line 1, the label: \"Si crystal\" holds more than one value "
-            "(a text with blanks goes in quotes); accepted: one text. No file was written.");
+            "(a text with blanks goes in quotes); accepted: one text.");
   batch_console open_quote("'Si crystal\nnext\n");
   EXPECT_EQ(read_text(open_quote.con, label, "the label", "one text").lines().at(0),
             "vtcollect: --batch: input line 1, the label: \"'Si crystal\" opens a quoted text that "
-            "does not end on its line; accepted: one text. No file was written.");
+            "does not end on its line; accepted: one text.");
   batch_console dot("1.\n");
   std::int32_t n = 0;
   EXPECT_EQ(read_integer(dot.con, n, "the scan type", "1 or 2").lines().at(0),
             "vtcollect: --batch: input line 1, the scan type: \"1.\" is not a whole number; "
-            "accepted: 1 or 2. No file was written.");
+            "accepted: 1 or 2.");
 }
 
 TEST(BatchReading, EndOfInputAndLinesLeftOver) {
@@ -442,7 +444,7 @@ TEST(BatchReading, EndOfInputAndLinesLeftOver) {
   float t = 0.0f;
   EXPECT_EQ(read_real(empty.con, t, "the initial temperature", "a number").lines().at(0),
             "vtcollect: --batch: the input is empty, with no answer for the initial temperature; "
-            "accepted: a number. No file was written.");
+            "accepted: a number.");
   batch_console one("5\n");
   ASSERT_TRUE(read_real(one.con, t, "the first", "a number").is_ok());
   std::string line;
@@ -450,14 +452,14 @@ TEST(BatchReading, EndOfInputAndLinesLeftOver) {
   EXPECT_EQ(s.code(), exit_status::batch_refused);
   EXPECT_EQ(s.lines().at(0),
             "vtcollect: --batch: the input ends after line 1, with no answer for the space group; "
-            "accepted: a symbol. No file was written.");
+            "accepted: a symbol.");
   EXPECT_TRUE(expect_end_of_input(one.con).is_ok());
 
   batch_console more("5\n\n");
   ASSERT_TRUE(read_real(more.con, t, "the first", "a number").is_ok());
   EXPECT_EQ(expect_end_of_input(more.con).lines().at(0),
             "vtcollect: --batch: input line 2, after the last question: \"\" is left over; "
-            "accepted: the end of the input. No file was written.");
+            "accepted: the end of the input.");
 }
 
 }  // namespace

@@ -81,7 +81,7 @@ TEST(Console, ReadingBeforeTheFirstRecord) {
 // after which the next record still starts with its owed line break.
 TEST(Console, BatchModeShowsEachLineTaken) {
   fake_console f("300\r\n'a b'\n");
-  f.con.set_batch(true);
+  f.con.set_reading(reading::batch);
   f.con.write_line("Initial temperature : ");
   float t = 0.0f;
   ASSERT_TRUE(read_real(f.con, t, "the temperature").is_ok());

@@ -1,0 +1,23 @@
+#include "platform/terminal.h"
+
+#ifdef _WIN32
+#include <io.h>
+#include <windows.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace vtcollect {
+
+bool is_terminal(int fd) {
+#ifdef _WIN32
+  // _isatty is also true for the NUL device; only a console has a mode.
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  DWORD mode = 0;
+  return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
+#else
+  return isatty(fd) == 1;
+#endif
+}
+
+}  // namespace vtcollect

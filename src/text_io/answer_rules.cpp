@@ -1,0 +1,142 @@
+#include "text_io/answer_rules.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+
+#include "text_io/shown_text.h"
+
+namespace vtcollect {
+namespace {
+
+// A plain reading that does not take the answer: the dialogue asks again,
+// and with answers from a file the next line answers the same question, so
+// every later answer lands one question early.
+constexpr std::string_view asked_again = "not taken; the next line answers the same question";
+
+constexpr std::array<answer_rule, 20> rules = {{
+    {slip::blank_line, "is blank", "", ""},
+    {slip::no_value, "gives no value, which would keep the earlier one", "", "nothing was read"},
+    {slip::open_quote, "opens a quoted text that does not end on its line", "",
+     "read with the lines after it as {}"},
+    {slip::decimal_comma, "holds more than one value", "a decimal takes a point, not a comma",
+     "read as {}"},
+    {slip::unquoted_blanks, "holds more than one value", "a text with blanks goes in quotes",
+     "read as {}"},
+    {slip::second_value, "holds more than one value", "", "read as {}"},
+    {slip::not_a_number, "is not a number", "", ""},
+    {slip::not_a_whole_number, "is not a whole number", "", ""},
+    {slip::quoted_number, "is quoted, where a number is read", "", ""},
+    {slip::missing_count, "has an asterisk without a repeat count", "", ""},
+    {slip::beyond_real, "is beyond the range of a number", "", ""},
+    {slip::beyond_integer, "is beyond the range of a whole number", "", ""},
+    {slip::out_of_range, "is out of range", "", asked_again},
+    {slip::not_finite, "is not a finite number", "", asked_again},
+    {slip::no_point, "gives no temperature point", "", "taken: nkcd.cmd gets no scan"},
+    {slip::too_many_points, "gives more than 2801 temperature points", "", asked_again},
+    {slip::not_a_choice, "is not one of the choices", "", asked_again},
+    {slip::not_an_answer, "is not one of the answers", "", "taken as {}"},
+    {slip::blank_answer, "is blank", "", asked_again},
+    {slip::left_over, "is left over", "", ""},
+}};
+
+// The table is indexed by the enumeration.
+constexpr bool in_order() {
+  for (std::size_t i = 0; i < rules.size(); ++i) {
+    if (static_cast<std::size_t>(rules[i].kind) != i) return false;
+  }
+  return true;
+}
+static_assert(in_order(), "one entry per slip, in the order of the enumeration");
+
+std::string quoted(std::string_view typed) { return "\"" + shown_text(typed) + "\""; }
+
+// "input line 4, the temperature step: "0,5" holds more than one value (...)"
+std::string located(std::int64_t line, const question& q, std::string_view typed, slip kind) {
+  return "input line " + std::to_string(line) + ", " + std::string(q.what) + ": " +
+         quoted(typed) + " " + problem_text(kind);
+}
+
+}  // namespace
+
+std::span<const answer_rule> answer_rules() { return rules; }
+
+const answer_rule& rule_of(slip kind) { return rules[static_cast<std::size_t>(kind)]; }
+
+std::string problem_text(slip kind) {
+  const answer_rule& r = rule_of(kind);
+  std::string text(r.problem);
+  if (!r.reason.empty()) text += " (" + std::string(r.reason) + ")";
+  return text;
+}
+
+std::string refusal_text(std::int64_t line, const question& q, std::string_view typed,
+                         slip kind) {
+  return "vtcollect: --batch: " + located(line, q, typed, kind) + "; accepted: " +
+         std::string(q.accepted) + ".";
+}
+
+std::string guide_text(const question& q, std::string_view typed, slip kind) {
+  return " ! " + quoted(typed) + " " + problem_text(kind) + "; accepted: " +
+         std::string(q.accepted) + ".";
+}
+
+std::string warning_text(std::int64_t line, const question& q, std::string_view typed, slip kind,
+                         std::string_view value) {
+  std::string taken(rule_of(kind).taken);
+  if (const std::size_t at = taken.find("{}"); at != std::string::npos) {
+    taken.replace(at, 2, value);
+  }
+  return located(line, q, typed, kind) + ": " + taken;
+}
+
+status judge(console& c, const question& q, slip kind, std::string_view value) {
+  switch (c.how_read()) {
+    case reading::batch:
+      return status::error(exit_status::batch_refused,
+                           {refusal_text(c.line_number(), q, c.last_line(), kind)});
+    case reading::guided:
+      c.write_line(guide_text(q, c.last_line(), kind));
+      return status::ask_again();
+    case reading::plain:
+      break;
+  }
+  if (!rule_of(kind).taken.empty()) {
+    c.note_slip(warning_text(c.line_number(), q, c.last_line(), kind, value));
+  }
+  return status::ok();
+}
+
+encoding encoding_of(std::string_view input) {
+  if (input.starts_with(utf8_mark)) return encoding::utf8_with_mark;
+  if (input.starts_with("\xFF\xFE")) return encoding::utf16le;
+  if (input.starts_with("\xFE\xFF")) return encoding::utf16be;
+  // Without a mark: every other byte of the first characters is 0, which
+  // no line of answers has.
+  const std::size_t n = std::min<std::size_t>(input.size(), 64) & ~std::size_t{1};
+  if (n == 0) return encoding::plain;
+  bool even_zero = true, odd_zero = true, even_text = false, odd_text = false;
+  for (std::size_t i = 0; i < n; ++i) {
+    const bool zero = input[i] == '\0';
+    if (i % 2 == 0) {
+      even_zero = even_zero && zero;
+      even_text = even_text || !zero;
+    } else {
+      odd_zero = odd_zero && zero;
+      odd_text = odd_text || !zero;
+    }
+  }
+  if (odd_zero && even_text) return encoding::utf16le;
+  if (even_zero && odd_text) return encoding::utf16be;
+  return encoding::plain;
+}
+
+std::string utf16_refusal_text(encoding e) {
+  const std::string_view which = e == encoding::utf16be ? "big-endian" : "little-endian";
+  return "vtcollect: --batch: the input is UTF-16 text (" + std::string(which) +
+         "), which is not read; accepted: plain text, one answer per line (in Notepad: "
+         "Save As, Encoding \"ANSI\" or \"UTF-8\"; in PowerShell: ... | Out-File -Encoding "
+         "ascii answers, since > writes UTF-16).";
+}
+
+}  // namespace vtcollect

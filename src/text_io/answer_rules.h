@@ -1,0 +1,95 @@
+// The rules an answer is held to, in one table. Each entry says what is
+// wrong with an answer (the rule), why (the reason) and what a plain reading
+// does with it; the question says what it accepts. The refusal of --batch,
+// the line of the guided dialogue at a terminal and the warning of a plain
+// run are all built from the same entry:
+//
+//   vtcollect: --batch: input line 4, the temperature step: "0,5" holds more
+//     than one value (a decimal takes a point, not a comma); accepted: ...
+//   ! "0,5" holds more than one value (a decimal takes a point, not a comma); accepted: ...
+//   vtcollect: warning: input line 4, the temperature step: "0,5" holds more
+//     than one value (a decimal takes a point, not a comma): read as 0
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "text_io/console.h"
+#include "text_io/status.h"
+
+namespace vtcollect {
+
+// The question an answer is read for: its name in messages ("the initial
+// temperature") and what it accepts ("a number from 90 to 370").
+struct question {
+  std::string_view what;
+  std::string_view accepted;
+};
+
+// Every way an answer can be other than what the dialogue takes as typed.
+enum class slip {
+  blank_line,          // an empty line or blanks where an answer is awaited
+  no_value,            // a lone comma or slash, or "3*": the field keeps what it held
+  open_quote,          // a quoted text that does not end on its line
+  decimal_comma,       // "0,5": two values, the first one read
+  unquoted_blanks,     // "Si crystal": the first word read
+  second_value,        // "12 34": the first value read
+  not_a_number,        // "1OO"
+  not_a_whole_number,  // "1." where a whole number is read
+  quoted_number,       // "'100'"
+  missing_count,       // "*1"
+  beyond_real,         // "1e39"
+  beyond_integer,      // "3000000000"
+  out_of_range,        // "400" for a temperature
+  not_finite,          // "inf" for the step
+  no_point,            // a step of 0
+  too_many_points,     // a step that gives more than 2801 points
+  not_a_choice,        // "3" at the scan-type menu
+  not_an_answer,       // "yes" at a yes/no question, "3" at the cell menu
+  blank_answer,        // a blank space group
+  left_over,           // a line after the last answer
+};
+
+struct answer_rule {
+  slip kind;
+  std::string_view problem;  // what is wrong, after the answer as typed: "is out of range"
+  std::string_view reason;   // why, shown in parentheses; empty when the problem says it all
+  // What a plain reading makes of it, for its warning: "read as {}", where
+  // {} is the value taken. Empty: no warning (the run ends with its own
+  // diagnostic, or nothing of the answer is lost).
+  std::string_view taken;
+};
+
+// The whole table, one entry per slip, in the order of the enumeration.
+std::span<const answer_rule> answer_rules();
+const answer_rule& rule_of(slip kind);
+
+// "PROBLEM (REASON)", as the three messages share it.
+std::string problem_text(slip kind);
+// The three messages. `typed` is shown escaped and cut; `value` replaces
+// the {} of the warning.
+std::string refusal_text(std::int64_t line, const question& q, std::string_view typed, slip kind);
+std::string guide_text(const question& q, std::string_view typed, slip kind);
+std::string warning_text(std::int64_t line, const question& q, std::string_view typed, slip kind,
+                         std::string_view value);
+
+// Judges a slip in the last input line. In batch mode: the refusal (status
+// batch_refused). In the guided dialogue: the line that says why, shown on
+// the console, and status::ask_again(). In a plain reading: ok, the answer
+// taken as ever, with the warning noted when the rule has one.
+status judge(console& c, const question& q, slip kind, std::string_view value = {});
+
+// The text encoding of a whole answer file, judged from its first bytes.
+enum class encoding { plain, utf8_with_mark, utf16le, utf16be };
+encoding encoding_of(std::string_view input);
+
+// The refusal of an answer file in UTF-16, naming the encoding and how to
+// save it as plain text.
+std::string utf16_refusal_text(encoding e);
+
+// Three bytes that Notepad puts at the start of a file saved as "UTF-8".
+inline constexpr std::string_view utf8_mark = "\xEF\xBB\xBF";
+
+}  // namespace vtcollect
