@@ -146,6 +146,8 @@ run_result run_vtcollect(std::string_view input, const run_options& options) {
 
 bool has_launcher() { return launcher() != nullptr; }
 
+std::string program_path() { return program(); }
+
 scratch_directory::scratch_directory() : root_(fresh_directory()), work_(root_ / "work") {}
 
 scratch_directory::~scratch_directory() {

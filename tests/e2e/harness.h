@@ -62,6 +62,9 @@ run_result run_vtcollect(std::string_view input, const run_options& options = {}
 // limits and file-system faults of POSIX then do not reach it as such.
 bool has_launcher();
 
+// The program under test: $VTCOLLECT_PROGRAM or the one just built.
+std::string program_path();
+
 // A fresh empty directory for runs of the test's own making, removed with
 // everything in it when the object goes.
 class scratch_directory {

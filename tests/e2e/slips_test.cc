@@ -1,0 +1,180 @@
+// The operator's slips, caught where they are made. At a terminal each slip
+// gets one line saying why and its question again, and the answers finally
+// taken give the files of a plain run of the corrected answers. From a pipe
+// or a file the run keeps its bytes and names each slip on standard error.
+// With --batch what the reading takes as typed passes, comments included.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../support.h"
+#include "harness.h"
+#include "terminal_run.h"
+
+namespace {
+
+using test_support::split_lines;
+
+// The omega example: 'Omega 100-300 K', 100 to 300 K by 20 at 120 K/h,
+// omega scans at 40 mm, 1 of 30 degrees, 20 s; ending 293; y, y, 1, y, P21/c.
+const std::vector<std::string> omega = {
+    "'Omega 100-300 K'", "100", "300", "20", "120", "1", "40", "1",
+    "30", "20", "293", "y", "y", "1", "y", "P21/c"};
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const std::string& l : lines) s += l + "\n";
+  return s;
+}
+
+// The omega answers with line `number` (from 1) replaced by `lines`.
+std::vector<std::string> with(std::size_t number, const std::vector<std::string>& lines) {
+  std::vector<std::string> answers = omega;
+  answers.erase(answers.begin() + static_cast<std::ptrdiff_t>(number - 1));
+  answers.insert(answers.begin() + static_cast<std::ptrdiff_t>(number - 1), lines.begin(),
+                 lines.end());
+  return answers;
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++n;
+  }
+  return n;
+}
+
+// A slip typed at the terminal, the answer typed after it, and the line
+// that the slip must get.
+struct terminal_case {
+  const char* title;
+  std::size_t line;
+  std::string slip;
+  std::string correction;
+  std::string guide;
+};
+
+const std::string temperature = "; accepted: a number from 90 to 370.";
+const std::string step = "; accepted: a number other than 0 that gives at most 2801 temperature points.";
+const std::string label = "; accepted: one text, in quotes when it holds blanks.";
+
+const terminal_case terminal_cases[] = {
+    {"a typo", 2, "1OO", "100", " ! \"1OO\" is not a number" + temperature},
+    {"out of range", 2, "400", "100", " ! \"400\" is out of range" + temperature},
+    {"a decimal comma", 4, "0,5", "20",
+     " ! \"0,5\" holds more than one value (a decimal takes a point, not a comma)" + step},
+    {"a step of 0", 4, "0", "20", " ! \"0\" gives no temperature point" + step},
+    {"a label unquoted", 1, "Omega 100-300 K", "'Omega 100-300 K'",
+     " ! \"Omega 100-300 K\" holds more than one value (a text with blanks goes in quotes)" +
+         label},
+    {"a quote left open", 1, "'Omega 100-300 K", "'Omega 100-300 K'",
+     " ! \"'Omega 100-300 K\" opens a quoted text that does not end on its line" + label},
+    {"a lone comma", 1, ",", "'Omega 100-300 K'",
+     " ! \",\" gives no value, which would keep the earlier one" + label},
+    {"yes at the continue question", 15, "yes", "y",
+     " ! \"yes\" is not one of the answers; accepted: y, Y, n or N."},
+    {"a blank before y", 13, "' y'", "y",
+     " ! \"' y'\" is not one of the answers; accepted: y, Y, n or N."},
+    {"menu choice 3", 14, "3", "1", " ! \"3\" is not one of the answers; accepted: 0, 1 or 2."},
+    {"scan type 3", 6, "3", "1",
+     " ! \"3\" is not one of the choices; accepted: 1 (omega scans) or 2 (phi/chi scans)."},
+    {"a quoted number", 7, "'40'", "40",
+     " ! \"'40'\" is quoted, where a number is read; accepted: a number from 25 to 165."},
+    {"a number beyond any real", 3, "1e39", "300",
+     " ! \"1e39\" is beyond the range of a number" + temperature},
+    {"a blank space group", 16, "  ", "P21/c",
+     " ! \"  \" is blank; accepted: a space-group symbol such as P21/c, not blank."},
+};
+
+TEST(Terminal, EachSlipGetsItsLineAndTheCorrectedRunsFiles) {
+  if (e2e::has_launcher()) GTEST_SKIP() << "a pseudo-terminal does not reach a launched program";
+  for (const terminal_case& c : terminal_cases) {
+    SCOPED_TRACE(c.title);
+    const std::vector<std::string> corrected = with(c.line, {c.correction});
+    const e2e::run_result plain = e2e::run_vtcollect(joined(corrected));
+    ASSERT_EQ(plain.exit_code, 0) << plain.err;
+
+    e2e::scratch_directory dir;
+    const e2e::terminal_ending t =
+        e2e::run_at_terminal(dir.work(), {}, joined(with(c.line, {c.slip, c.correction})));
+    EXPECT_EQ(t.exit_code, 0) << t.screen;
+    // The line, where the next record starts, then the question again.
+    EXPECT_EQ(occurrences(t.screen, "\r\n" + c.guide + "\r\n"), 1u) << t.screen;
+    EXPECT_EQ(occurrences(t.screen, " ! "), 1u) << "one line, for one slip";
+    EXPECT_EQ(t.screen.find("warning"), std::string::npos) << t.screen;
+    EXPECT_EQ(dir.files(), plain.files);
+  }
+}
+
+// Several slips in one run, each with its line; and what the reading takes
+// as typed, a comment and a trailing comma, gets none.
+TEST(Terminal, SlipsInARowAndAnswersTakenAsTyped) {
+  if (e2e::has_launcher()) GTEST_SKIP() << "a pseudo-terminal does not reach a launched program";
+  std::vector<std::string> typed = with(4, {"0,5", "2,O", "20 ! the step"});
+  typed.at(1) = "100,";
+  typed.at(0) = "'Omega 100-300 K' ! the label";
+  const e2e::run_result plain = e2e::run_vtcollect(joined(omega));
+  e2e::scratch_directory dir;
+  const e2e::terminal_ending t = e2e::run_at_terminal(dir.work(), {}, joined(typed));
+  EXPECT_EQ(t.exit_code, 0) << t.screen;
+  EXPECT_EQ(occurrences(t.screen, " ! "), 2u) << t.screen;
+  EXPECT_NE(t.screen.find("\r\n ! \"2,O\" holds more than one value; accepted:"), std::string::npos)
+      << "no decimal-comma hint where no decimal was typed";
+  EXPECT_EQ(dir.files(), plain.files);
+}
+
+// Ctrl-D ends the run as it always did, after a slip too: status 12, the
+// files a piped run of the same answers leaves.
+TEST(Terminal, EndOfInputStillEndsTheRun) {
+  if (e2e::has_launcher()) GTEST_SKIP() << "a pseudo-terminal does not reach a launched program";
+  struct {
+    std::vector<std::string> typed;
+    std::vector<std::string> piped;
+  } const cases[] = {
+      {{"'Si'", "100"}, {"'Si'", "100"}},
+      {{"'Si'", "1OO"}, {"'Si'"}},
+      {{"'Si'", "100", "300", "20", "120", "1", "40", "1", "30", "20", "293", "yes"},
+       {"'Si'", "100", "300", "20", "120", "1", "40", "1", "30", "20", "293"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed.back());
+    const e2e::run_result piped = e2e::run_vtcollect(joined(c.piped));
+    ASSERT_EQ(piped.exit_code, 12);
+    e2e::scratch_directory dir;
+    const e2e::terminal_ending t = e2e::run_at_terminal(dir.work(), {}, joined(c.typed) + "\x04");
+    EXPECT_EQ(t.exit_code, 12) << t.screen;
+    // The same diagnostic; its line number counts the slips typed too.
+    EXPECT_NE(t.screen.find(e2e::first_line(piped.err) + "\r\n"), std::string::npos) << t.screen;
+    EXPECT_EQ(dir.files(), piped.files);
+  }
+}
+
+// --plain: the dialogue as from a pipe, at a terminal too.
+TEST(Terminal, PlainOptionTakesSlipsAsAPipeDoes) {
+  if (e2e::has_launcher()) GTEST_SKIP() << "a pseudo-terminal does not reach a launched program";
+  const std::string typed = joined(with(4, {"0,5"}));
+  e2e::run_options plain_options;
+  plain_options.arguments = {"--plain"};
+  const e2e::run_result piped = e2e::run_vtcollect(typed, plain_options);
+  e2e::scratch_directory dir;
+  const e2e::terminal_ending t = e2e::run_at_terminal(dir.work(), {"--plain"}, typed);
+  EXPECT_EQ(t.exit_code, 0);
+  EXPECT_EQ(t.screen, piped.out + piped.err);
+  EXPECT_EQ(dir.files(), piped.files);
+}
+
+TEST(Terminal, BatchIsRefusedAtOnce) {
+  if (e2e::has_launcher()) GTEST_SKIP() << "a pseudo-terminal does not reach a launched program";
+  e2e::scratch_directory dir;
+  const e2e::terminal_ending t = e2e::run_at_terminal(dir.work(), {"--batch"}, "");
+  EXPECT_EQ(t.exit_code, 3);
+  EXPECT_EQ(t.screen,
+            "vtcollect: --batch: standard input is a terminal; accepted: answers from a file or a "
+            "pipe, as in vtcollect --batch < answers. No file was written.\r\n");
+  EXPECT_TRUE(dir.files().empty());
+}
+
+}  // namespace

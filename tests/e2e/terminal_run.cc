@@ -1,0 +1,82 @@
+#include "terminal_run.h"
+
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <cstring>
+#include <stdexcept>
+
+#include "harness.h"
+
+namespace e2e {
+
+terminal_ending run_at_terminal(const std::filesystem::path& work,
+                                const std::vector<std::string>& arguments, std::string_view typed) {
+  // Lines as a terminal gives them, with Ctrl-D and Ctrl-C; no echo and no
+  // output processing, so that the screen holds the program's bytes alone.
+  termios mode{};
+  cfmakeraw(&mode);
+  mode.c_lflag = ICANON | ISIG;
+  mode.c_cc[VEOF] = 0x04;
+  mode.c_cc[VINTR] = 0x03;
+  mode.c_cc[VMIN] = 1;
+  winsize size{};
+  size.ws_row = 50;
+  size.ws_col = 132;
+
+  std::vector<std::string> argv_strings = {program_path()};
+  argv_strings.insert(argv_strings.end(), arguments.begin(), arguments.end());
+  std::vector<char*> argv;
+  for (std::string& a : argv_strings) argv.push_back(a.data());
+  argv.push_back(nullptr);
+  const std::string dir = work.string();
+
+  int master = -1;
+  const pid_t pid = forkpty(&master, nullptr, &mode, &size);
+  if (pid < 0) throw std::runtime_error("forkpty: " + std::string(std::strerror(errno)));
+  if (pid == 0) {
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP}) signal(sig, SIG_DFL);
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+
+  terminal_ending ending;
+  std::size_t written = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+  for (;;) {
+    pollfd p{master, static_cast<short>(POLLIN | (written < typed.size() ? POLLOUT : 0)), 0};
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(pid, SIGKILL);
+      break;
+    }
+    if (poll(&p, 1, 100) < 0 && errno != EINTR) break;
+    if ((p.revents & POLLOUT) != 0 && written < typed.size()) {
+      const ssize_t n = write(master, typed.data() + written, typed.size() - written);
+      if (n > 0) written += static_cast<std::size_t>(n);
+    }
+    if ((p.revents & (POLLIN | POLLHUP | POLLERR)) != 0) {
+      char block[4096];
+      const ssize_t n = read(master, block, sizeof block);
+      if (n <= 0) break;  // EIO: the program ended and closed the terminal
+      ending.screen.append(block, static_cast<std::size_t>(n));
+    }
+  }
+  close(master);
+  int status = 0;
+  waitpid(pid, &status, 0);
+  if (WIFEXITED(status)) ending.exit_code = WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) ending.signal = WTERMSIG(status);
+  return ending;
+}
+
+}  // namespace e2e
