@@ -177,4 +177,206 @@ TEST(Terminal, BatchIsRefusedAtOnce) {
   EXPECT_TRUE(dir.files().empty());
 }
 
+// A slip from a pipe: the line it changes, what is typed there, the lines a
+// plain run reads alike (its bytes and status are those of that run), and
+// the warnings it must give.
+struct pipe_case {
+  const char* title;
+  std::size_t line;
+  std::vector<std::string> typed;
+  std::vector<std::string> read_alike;
+  std::vector<std::string> warnings;
+};
+
+std::string warning(int line, const std::string& what, const std::string& rest) {
+  return "vtcollect: warning: input line " + std::to_string(line) + ", " + what + ": " + rest +
+         "\r\n";
+}
+
+const pipe_case pipe_cases[] = {
+    {"a decimal comma", 4, {"0,5"}, {"0"},
+     {"the temperature step",
+      "\"0,5\" holds more than one value (a decimal takes a point, not a comma): read as 0",
+      "\"0,5\" gives no temperature point: taken: nkcd.cmd gets no scan"}},
+    {"a label unquoted", 1, {"Si crystal"}, {"Si"},
+     {"the experiment label",
+      "\"Si crystal\" holds more than one value (a text with blanks goes in quotes): read as "
+      "\"Si\""}},
+    {"a quote over two lines", 1, {"'Si crystal", "'"}, {"'Si crystal'"},
+     {"the experiment label",
+      "\"'Si crystal\" opens a quoted text that does not end on its line: read with the lines "
+      "after it as \"Si crystal\""}},
+    {"two numbers", 7, {"40 50"}, {"40"},
+     {"the crystal-detector distance", "\"40 50\" holds more than one value: read as 40"}},
+    {"yes at the continue question", 15, {"yes"}, {"n"},
+     {"the continue answer", "\"yes\" is not one of the answers: taken as no"}},
+    {"a lone comma at the shutdown question", 12, {","}, {"/"},
+     {"the shutdown answer", "\",\" gives no value, which would keep the earlier one: nothing was read",
+      "\",\" is not one of the answers: taken as no"}},
+    {"menu choice 3", 14, {"3"}, {"1"},
+     {"the cell determination choice", "\"3\" is not one of the answers: taken as 1"}},
+    {"menu choice 01", 14, {"01"}, {"0"},
+     {"the cell determination choice", "\"01\" is not one of the answers: taken as 0"}},
+    {"out of range", 2, {"400", "100"}, {"400", "100"},
+     {"the initial temperature",
+      "\"400\" is out of range: not taken; the next line answers the same question"}},
+    {"scan type 3", 6, {"3", "1"}, {"3", "1"},
+     {"the scan type",
+      "\"3\" is not one of the choices: not taken; the next line answers the same question"}},
+    {"a blank space group", 16, {"", "P21/c"}, {"", "P21/c"},
+     {"the space group", "\"\" is blank: not taken; the next line answers the same question"}},
+    // Taken as typed: no warning.
+    {"yes at the shutdown question", 12, {"yes"}, {"y"}, {}},
+    {"no at the execute question", 13, {"no"}, {"n"}, {}},
+    {"a comment", 2, {"100 ! initial temperature"}, {"100"}, {}},
+    {"a trailing comma", 2, {"100,"}, {"100"}, {}},
+    {"a slash that ends the answer", 2, {"100 / initial"}, {"100"}, {}},
+};
+
+TEST(Pipe, SlipsAreNamedAndTheRunIsUnchanged) {
+  for (const pipe_case& c : pipe_cases) {
+    SCOPED_TRACE(c.title);
+    const e2e::run_result alike = e2e::run_vtcollect(joined(with(c.line, c.read_alike)));
+    const e2e::run_result r = e2e::run_vtcollect(joined(with(c.line, c.typed)));
+    EXPECT_EQ(r.exit_code, alike.exit_code);
+    EXPECT_EQ(r.out, alike.out);
+    EXPECT_EQ(r.files, alike.files);
+    std::string expected;
+    for (std::size_t i = 1; i < c.warnings.size(); ++i) {
+      expected += warning(static_cast<int>(c.line), c.warnings[0], c.warnings[i]);
+    }
+    EXPECT_EQ(r.err, expected);
+  }
+}
+
+// The diagnostic of an error stays the first line; the slips before it follow.
+TEST(Pipe, WarningsFollowTheDiagnosticOfAnError) {
+  const e2e::run_result r = e2e::run_vtcollect(e2e::answers({"Si crystal", "1OO"}));
+  EXPECT_EQ(r.exit_code, 4);
+  EXPECT_EQ(r.err,
+            "Invalid decimal character O was detected (unit=5).\r\n"
+            "  at character 2 of input line 2\r\n"
+            "  while reading the initial temperature\r\n" +
+                warning(1, "the experiment label",
+                        "\"Si crystal\" holds more than one value (a text with blanks goes in "
+                        "quotes): read as \"Si\""));
+}
+
+e2e::run_options batch() {
+  e2e::run_options o;
+  o.arguments = {"--batch"};
+  return o;
+}
+
+// Answer lines that --batch takes, since the reading takes exactly what they
+// say: the files are those of the plain run of `read_alike`.
+TEST(Batch, AnswerFilesThatReadLikeNotes) {
+  struct {
+    std::size_t line;
+    std::string typed;
+    std::string read_alike;
+  } const cases[] = {
+      {2, "100,", "100"},
+      {2, "100 ,", "100"},
+      {2, "100/", "100"},
+      {2, "100 / initial temperature", "100"},
+      {2, "100 ! initial temperature", "100"},
+      {2, "100\t!initial temperature", "100"},
+      {2, "100, ! initial temperature", "100"},
+      {1, "'Omega 100-300 K' ! the label", "'Omega 100-300 K'"},
+      {1, "'Omega 100-300 K',", "'Omega 100-300 K'"},
+      {12, "Y,", "y"},
+      {15, "y ! continue with the processing", "y"},
+      {14, "1 ! DENZOINDEX", "1"},
+      // The space group is a whole line: a comment there is part of it.
+      {16, "P21/c ! sg", "P21/c ! sg"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const e2e::run_result plain = e2e::run_vtcollect(joined(with(c.line, {c.read_alike})));
+    const e2e::run_result r = e2e::run_vtcollect(joined(with(c.line, {c.typed})), batch());
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.files, plain.files);
+  }
+}
+
+// Lines still refused, each with the hint that fits what was typed.
+TEST(Batch, HintsFitTheTextTyped) {
+  struct {
+    std::size_t line;
+    std::string typed;
+    std::string message;
+  } const cases[] = {
+      {2, "109 , 5", "the initial temperature: \"109 , 5\" holds more than one value; accepted: "
+                     "a number from 90 to 370."},
+      {2, "2,O", "the initial temperature: \"2,O\" holds more than one value; accepted: a number "
+                 "from 90 to 370."},
+      {2, "100!", "the initial temperature: \"100!\" is not a number; accepted: a number from 90 "
+                  "to 370."},
+      {2, "100,!", "the initial temperature: \"100,!\" holds more than one value; accepted: a "
+                   "number from 90 to 370."},
+      {6, "1,5", "the scan type: \"1,5\" holds more than one value; accepted: 1 (omega scans) or "
+                 "2 (phi/chi scans)."},
+      {15, "yes please", "the continue answer: \"yes please\" holds more than one value; "
+                         "accepted: y, Y, n or N."},
+      {1, "'Si' crystal", "the experiment label: \"'Si' crystal\" holds more than one value; "
+                          "accepted: one text, in quotes when it holds blanks."},
+      {4, "-0,5", "the temperature step: \"-0,5\" holds more than one value (a decimal takes a "
+                  "point, not a comma); accepted: a number other than 0 that gives at most 2801 "
+                  "temperature points."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    const e2e::run_result r = e2e::run_vtcollect(joined(with(c.line, {c.typed})), batch());
+    EXPECT_EQ(r.exit_code, 3);
+    EXPECT_EQ(r.err, "vtcollect: --batch: input line " + std::to_string(c.line) + ", " +
+                         c.message + " No file was written.\r\n");
+    EXPECT_TRUE(r.files.empty());
+  }
+}
+
+// A file saved by Notepad as "UTF-8" starts with a mark that is skipped; a
+// file in UTF-16 is refused at once, whatever it holds.
+TEST(Batch, EncodingsOfAnswerFiles) {
+  const std::string answers = joined(omega);
+  const e2e::run_result plain = e2e::run_vtcollect(answers);
+  const e2e::run_result marked = e2e::run_vtcollect("\xEF\xBB\xBF" + answers, batch());
+  EXPECT_EQ(marked.exit_code, 0) << marked.err;
+  EXPECT_EQ(marked.files, plain.files);
+  EXPECT_NE(marked.out.find(": 'Omega 100-300 K'\r\n"), std::string::npos)
+      << "the first answer shown without the mark";
+
+  auto utf16 = [&answers](bool little, bool mark) {
+    std::string bytes = mark ? (little ? "\xFF\xFE" : "\xFE\xFF") : "";
+    for (char ch : answers) bytes += little ? std::string{ch, '\0'} : std::string{'\0', ch};
+    return bytes;
+  };
+  const std::string refusal =
+      "vtcollect: --batch: the input is UTF-16 text ({}), which is not read; accepted: plain "
+      "text, one answer per line (in Notepad: Save As, Encoding \"ANSI\" or \"UTF-8\"; in "
+      "PowerShell: ... | Out-File -Encoding ascii answers, since > writes UTF-16). No file was "
+      "written.\r\n";
+  struct {
+    bool little;
+    bool mark;
+    std::string order;
+  } const cases[] = {
+      {true, true, "little-endian"},
+      {true, false, "little-endian"},
+      {false, true, "big-endian"},
+      {false, false, "big-endian"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.order + (c.mark ? " with its mark" : " without a mark"));
+    const e2e::run_result r = e2e::run_vtcollect(utf16(c.little, c.mark), batch());
+    EXPECT_EQ(r.exit_code, 3);
+    std::string expected = refusal;
+    expected.replace(expected.find("{}"), 2, c.order);
+    EXPECT_EQ(r.err, expected);
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(r.files.empty());
+  }
+}
+
 }  // namespace
