@@ -1,5 +1,6 @@
 #include "plan_report/plan_report.h"
 
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -177,6 +178,20 @@ void warnings(const kappa_ccd_module& m, const session& s, const std::vector<poi
   for (std::string& line : w) out.push_back("  " + line);
 }
 
+// The answers a plain reading took otherwise than typed ("yes" taken as no,
+// a label cut at its first blank, a menu answer taken as 1), as standard
+// error names them; nothing when there is none.
+void slips(const session& s, std::vector<std::string>& out) {
+  if (s.con.slips().empty()) return;
+  out.push_back("Answers taken otherwise than typed:");
+  for (const std::string& slip : s.con.slips()) {
+    std::string line = "  ! " + slip + ".";
+    line[4] = static_cast<char>(std::toupper(static_cast<unsigned char>(line[4])));
+    out.push_back(line);
+  }
+  out.push_back("");
+}
+
 void files(const session& s, std::vector<std::string>& out) {
   out.push_back("Files in the current directory:");
   const auto all = s.files.all();
@@ -264,6 +279,7 @@ std::vector<std::string> plan_report(const kappa_ccd_module& m, const session& s
   out.push_back("");
   warnings(m, s, points, out);
   out.push_back("");
+  slips(s, out);
   files(s, out);
   out.push_back("");
   return out;

@@ -262,6 +262,28 @@ TEST(Pipe, WarningsFollowTheDiagnosticOfAnError) {
                         "quotes): read as \"Si\""));
 }
 
+// A dry run from a pipe lists the same slips in its report, before the files.
+TEST(Pipe, DryRunReportListsTheSlips) {
+  std::vector<std::string> typed = omega;
+  typed.at(0) = "Si crystal";
+  typed.at(13) = "3";
+  typed.at(14) = "yes";
+  e2e::run_options dry;
+  dry.arguments = {"--dry-run"};
+  const e2e::run_result r = e2e::run_vtcollect(joined(typed), dry);
+  EXPECT_EQ(r.exit_code, 0);
+  const std::string section =
+      "\r\nAnswers taken otherwise than typed:\r\n"
+      "  ! Input line 1, the experiment label: \"Si crystal\" holds more than one value (a text "
+      "with blanks goes in quotes): read as \"Si\".\r\n"
+      "  ! Input line 14, the cell determination choice: \"3\" is not one of the answers: taken "
+      "as 1.\r\n"
+      "  ! Input line 15, the continue answer: \"yes\" is not one of the answers: taken as no."
+      "\r\n\r\nFiles in the current directory:\r\n";
+  EXPECT_NE(r.out.find(section), std::string::npos) << r.out;
+  EXPECT_EQ(occurrences(r.err, "vtcollect: warning: "), 3u) << r.err;
+}
+
 e2e::run_options batch() {
   e2e::run_options o;
   o.arguments = {"--batch"};
