@@ -111,10 +111,10 @@ encoding encoding_of(std::string_view input) {
   if (input.starts_with(utf8_mark)) return encoding::utf8_with_mark;
   if (input.starts_with("\xFF\xFE")) return encoding::utf16le;
   if (input.starts_with("\xFE\xFF")) return encoding::utf16be;
-  // Without a mark: every other byte of the first characters is 0, which
-  // no line of answers has.
+  // Without a mark: every other byte of the first characters (two at
+  // least) is 0, which no line of answers has.
   const std::size_t n = std::min<std::size_t>(input.size(), 64) & ~std::size_t{1};
-  if (n == 0) return encoding::plain;
+  if (n < 4) return encoding::plain;
   bool even_zero = true, odd_zero = true, even_text = false, odd_text = false;
   for (std::size_t i = 0; i < n; ++i) {
     const bool zero = input[i] == '\0';

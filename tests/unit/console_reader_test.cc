@@ -372,6 +372,10 @@ TEST(BatchReading, AcceptedAsAtTheConsole) {
   } const cases[] = {
       {"300\n", 300.0f}, {"  300  \t\n", 300.0f}, {"2*300\n", 300.0f},
       {"3.0E+02\r\n", 300.0f}, {"nan\n", nan}, {"95", 95.0f},
+      // What the reading takes exactly: a trailing comma, a slash that ends
+      // the answer, a comment after a blank.
+      {"300,\n", 300.0f}, {"300 , \n", 300.0f}, {"300/\n", 300.0f}, {"300 / the x\n", 300.0f},
+      {"300 ! the x\n", 300.0f}, {"300, ! the x\n", 300.0f}, {"300\t!\n", 300.0f},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);

@@ -1,0 +1,127 @@
+// The one table of rules: the refusal of --batch, the line of the guided
+// dialogue and the warning of a plain run come from the same entry, and the
+// mode of the reading alone decides which one a slip gets.
+#include "text_io/answer_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+
+#include "text_io/console.h"
+
+namespace vtcollect {
+namespace {
+
+struct fake_console {
+  explicit fake_console(std::string input, reading r) : in(std::move(input)) {
+    con.set_reading(r);
+    std::string line;
+    EXPECT_TRUE(con.next_line(line));  // the answer judged is the last line taken
+    out.str("");                       // a batch console shows the line: not looked at here
+  }
+  std::istringstream in;
+  std::ostringstream out, err;
+  console con{in, out, err};
+};
+
+const question step{"the temperature step", "a number other than 0"};
+
+TEST(AnswerRules, TheThreeMessagesOfOneEntry) {
+  EXPECT_EQ(problem_text(slip::decimal_comma),
+            "holds more than one value (a decimal takes a point, not a comma)");
+  EXPECT_EQ(refusal_text(4, step, "0,5", slip::decimal_comma),
+            "vtcollect: --batch: input line 4, the temperature step: \"0,5\" holds more than one "
+            "value (a decimal takes a point, not a comma); accepted: a number other than 0.");
+  EXPECT_EQ(guide_text(step, "0,5", slip::decimal_comma),
+            " ! \"0,5\" holds more than one value (a decimal takes a point, not a comma); "
+            "accepted: a number other than 0.");
+  EXPECT_EQ(warning_text(4, step, "0,5", slip::decimal_comma, "0"),
+            "input line 4, the temperature step: \"0,5\" holds more than one value (a decimal "
+            "takes a point, not a comma): read as 0");
+  // Typed text is shown escaped and cut, in every message alike.
+  EXPECT_EQ(guide_text(step, "1\x1b[2J", slip::not_a_number),
+            " ! \"1\\x1b[2J\" is not a number; accepted: a number other than 0.");
+}
+
+TEST(AnswerRules, EveryEntryHasAProblemAndEachWarningItsValue) {
+  for (const answer_rule& r : answer_rules()) {
+    SCOPED_TRACE(problem_text(r.kind));
+    EXPECT_FALSE(r.problem.empty());
+    EXPECT_EQ(&rule_of(r.kind), &r);
+    // The value taken goes where the warning says it; no other braces.
+    const std::string taken(r.taken);
+    const std::size_t at = taken.find("{}");
+    if (at != std::string::npos) {
+      EXPECT_EQ(taken.find("{}", at + 1), std::string::npos);
+    }
+  }
+}
+
+TEST(AnswerRules, TheReadingDecidesWhatASlipGets) {
+  fake_console batch("0,5\n", reading::batch);
+  const status refused = judge(batch.con, step, slip::decimal_comma, "0");
+  EXPECT_EQ(refused.code(), exit_status::batch_refused);
+  EXPECT_EQ(refused.lines(),
+            std::vector<std::string>{refusal_text(1, step, "0,5", slip::decimal_comma)});
+  EXPECT_EQ(batch.out.str(), "");
+  EXPECT_TRUE(batch.con.slips().empty());
+
+  fake_console guided("0,5\n", reading::guided);
+  const status again = judge(guided.con, step, slip::decimal_comma, "0");
+  EXPECT_TRUE(again.asks_again());
+  EXPECT_FALSE(again.is_ok());
+  EXPECT_FALSE(again.ends_run());
+  // A free-form console line, shown as it stands (CR: the first record).
+  EXPECT_EQ(guided.out.str(), "\r" + guide_text(step, "0,5", slip::decimal_comma));
+  EXPECT_TRUE(guided.con.slips().empty());
+  EXPECT_EQ(guided.err.str(), "");
+
+  fake_console plain("0,5\n", reading::plain);
+  EXPECT_TRUE(judge(plain.con, step, slip::decimal_comma, "0").is_ok());
+  EXPECT_EQ(plain.out.str(), "");
+  EXPECT_EQ(plain.con.slips(),
+            std::vector<std::string>{warning_text(1, step, "0,5", slip::decimal_comma, "0")});
+  EXPECT_EQ(plain.err.str(), "") << "named when the run ends, not at once";
+  plain.con.report_slips();
+  EXPECT_EQ(plain.err.str(), "vtcollect: warning: " + plain.con.slips().front() + "\r\n");
+}
+
+// A plain reading names only what it took otherwise than typed: an answer
+// it cannot read ends the run with its own diagnostic.
+TEST(AnswerRules, PlainReadingWarnsOnlyOfAnswersItTook) {
+  for (slip k : {slip::not_a_number, slip::quoted_number, slip::beyond_real, slip::blank_line,
+                 slip::left_over}) {
+    fake_console plain("x\n", reading::plain);
+    EXPECT_TRUE(judge(plain.con, step, k).is_ok());
+    EXPECT_TRUE(plain.con.slips().empty()) << problem_text(k);
+  }
+}
+
+TEST(AnswerRules, EncodingOfAnAnswerFile) {
+  using namespace std::string_literals;
+  struct {
+    std::string bytes;
+    encoding expected;
+  } const cases[] = {
+      {"", encoding::plain},
+      {"1\n", encoding::plain},
+      {"'Si'\n100\n", encoding::plain},
+      {"\xEF\xBB\xBF'Si'\n", encoding::utf8_with_mark},
+      {"\xFF\xFE'\0S\0"s, encoding::utf16le},
+      {"\xFE\xFF\0'\0S"s, encoding::utf16be},
+      {"1\0\n\0"s, encoding::utf16le},
+      {"\0\x31\0\n"s, encoding::utf16be},
+      {"1\0\n"s, encoding::plain},         // one character is too few to judge
+      {"1\0\n\0\0\0"s, encoding::utf16le},
+      {"12\0\n"s, encoding::plain},        // a NUL in a line is no encoding
+      {"\0\0\0\0"s, encoding::plain},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.bytes));
+    EXPECT_EQ(encoding_of(c.bytes), c.expected);
+  }
+}
+
+}  // namespace
+}  // namespace vtcollect
