@@ -3,8 +3,11 @@
 // with a normal end or an input error (status 0, 4, 8 or 12) and leave
 // well-formed files; a dry run of the same input must end alike and leave the
 // directory as it was; batch answers must be refused (status 3, one line,
-// no file) or give exactly the files of the plain run. Anything else aborts,
-// so that libFuzzer keeps the input.
+// no file) or give exactly the files of the plain run. The same input typed
+// at a terminal (the guided dialogue) must end as a plain run of the lines
+// it took, without the slips it asked again, and leave the same files; that
+// plain run names no slip. Anything else aborts, so that libFuzzer keeps the
+// input.
 #include <unistd.h>
 
 #include <cstddef>
@@ -60,8 +63,22 @@ std::string slurp(const fs::path& p) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
+// Standard error without the warnings of slips, which follow anything else.
+std::string_view without_warnings(std::string_view err) {
+  const std::size_t at = err.find("vtcollect: warning: ");
+  if (at == std::string_view::npos) return err;
+  for (std::size_t line = at; line < err.size(); line = err.find("\r\n", line) + 2) {
+    if (!starts_with(err.substr(line), "vtcollect: warning: ") ||
+        err.find("\r\n", line) == std::string_view::npos) {
+      fail("warnings that are not whole lines at the end", err);
+    }
+  }
+  return err.substr(0, at);
+}
+
 // The first diagnostic line must fit the exit status.
-void check_diagnostic(int code, const std::string& err) {
+void check_diagnostic(int code, const std::string& all_of_err) {
+  const std::string err(without_warnings(all_of_err));
   if (code == 0) {
     if (!err.empty()) fail("a normal end wrote to standard error", err);
     return;
@@ -190,6 +207,68 @@ int run(std::string_view input, vtcollect::run_mode mode, std::string& err) {
   return code;
 }
 
+// The input, telling how much of it the console has taken.
+class input_buffer : public std::streambuf {
+ public:
+  explicit input_buffer(std::string_view input) : text_(input) {
+    setg(text_.data(), text_.data(), text_.data() + text_.size());
+  }
+  std::size_t taken() const { return static_cast<std::size_t>(gptr() - eback()); }
+
+ private:
+  std::string text_;
+};
+
+// Standard output of the guided dialogue: where the input stood at each
+// line that explains a slip, i.e. just after the slip's input line, which
+// the console has taken to its line end and no further.
+class guide_watcher : public std::streambuf {
+ public:
+  explicit guide_watcher(const input_buffer& in) : in_(in) {}
+  std::vector<std::size_t> slip_ends;
+
+ protected:
+  int overflow(int ch) override { return traits_type::not_eof(ch); }
+  std::streamsize xsputn(const char* s, std::streamsize n) override {
+    if (starts_with(std::string_view(s, static_cast<std::size_t>(n)), " ! \"")) {
+      slip_ends.push_back(in_.taken());
+    }
+    return n;
+  }
+
+ private:
+  const input_buffer& in_;
+};
+
+// The input without the lines that end where `slip_ends` say.
+std::string without_slips(std::string_view input, const std::vector<std::size_t>& slip_ends) {
+  std::string kept;
+  std::size_t from = 0;
+  for (std::size_t end : slip_ends) {
+    const std::size_t before = end >= 2 ? input.rfind('\n', end - 2) : std::string_view::npos;
+    const std::size_t start = before == std::string_view::npos ? 0 : before + 1;
+    if (start < from) fail("two slips on one input line", std::string(input));
+    kept.append(input.substr(from, start - from));
+    from = end;
+  }
+  kept.append(input.substr(from));
+  return kept;
+}
+
+// The input typed at a terminal: every slip explained and asked again.
+int guided_run(std::string_view input, std::string& err, std::vector<std::size_t>& slip_ends) {
+  input_buffer buffer(input);
+  std::istream in(&buffer);
+  guide_watcher watcher(buffer);
+  std::ostream out(&watcher);
+  std::ostringstream diagnostics;
+  const int code =
+      vtcollect::to_int(vtcollect::run(in, out, diagnostics, {.guided = true}));
+  err = diagnostics.str();
+  slip_ends = watcher.slip_ends;
+  return code;
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -212,7 +291,41 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (dry_code != code || dry_err != err) fail("a dry run ends otherwise", dry_err);
   if (files_here() != plain) fail("a dry run changed the directory", "");
 
-  // Batch answers: all or nothing.
+  // The same input typed at a terminal, then a plain run of the lines it
+  // took: the same end, the same files, and no slip left to name.
+  remove_files();
+  std::string guided_err;
+  std::vector<std::size_t> slip_ends;
+  const int guided_code = guided_run(input, guided_err, slip_ends);
+  if (guided_err.find("vtcollect: warning: ") != std::string::npos) {
+    fail("the guided dialogue warned instead of asking again", guided_err);
+  }
+  check_diagnostic(guided_code, guided_err);
+  const snapshot guided = files_here();
+  remove_files();
+  const std::string corrected = without_slips(input, slip_ends);
+  std::string corrected_err;
+  const int corrected_code = run(corrected, {}, corrected_err);
+  if (corrected_code != guided_code || files_here() != guided) {
+    fail("the guided dialogue ends otherwise than a plain run of the lines it took",
+         std::to_string(guided_code) + " " + std::to_string(corrected_code) + "\n" + corrected);
+  }
+  if (corrected_err.find("vtcollect: warning: ") != std::string::npos) {
+    fail("a line the guided dialogue took is a slip to a plain run", corrected_err);
+  }
+
+  // Batch answers: all or nothing. A UTF-8 mark at the start is no part of
+  // them: they give the files of a plain run without it.
+  std::string_view unmarked = input;
+  if (starts_with(unmarked, "\xEF\xBB\xBF")) unmarked.remove_prefix(3);
+  snapshot expected = plain;
+  int expected_code = code;
+  if (unmarked.size() != input.size()) {
+    remove_files();
+    std::string unmarked_err;
+    expected_code = run(unmarked, {}, unmarked_err);
+    expected = files_here();
+  }
   remove_files();
   std::string batch_err;
   const int batch_code = run(input, {.batch = true}, batch_err);
@@ -222,7 +335,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       fail("a batch refusal is not one line", batch_err);
     }
     if (!files_here().empty()) fail("a refused batch input wrote files", batch_err);
-  } else if (batch_code != 0 || code != 0 || files_here() != plain) {
+  } else if (batch_code != 0 || expected_code != 0 || files_here() != expected) {
     fail("batch answers that pass must give the plain run's files", batch_err);
   }
   return 0;
