@@ -90,36 +90,42 @@ block answered(block b, const std::string& answer) {
   return b;
 }
 
+// Each answer is shown as typed, its comment too.
 TEST(Batch, TranscriptReadsLikeTheExampleSession) {
+  const std::string answers = example("omega_100_300K.answers");
+  const std::vector<std::string> typed = split_lines(answers);
+  ASSERT_EQ(typed.size(), 16u);
+  EXPECT_EQ(typed.at(1), "100                ! initial temperature (K)");
+  EXPECT_EQ(typed.at(15), "P21/c") << "the space group is a whole line, without comment";
   const std::vector<std::string> expected = join({
       banner,
-      answered(label_prompt, "'Omega 100-300 K'"),
+      answered(label_prompt, typed.at(0)),
       temperature_header,
-      answered(initial_prompt, "100"),
-      answered(final_prompt, "300"),
-      answered(step_prompt, "20"),
-      answered(speed_prompt, "120"),
+      answered(initial_prompt, typed.at(1)),
+      answered(final_prompt, typed.at(2)),
+      answered(step_prompt, typed.at(3)),
+      answered(speed_prompt, typed.at(4)),
       scans_header,
-      answered(scan_type_menu, "1"),
-      answered(distance_prompt, "40"),
-      answered(frame_width_prompt, "1"),
-      answered(scan_width_prompt, "30"),
-      answered(time_prompt, "20"),
-      answered(plan_of_11_omega_points, "293"),
+      answered(scan_type_menu, typed.at(5)),
+      answered(distance_prompt, typed.at(6)),
+      answered(frame_width_prompt, typed.at(7)),
+      answered(scan_width_prompt, typed.at(8)),
+      answered(time_prompt, typed.at(9)),
+      answered(plan_of_11_omega_points, typed.at(10)),
       nkcd_cmd_created,
       {""},
-      answered(shutdown_prompt, "y"),
+      answered(shutdown_prompt, typed.at(11)),
       {" "},
-      answered(execute_prompt, "y"),
+      answered(execute_prompt, typed.at(12)),
       {" "},
-      answered(cell_method_menu, "1"),
-      answered(continue_question, "y"),
-      answered(space_group_question, "P21/c"),
+      answered(cell_method_menu, typed.at(13)),
+      answered(continue_question, typed.at(14)),
+      answered(space_group_question, typed.at(15)),
       lists_created(
           {html_list_created, denzo_x_list_created, denzo_out_list_created, nprocess_list_created}),
       closing_instructions,
   });
-  const e2e::run_result r = e2e::run_vtcollect(example("omega_100_300K.answers"), batch());
+  const e2e::run_result r = e2e::run_vtcollect(answers, batch());
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out, e2e::screen(expected));
 }
