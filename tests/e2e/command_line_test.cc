@@ -39,7 +39,7 @@ TEST(CommandLine, HelpTellsWhatTheProgramDoesAndEnds) {
            "\n  1   an output file could not be created or written\n",
            "\n  2   an unknown command-line argument\n", "\n  3   --batch: ", "\n  4   ",
            "\n  8   ", "  --dry-run ", "  --batch ", "\n  --          end of the options",
-           "  vtcollect --batch --dry-run < answers ",
+           "  vtcollect --batch --dry-run < answers ", "  --plain ", "\nSlips: at a terminal",
            "\n  12  the console input ended while an answer was awaited\n"}) {
     EXPECT_NE(r.out.find(fact), std::string::npos) << "missing: " << fact;
   }
