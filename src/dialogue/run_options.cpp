@@ -147,7 +147,9 @@ status ask_space_group(kappa_ccd_module& m, session& s) {
     s.con.write_record(" ");
     s.con.write_record("   >>> Enter space group (ex: P2):  ");
     std::string line;
-    RETURN_IF_ERROR(read_line(s.con, line, q.what, q.accepted));
+    const status read = read_line(s.con, line, q.what, q.accepted);
+    if (read.asks_again()) continue;
+    RETURN_IF_ERROR(read);
     m.space_group.assign(line);
     // Trailing blanks are no loss when the field cuts them.
     const std::size_t last = line.find_last_not_of(' ');

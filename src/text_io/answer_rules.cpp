@@ -14,7 +14,7 @@ namespace {
 // every later answer lands one question early.
 constexpr std::string_view asked_again = "not taken; the next line answers the same question";
 
-constexpr std::array<answer_rule, 20> rules = {{
+constexpr std::array<answer_rule, 21> rules = {{
     {slip::blank_line, "is blank", "", ""},
     {slip::no_value, "gives no value, which would keep the earlier one", "", "nothing was read"},
     {slip::open_quote, "opens a quoted text that does not end on its line", "",
@@ -38,6 +38,9 @@ constexpr std::array<answer_rule, 20> rules = {{
     {slip::not_an_answer, "is not one of the answers", "", "taken as {}"},
     {slip::blank_answer, "is blank", "", asked_again},
     {slip::left_over, "is left over", "", ""},
+    {slip::byte_order_mark, "begins with a UTF-8 byte-order mark",
+     "Notepad writes it at the start of a file saved as \"UTF-8\"",
+     "the mark is read as part of the answer"},
 }};
 
 // The table is indexed by the enumeration.

@@ -50,6 +50,7 @@ enum class slip {
   not_an_answer,       // "yes" at a yes/no question, "3" at the cell menu
   blank_answer,        // a blank space group
   left_over,           // a line after the last answer
+  byte_order_mark,     // the mark of a file saved as "UTF-8", before the first answer
 };
 
 struct answer_rule {

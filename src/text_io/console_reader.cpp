@@ -186,6 +186,13 @@ status take_answer(console& c, std::string& line, std::size_t i, kind k, const q
   return take_value(c, line, i, k, q, value);
 }
 
+// The first line of a file saved by Notepad as "UTF-8" starts with a mark
+// that the reading takes as part of the answer (--batch skips it).
+status marked(console& c, const question& q, std::string_view line) {
+  if (c.line_number() != 1 || !line.starts_with(utf8_mark)) return status::ok();
+  return judge(c, q, slip::byte_order_mark);
+}
+
 // What may follow the value without a second one: blanks, one comma, and
 // then nothing, a slash (where the reading stops anyway) or a comment: "!"
 // after a blank.
@@ -232,6 +239,7 @@ status read_value(console& c, kind k, const question& q, raw_value& value) {
     // every answer would land one question early.
     if (c.batch()) return judge(c, q, slip::blank_line);
   }
+  RETURN_IF_ERROR(marked(c, q, line));
   RETURN_IF_ERROR(take_answer(c, line, i, k, q, value));
   if (value.null) return judge(c, q, slip::no_value);
   if (!only_the_value(line, value.end)) {
@@ -374,8 +382,9 @@ status read_choice(console& c, fixed_text<8>& field, std::string_view what,
 }
 
 status read_line(console& c, std::string& line, std::string_view what, std::string_view accepted) {
-  if (!c.next_line(line)) return end_of_input(c, question{what, accepted});
-  return status::ok();
+  const question q{what, accepted};
+  if (!c.next_line(line)) return end_of_input(c, q);
+  return marked(c, q, line);
 }
 
 status expect_end_of_input(console& c) {

@@ -249,6 +249,18 @@ TEST(Pipe, SlipsAreNamedAndTheRunIsUnchanged) {
   }
 }
 
+// A file saved by Notepad as "UTF-8": a plain run reads the mark as part of
+// the label, as it always did, and says so.
+TEST(Pipe, AByteOrderMarkIsNamed) {
+  const e2e::run_result r = e2e::run_vtcollect(joined(with(1, {"\xEF\xBB\xBFSi-cubic"})));
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.err, warning(1, "the experiment label",
+                           "\"\\xef\\xbb\\xbfSi-cubic\" begins with a UTF-8 byte-order mark "
+                           "(Notepad writes it at the start of a file saved as \"UTF-8\"): the "
+                           "mark is read as part of the answer"));
+  EXPECT_NE(r.files.at("TK_input").find("\xEF\xBB\xBFSi-cubic"), std::string::npos);
+}
+
 // The diagnostic of an error stays the first line; the slips before it follow.
 TEST(Pipe, WarningsFollowTheDiagnosticOfAnError) {
   const e2e::run_result r = e2e::run_vtcollect(e2e::answers({"Si crystal", "1OO"}));
