@@ -62,8 +62,8 @@ class console {
   // The last input line taken, as typed.
   const std::string& last_line() const { return last_line_; }
 
-  // Batch mode: answers from a file or a pipe, shown after their prompts
-  // and read by strict rules (see console_reader.h).
+  // How answers are read: plain, guided at a terminal, or batch (answers
+  // from a file or a pipe, shown after their prompts, by strict rules).
   void set_reading(reading r) { reading_ = r; }
   reading how_read() const { return reading_; }
   bool batch() const { return reading_ == reading::batch; }
