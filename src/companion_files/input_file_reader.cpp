@@ -1,6 +1,7 @@
 #include "companion_files/input_file_reader.h"
 
 #include <cstdlib>
+#include <utility>
 #include <vector>
 
 #include "companion_files/input_file.h"
@@ -24,11 +25,6 @@ std::vector<std::string_view> records_of(std::string_view bytes) {
   return records;
 }
 
-// A fault found in one record; the reading stops at the first.
-struct fault {
-  std::string problem;
-};
-
 std::string quoted(std::string_view text) { return "\"" + shown_text(text) + "\""; }
 
 // What a problem with a value starts with, after "record N ".
@@ -45,12 +41,14 @@ class record_reader {
  public:
   explicit record_reader(std::vector<std::string_view> records) : records_(std::move(records)) {}
 
+  // The record read last, from 1, and what is wrong with the first at
+  // fault: the reading stops there.
   int number() const { return number_; }
-  std::optional<fault> error;
+  const std::optional<std::string>& problem() const { return problem_; }
 
   // The value columns of the next record, once its comment is checked.
   std::optional<std::string_view> next() {
-    if (error) return std::nullopt;
+    if (problem_) return std::nullopt;
     const std::size_t index = static_cast<std::size_t>(number_);
     ++number_;
     if (records_.empty()) {
@@ -121,7 +119,7 @@ class record_reader {
   }
 
   void fail(std::string problem) {
-    if (!error) error = fault{std::move(problem)};
+    if (!problem_) problem_ = std::move(problem);
   }
 
   // The record after the 16th, if any.
@@ -146,6 +144,7 @@ class record_reader {
 
   std::vector<std::string_view> records_;
   int number_ = 0;
+  std::optional<std::string> problem_;
 };
 
 }  // namespace
@@ -198,14 +197,14 @@ input_file_reading read_input_file(std::string_view bytes) {
               " is blank, though record 15 continues the process");
     }
   }
-  if (!in.error && in.has_more()) {
+  if (!in.problem() && in.has_more()) {
     result.fault_record = 17;
     result.problem = "follows the 16 records of an answer record";
     return result;
   }
-  if (in.error) {
+  if (in.problem()) {
     result.fault_record = in.number();
-    result.problem = in.error->problem;
+    result.problem = *in.problem();
   }
   return result;
 }

@@ -157,7 +157,8 @@ TEST(AnswersFrom, SaysWhatTheRecordCannotGiveBack) {
   // From 300 down to 100 K it would not: -150 gives two points, -100 three.
   const round_trip lost =
       repeat(e2e::answers({"x", "300", "100", "150", "60", "2", "40", "20", "293", "n", "n", "0"}));
-  EXPECT_EQ(test_support::record_at(lost.printed.out, 3), "******            ! temperature step (K)");
+  EXPECT_EQ(test_support::record_at(lost.printed.out, 3),
+            "******            ! temperature step (K)");
   EXPECT_EQ(lost.printed.err,
             "vtcollect: --answers-from: 'TK_input': record 4 shows the temperature step as "
             "******: its value is lost (-100 K or below); write it on line 4 instead of the "
@@ -185,7 +186,8 @@ TEST(AnswersFrom, RefusesAFileThatIsNoAnswerRecord) {
       {"a comma in a number", bad_step,
        "record 4 (the temperature step): \"  1,00\" is not a number with two decimals in columns "
        "1 to 6"},
-      {"one record too many", record + "\r\n", "record 17 follows the 16 records of an answer record"},
+      {"one record too many", record + "\r\n",
+       "record 17 follows the 16 records of an answer record"},
       {"the first record alone", record.substr(0, record.find("\r\n") + 2),
        "record 2 is missing: the file ends after record 1, and an answer record has 16"},
   };
@@ -202,7 +204,8 @@ TEST(AnswersFrom, RefusesAFileThatIsNoAnswerRecord) {
 }
 
 TEST(AnswersFrom, AFileThatCannotBeReadIsStatusOne) {
-  const e2e::run_result missing = e2e::run_vtcollect("", answers_from({}, {"--answers-from", "nothing"}));
+  const e2e::run_result missing =
+      e2e::run_vtcollect("", answers_from({}, {"--answers-from", "nothing"}));
   EXPECT_EQ(missing.exit_code, 1);
   EXPECT_EQ(missing.out, "");
   EXPECT_EQ(missing.err,
@@ -229,7 +232,8 @@ TEST(AnswersFrom, HelpTellsOfIt) {
   e2e::run_options o;
   o.arguments = {"--help"};
   const std::string help = e2e::run_vtcollect("", o).out;
-  for (const char* fact : {"  or:  vtcollect --answers-from TK_input\n", "\n  --answers-from FILE\n",
+  for (const char* fact : {"  or:  vtcollect --answers-from TK_input\n",
+                           "\n  --answers-from FILE\n",
                            "  vtcollect --answers-from TK_input > answers\n",
                            "(or: a file given to --answers-from that is no answer record)"}) {
     EXPECT_NE(help.find(fact), std::string::npos) << "missing: " << fact;
@@ -239,7 +243,8 @@ TEST(AnswersFrom, HelpTellsOfIt) {
 TEST(AnswersFrom, CommandLine) {
   const std::string record = e2e::run_vtcollect(example("quick_check.answers")).files["TK_input"];
   const std::map<std::string, std::string> before = {{"TK_input", record}};
-  const e2e::run_result joined = e2e::run_vtcollect("", answers_from(before, {"--answers-from=TK_input"}));
+  const e2e::run_result joined =
+      e2e::run_vtcollect("", answers_from(before, {"--answers-from=TK_input"}));
   EXPECT_EQ(joined.exit_code, 0);
   EXPECT_EQ(joined.out, e2e::run_vtcollect("", answers_from(before)).out);
 
@@ -261,7 +266,8 @@ TEST(AnswersFrom, CommandLine) {
     const e2e::run_result r = e2e::run_vtcollect("", answers_from(before, c.arguments));
     EXPECT_EQ(r.exit_code, 2);
     EXPECT_EQ(r.out, "");
-    EXPECT_EQ(r.err, std::string(c.first_line) + "\nTry 'vtcollect --help' for more information.\n");
+    EXPECT_EQ(r.err,
+              std::string(c.first_line) + "\nTry 'vtcollect --help' for more information.\n");
     EXPECT_EQ(r.files, before);
   }
 }

@@ -131,7 +131,8 @@ TEST(InputFileReader, RefusesWhatNoRunWrites) {
       {answer::speed, "  0.50", 5,
        "(the ramp speed): 0.50 is out of the range a run accepts, 1 to 360"},
       {answer::scan_type, "3", 6, "(the scan type): \"3\" is not 1 or 2"},
-      {answer::distance, " 40.00  x", 7, "holds \"x\" in columns 7 to 16, where a run writes blanks"},
+      {answer::distance, " 40.00  x", 7,
+       "holds \"x\" in columns 7 to 16, where a run writes blanks"},
       {answer::frame_width, "  2.10", 8,
        "(the frame width): 2.10 is out of the range a run accepts, 0.5 to 2"},
       {answer::scan_width, "******", 9,
@@ -141,7 +142,8 @@ TEST(InputFileReader, RefusesWhatNoRunWrites) {
       {answer::shutdown, "Y", 12, "(the shutdown answer): \"Y\" is not y or n"},
       {answer::execute, "y x", 13, "holds \"x\" in columns 2 to 16, where a run writes blanks"},
       {answer::cell_method, "3", 14, "(the cell determination): \"3\" is not 0, 1 or 2"},
-      {answer::continue_process, "yes", 15, "holds \"es\" in columns 2 to 16, where a run writes blanks"},
+      {answer::continue_process, "yes", 15,
+       "holds \"es\" in columns 2 to 16, where a run writes blanks"},
       {answer::space_group, "", 16,
        "(the space group): \"                \" is blank, though record 15 continues the process"},
   };
@@ -168,7 +170,8 @@ TEST(InputFileReader, RefusesOmegaAnswersInAPhiChiRecord) {
        "(the frame width): 1.00 for phi/chi scans, which never ask it (a run records 0.00)"},
       {answer::scan_width, " 30.00", 9,
        "(the total scan width): 30.00 for phi/chi scans, which never ask it (a run records 0.00)"},
-      {answer::continue_process, "y", 15, "(the continue answer): \"y\" is not n for phi/chi scans"},
+      {answer::continue_process, "y", 15,
+       "(the continue answer): \"y\" is not n for phi/chi scans"},
   };
   for (const bad& c : cases) {
     SCOPED_TRACE(c.problem);

@@ -75,7 +75,8 @@ TEST(RepeatedAnswers, PhiChiRunSkipsWhatItNeverAsks) {
   EXPECT_EQ(a.lines[5], "2                 ! scan type (1: omega scans, 2: phi/chi scans)");
   EXPECT_EQ(a.lines[7], "20                ! time per frame (1-120 s)");
   EXPECT_EQ(a.lines[9], "n                 ! shut the temperature controller down (y/n)");
-  EXPECT_EQ(a.lines[11], "0                 ! cell determination (0: none, 1: DENZOINDEX, 2: ROTINDEX)");
+  EXPECT_EQ(a.lines[11],
+            "0                 ! cell determination (0: none, 1: DENZOINDEX, 2: ROTINDEX)");
 }
 
 TEST(RepeatedAnswers, ValuesAsTypedWithoutTrailingZeros) {
