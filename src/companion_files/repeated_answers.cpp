@@ -49,8 +49,8 @@ void label(const recorded_answers& r, answer_lines& a) {
     a.lost("record 1 holds 16 blanks, the start of a label whose rest is lost; line 1 gives '', "
            "the default label");
   } else if (r.label[15] != ' ') {
-    a.lost("record 1 keeps the first 16 characters of the label, and they are all used: a "
-           "longer label was cut there; complete it on line 1");
+    a.lost("record 1 keeps the first 16 characters of the label and all are used: if it was "
+           "longer, complete it on line 1");
   }
   a.add(quoted_answer(r.label.trimmed()), "experiment label");
 }

@@ -64,15 +64,17 @@ void points_table(const kappa_ccd_module& m, const schedule& plan, std::vector<s
                           blanks(12 - static_cast<int>(end.size())), end}));
   }
   out.push_back("");
-  const point_times& last = points.back();
-  // A point only when the walk lands on it exactly: 100.001 K is no point
-  // even though the files show the last one as 100.00.
-  if (last.temperature == m.t_final) {
+  // The cryostat is sent to the last point as nkcd.cmd writes it, with two
+  // decimals: the final temperature is a point only when it is that value
+  // exactly (100.001 K is none, though the last point shows as 100.00).
+  std::string last = fixed(points.back().temperature, 6, 2);
+  last.erase(0, last.find_first_not_of(' '));
+  if (std::strtof(last.c_str(), nullptr) == m.t_final) {
     out.push_back("The final temperature, " + value_text(m.t_final) + " K, is the last point.");
   } else {
     out.push_back("The final temperature, " + value_text(m.t_final) +
-                  " K, is not a point: the last is point " + count(last.number) + ", at " +
-                  value_text(last.temperature) + " K.");
+                  " K, is not a point: the last is point " + count(points.back().number) +
+                  ", at " + last + " K.");
   }
 }
 

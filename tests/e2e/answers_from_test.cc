@@ -80,8 +80,8 @@ TEST(AnswersFrom, PlainRunOfThePrintedAnswersGivesTheSameFiles) {
     const bool fills_16 = answers.rfind("'Sixteen chars ok'", 0) == 0;
     EXPECT_EQ(t.printed.err,
               fills_16 ? "vtcollect: --answers-from: 'TK_input': record 1 keeps the first 16 "
-                         "characters of the label, and they are all used: a longer label was cut "
-                         "there; complete it on line 1.\r\n"
+                         "characters of the label and all are used: if it was longer, complete "
+                         "it on line 1.\r\n"
                        : "");
     EXPECT_EQ(t.repeated.exit_code, 0) << t.repeated.err;
     EXPECT_EQ(t.repeated.files, t.original.files);
@@ -138,8 +138,7 @@ TEST(AnswersFrom, SaysWhatTheRecordCannotGiveBack) {
   const round_trip cut = repeat(example("phichi_falling.answers"));
   EXPECT_EQ(cut.printed.err,
             "vtcollect: --answers-from: 'TK_input': record 1 keeps the first 16 characters of "
-            "the label, and they are all used: a longer label was cut there; complete it on line "
-            "1.\r\n");
+            "the label and all are used: if it was longer, complete it on line 1.\r\n");
   EXPECT_EQ(cut.repeated.files.at("nkcd.cmd"), cut.original.files.at("nkcd.cmd"));
   EXPECT_EQ(cut.repeated.files.at("TK_input"), cut.original.files.at("TK_input"));
   EXPECT_NE(cut.repeated.files.at("manip.kccd"), cut.original.files.at("manip.kccd"));

@@ -161,8 +161,8 @@ TEST(RepeatedAnswers, SaysWhatTheRecordLost) {
   const loss_case cases[] = {
       {"a label that fills its 16 characters", sixteen, 0,
        "'Omega 100-300 K,' ! experiment label",
-       "record 1 keeps the first 16 characters of the label, and they are all used: a longer "
-       "label was cut there; complete it on line 1"},
+       "record 1 keeps the first 16 characters of the label and all are used: if it was "
+       "longer, complete it on line 1"},
       {"a label never given", never_given, 0, "'VELKO - Tolvik'  ! experiment label",
        "record 1 holds no label: the run took a comma for it and its files carry 64 code-0 "
        "characters; line 1 gives the default label instead"},
