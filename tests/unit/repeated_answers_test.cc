@@ -1,11 +1,19 @@
 // The answers that repeat a recorded run: their order, their form, their
-// comments, and what the record could not give back.
+// comments, what the record could not give back, and the files they give.
 #include "companion_files/repeated_answers.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <sstream>
 #include <string>
 #include <vector>
+
+#include "run/run_sequence.h"
+#include "scratch_directory.h"
 
 namespace vtcollect {
 namespace {
@@ -189,6 +197,99 @@ TEST(RepeatedAnswers, SaysWhatTheRecordLost) {
     const repeated_answers a = repeat_answers(c.record);
     EXPECT_EQ(a.lines.at(c.line), c.answer);
     EXPECT_EQ(a.losses, std::vector<std::string>{c.loss});
+  }
+}
+
+// Answers drawn at random within what TK_input keeps whole: labels of at
+// most 15 characters (quotes, blanks and commas in them), values of at most
+// two decimals, steps that fit their field, every option.
+class random_answers {
+ public:
+  explicit random_answers(unsigned seed) : random_(seed) {}
+
+  std::string next() {
+    std::string a = quoted_answer(text(0, 15)) + "\n";
+    a += hundredths(9000, 37000) + "\n" + hundredths(9000, 37000) + "\n";
+    // Below 100 K, so that a falling step fits its field; 0.1 K or more,
+    // so that no step is asked again; either sign, which the run corrects.
+    a += (pick(2) == 0 ? "-" : "") + hundredths(10, 9999) + "\n";
+    a += hundredths(100, 36000) + "\n";
+    const bool omega = pick(2) == 0;
+    a += std::string(omega ? "1" : "2") + "\n" + hundredths(2500, 16500) + "\n";
+    if (omega) a += hundredths(50, 200) + "\n" + hundredths(500, 9000) + "\n";
+    a += hundredths(100, 12000) + "\n" + hundredths(9000, 37000) + "\n";
+    for (const char* yes_no : {"shutdown", "execute"}) {
+      (void)yes_no;
+      a += std::string(pick(2) == 0 ? "y" : "n") + "\n";
+    }
+    a += std::to_string(pick(3)) + "\n";
+    if (omega) {
+      const bool processing = pick(2) == 0;
+      a += std::string(processing ? "y" : "n") + "\n";
+      if (processing) a += "P" + text(0, 15) + "\n";
+    }
+    return a;
+  }
+
+ private:
+  int pick(int n) { return std::uniform_int_distribution<int>(0, n - 1)(random_); }
+
+  std::string hundredths(int low, int high) {
+    const int v = std::uniform_int_distribution<int>(low, high)(random_);
+    char chars[32];
+    std::snprintf(chars, sizeof chars, "%d.%02d", v / 100, v % 100);
+    return chars;
+  }
+
+  std::string text(int shortest, int longest) {
+    static constexpr std::string_view alphabet = "abcXYZ019 '\",/!*-";
+    std::string t(static_cast<std::size_t>(
+                      std::uniform_int_distribution<int>(shortest, longest)(random_)),
+                  ' ');
+    for (char& ch : t) ch = alphabet[static_cast<std::size_t>(pick(int(alphabet.size())))];
+    return t;
+  }
+
+  std::mt19937 random_;
+};
+
+class RepeatedAnswersRoundTrip : public scratch_directory_test {
+ protected:
+  // Runs `answers` in the current directory and takes away every file left.
+  std::map<std::string, std::string> run_collecting(const std::string& answers, int& code) {
+    std::istringstream in(answers);
+    std::ostringstream out;
+    std::ostringstream err;
+    code = to_int(run(in, out, err));
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(".")) {
+      const std::string name = entry.path().filename().string();
+      files[name] = read_file(name);
+    }
+    for (const auto& [name, bytes] : files) std::filesystem::remove(name);
+    return files;
+  }
+};
+
+// Whatever a run was answered within those limits, a run of the answers
+// printed from its TK_input gives its files again, byte for byte.
+TEST_F(RepeatedAnswersRoundTrip, RandomRunsGiveTheirFilesAgain) {
+  random_answers answers(17);
+  for (int i = 0; i < 200; ++i) {
+    const std::string original_answers = answers.next();
+    SCOPED_TRACE(original_answers);
+    int code = -1;
+    const auto original = run_collecting(original_answers, code);
+    ASSERT_EQ(code, 0);
+    const input_file_reading reading = read_input_file(original.at("TK_input"));
+    ASSERT_TRUE(reading.ok()) << reading.fault_record << " " << reading.problem;
+    const repeated_answers printed = repeat_answers(reading.answers);
+    EXPECT_TRUE(printed.losses.empty()) << printed.losses.front();
+    std::string again_answers;
+    for (const std::string& line : printed.lines) again_answers += line + "\r\n";
+    const auto again = run_collecting(again_answers, code);
+    EXPECT_EQ(code, 0);
+    ASSERT_EQ(again, original) << again_answers;
   }
 }
 
