@@ -258,6 +258,8 @@ TEST(AnswersFrom, CommandLine) {
        "vtcollect: option '--answers-from' runs no dialogue: it takes no '--batch'"},
       {{"--answers-from", "TK_input", "--dry-run"},
        "vtcollect: option '--answers-from' runs no dialogue: it takes no '--dry-run'"},
+      {{"--plain", "--answers-from", "TK_input"},
+       "vtcollect: option '--answers-from' runs no dialogue: it takes no '--plain'"},
   };
   for (const usage_case& c : cases) {
     SCOPED_TRACE(c.first_line);
