@@ -11,6 +11,7 @@
 // input.
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -324,7 +325,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     fail("the guided dialogue ends otherwise than a plain run of the lines it took",
          std::to_string(guided_code) + " " + std::to_string(corrected_code) + "\n" + corrected);
   }
-  if (corrected_err.find("vtcollect: warning: ") != std::string::npos) {
+  // A mark is a slip at the start of the input only: a line that the
+  // guided dialogue took after others may start the corrected input.
+  const std::size_t first_line_end = std::min(input.find('\n'), input.size() - 1) + 1;
+  const bool first_line_removed = !slip_ends.empty() && slip_ends.front() <= first_line_end;
+  const bool moved_mark = first_line_removed && starts_with(corrected, "\xEF\xBB\xBF");
+  std::size_t warnings = 0;
+  for (std::size_t at = corrected_err.find("vtcollect: warning: "); at != std::string::npos;
+       at = corrected_err.find("vtcollect: warning: ", at + 1)) {
+    ++warnings;
+  }
+  const bool only_the_moved_mark =
+      moved_mark && warnings == 1 &&
+      corrected_err.find("begins with a UTF-8 byte-order mark") != std::string::npos;
+  if (warnings != 0 && !only_the_moved_mark) {
     fail("a line the guided dialogue took is a slip to a plain run", corrected_err);
   }
 
