@@ -62,6 +62,10 @@ run_result run_vtcollect(std::string_view input, const run_options& options = {}
 // limits and file-system faults of POSIX then do not reach it as such.
 bool has_launcher();
 
+// The words that start the program with these arguments: the launcher when
+// there is one, the program, the arguments; for a test that starts it itself.
+std::vector<std::string> program_command(std::vector<std::string> arguments);
+
 // A fresh empty directory for runs of the test's own making, removed with
 // everything in it when the object goes.
 class scratch_directory {
