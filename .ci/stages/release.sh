@@ -9,7 +9,7 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-plain=$PWD/${VTCOLLECT_E2E_BUILD:-build/default}/vtcollect
+plain=$(realpath "${VTCOLLECT_E2E_BUILD:-build/default}")/vtcollect
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
 
