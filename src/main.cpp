@@ -2,11 +2,13 @@
 #include <iostream>
 #include <new>
 
+#include "platform/console_window.h"
 #include "platform/platform.h"
 #include "run/command_line.h"
 
-int main(int argc, char** argv) {
-  vtcollect::prepare_console();
+namespace {
+
+int run_on_console(int argc, char** argv) {
   // Read by the program itself, so that a read error is told from the end.
   vtcollect::standard_input_buffer input;
   std::istream in(&input);
@@ -17,4 +19,14 @@ int main(int argc, char** argv) {
     std::fputs("vtcollect: out of memory\r\n", stderr);
     return 1;
   }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  vtcollect::prepare_console();
+  const int status = run_on_console(argc, argv);
+  // However the run ended, a window opened for it alone stays until read.
+  vtcollect::hold_window_until_enter();
+  return status;
 }

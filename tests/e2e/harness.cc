@@ -148,6 +148,14 @@ bool has_launcher() { return launcher() != nullptr; }
 
 std::string program_path() { return program(); }
 
+std::vector<std::string> program_command(std::vector<std::string> arguments) {
+  std::vector<std::string> words;
+  if (launcher() != nullptr) words.push_back(launcher());
+  words.push_back(program());
+  for (std::string& a : arguments) words.push_back(std::move(a));
+  return words;
+}
+
 scratch_directory::scratch_directory() : root_(fresh_directory()), work_(root_ / "work") {}
 
 scratch_directory::~scratch_directory() {

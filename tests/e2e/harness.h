@@ -65,6 +65,10 @@ bool has_launcher();
 // The program under test: $VTCOLLECT_PROGRAM or the one just built.
 std::string program_path();
 
+// The words that start the program with these arguments: the launcher when
+// there is one, the program, the arguments; for a test that starts it itself.
+std::vector<std::string> program_command(std::vector<std::string> arguments);
+
 // A fresh empty directory for runs of the test's own making, removed with
 // everything in it when the object goes.
 class scratch_directory {

@@ -1,0 +1,76 @@
+# The release packages, made by CPack:
+#   cmake --workflow --preset release-windows   a ZIP for the operator's PC
+#   cmake --workflow --preset release-linux     a .deb and a .tar.gz
+# Their names carry the project version, the one that --version prints.
+# Included by CMakeLists.txt when VTCOLLECT_PACKAGE is on, in place of the
+# plain install rules.
+
+set(package_files ${PROJECT_BINARY_DIR}/package)
+file(GLOB example_answers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/examples/*.answers)
+
+# Each file made from a source in the tree, by cmake/package_file.cmake.
+function(package_file mode source output)
+  add_custom_command(OUTPUT ${package_files}/${output}
+                     COMMAND ${CMAKE_COMMAND} -DMODE=${mode} -DGROFF=${VTCOLLECT_GROFF}
+                             -DGZIP=${VTCOLLECT_GZIP} -DIN=${source} -DOUT=${package_files}/${output}
+                             -P ${PROJECT_SOURCE_DIR}/cmake/package_file.cmake
+                     DEPENDS ${source} ${PROJECT_SOURCE_DIR}/cmake/package_file.cmake
+                     VERBATIM)
+  set_property(GLOBAL APPEND PROPERTY vtcollect_package_files ${package_files}/${output})
+endfunction()
+
+if(WIN32)
+  # Unpacked, the ZIP is one folder to work from: the program, and texts with
+  # CR LF for Notepad: the README, the manual page rendered as text (Windows
+  # has no man), and the example answer files.
+  find_program(VTCOLLECT_GROFF groff REQUIRED
+               DOC "renders the manual page as text for the ZIP (Debian: groff-base)")
+  package_file(text ${PROJECT_SOURCE_DIR}/README.md README.txt)
+  package_file(manual ${PROJECT_SOURCE_DIR}/doc/vtcollect.1 MANUAL.txt)
+  foreach(answers ${example_answers})
+    get_filename_component(name ${answers} NAME)
+    package_file(text ${answers} examples/${name})
+  endforeach()
+
+  install(TARGETS vtcollect RUNTIME DESTINATION .)
+  install(FILES ${package_files}/README.txt ${package_files}/MANUAL.txt DESTINATION .)
+  list(TRANSFORM example_answers REPLACE "^.*/" "${package_files}/examples/"
+       OUTPUT_VARIABLE packaged_answers)
+  install(FILES ${packaged_answers} DESTINATION examples)
+
+  set(CPACK_GENERATOR ZIP)
+else()
+  # The layout of a Debian package: the manual page compressed, the README
+  # and the examples with the package's documentation.
+  find_program(VTCOLLECT_GZIP gzip REQUIRED)
+  package_file(gzip ${PROJECT_SOURCE_DIR}/doc/vtcollect.1 vtcollect.1.gz)
+
+  install(TARGETS vtcollect RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(FILES ${package_files}/vtcollect.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+  install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES ${example_answers} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
+
+  set(CPACK_GENERATOR DEB TGZ)
+  set(CPACK_DEBIAN_PACKAGE_SECTION science)
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The vtcollect developers")
+  # The libraries the program links, as dpkg-shlibdeps finds them (dpkg-dev).
+  set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+  set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+endif()
+
+get_property(files GLOBAL PROPERTY vtcollect_package_files)
+add_custom_target(package_files ALL DEPENDS ${files})
+
+set(CPACK_PACKAGE_NAME vtcollect)
+set(CPACK_PACKAGE_VENDOR "The vtcollect developers")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY
+    "prepares a variable-temperature data collection on a KappaCCD diffractometer")
+set(CPACK_PACKAGE_DESCRIPTION
+    "The operator answers a short dialogue on the console. vtcollect prints the
+acquisition plan with its time estimate and writes the command file of nkcd,
+the shell script for the Linux PC that drives the instrument, and the lists of
+the per-temperature result files.")
+# The program as tested (the build type of the other presets), without its
+# debugging symbols.
+set(CPACK_STRIP_FILES ON)
+include(CPack)

@@ -1,0 +1,233 @@
+// The end of a run at a terminal of its own, a real pseudo-terminal. On Linux
+// the program ends as soon as it is done. The Windows build under wine, started
+// straight from the terminal, is the only process on its console, as when
+// vtcollect.exe is double-clicked: it then says "Press Enter to close this
+// window." after its last output, whatever ended the run, and ends only on
+// Enter, with the status of the run. With its answers from a file it never
+// waits, and runs through pipes (every other test here) never do.
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <signal.h>
+#include <termios.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr std::string_view close_prompt = "Press Enter to close this window.";
+
+// Terminal output as text: a cursor moved forward becomes blanks, and every
+// other escape sequence goes.
+std::string visible(const std::string& shown) {
+  std::string text;
+  for (std::size_t i = 0; i < shown.size(); ++i) {
+    if (shown[i] != '\x1b' || i + 1 == shown.size() || shown[i + 1] != '[') {
+      text += shown[i];
+      continue;
+    }
+    std::size_t end = i + 2;
+    while (end < shown.size() && !std::isalpha(static_cast<unsigned char>(shown[end]))) ++end;
+    if (end == shown.size()) break;
+    if (shown[end] == 'C') {
+      const std::string count = shown.substr(i + 2, end - i - 2);
+      text.append(count.empty() ? 1 : std::stoul(count), ' ');
+    }
+    i = end;
+  }
+  return text;
+}
+
+// The program on the far side of a pseudo-terminal, in its own session, as a
+// shell in a terminal window starts it. Killed if it still runs at the end.
+class terminal_run {
+ public:
+  // With `answers_file` set, standard input is that file instead of the
+  // terminal (standard output and error stay the terminal).
+  terminal_run(const std::filesystem::path& work, std::vector<std::string> arguments,
+               const std::string& answers_file = "") {
+    std::vector<std::string> words = e2e::program_command(std::move(arguments));
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    const std::string dir = work.string();
+    winsize size{};
+    size.ws_row = 24;
+    size.ws_col = 80;
+    pid_ = forkpty(&terminal_, nullptr, nullptr, &size);
+    if (pid_ == 0) {
+      sigset_t none;
+      sigemptyset(&none);
+      sigprocmask(SIG_SETMASK, &none, nullptr);
+      if (chdir(dir.c_str()) != 0) _exit(126);
+      if (!answers_file.empty()) {
+        const int fd = open(answers_file.c_str(), O_RDONLY);
+        if (fd < 0 || dup2(fd, 0) < 0) _exit(126);
+        close(fd);
+      }
+      execv(argv[0], argv.data());
+      _exit(127);
+    }
+  }
+  ~terminal_run() {
+    if (pid_ > 0 && !reaped_) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, &status_, 0);
+    }
+    if (terminal_ >= 0) close(terminal_);
+  }
+  terminal_run(const terminal_run&) = delete;
+  terminal_run& operator=(const terminal_run&) = delete;
+
+  bool started() const { return pid_ > 0; }
+  // Keys typed at the terminal; Enter is "\r", as a terminal sends it.
+  void type(std::string_view keys) {
+    while (!keys.empty()) {
+      const ssize_t n = write(terminal_, keys.data(), keys.size());
+      if (n <= 0) return;
+      keys.remove_prefix(static_cast<std::size_t>(n));
+    }
+  }
+  // The text the terminal showed so far: wine's console draws a blank as a
+  // move of the cursor, and wraps lines at 80 columns.
+  std::string shown() const { return visible(shown_); }
+  // Waits until the terminal is out of its line mode: wine's console then
+  // reads the keys itself, and Enter reaches it as Enter. (Typed before, in
+  // line mode, Enter would become a line feed, which it takes for Ctrl-J.)
+  bool wait_until_keys_are_read(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    termios mode{};
+    while (tcgetattr(terminal_, &mode) == 0 && (mode.c_lflag & ICANON) != 0) {
+      if (std::chrono::steady_clock::now() > deadline || !read_some(50)) return false;
+    }
+    return true;
+  }
+  // Reads what the terminal shows until it holds `text`, or the program ended,
+  // or `timeout` passed.
+  bool wait_for(std::string_view text, std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (shown().find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() > deadline || !read_some(50)) return false;
+    }
+    return true;
+  }
+  // Reads for `period`; true while the program still runs at its end.
+  bool still_running_after(std::chrono::milliseconds period) {
+    const auto deadline = std::chrono::steady_clock::now() + period;
+    while (std::chrono::steady_clock::now() < deadline) read_some(50);
+    return !ended();
+  }
+  // Its exit status once it ends, reading the terminal meanwhile; -1 when it
+  // is still running after `timeout` (it is then killed) or ended otherwise.
+  int exit_status(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (!ended()) {
+      if (std::chrono::steady_clock::now() > deadline) return -1;
+      read_some(50);
+    }
+    while (read_some(0)) {
+    }
+    return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
+  }
+
+ private:
+  bool ended() {
+    if (!reaped_ && waitpid(pid_, &status_, WNOHANG) == pid_) reaped_ = true;
+    return reaped_;
+  }
+  // False once the terminal has nothing more to give (the program ended).
+  bool read_some(int wait_ms) {
+    pollfd fd{terminal_, POLLIN, 0};
+    if (poll(&fd, 1, wait_ms) <= 0) return !ended();
+    char buffer[4096];
+    const ssize_t n = read(terminal_, buffer, sizeof buffer);
+    if (n <= 0) return false;  // EIO: the far side is closed
+    shown_.append(buffer, static_cast<std::size_t>(n));
+    return true;
+  }
+
+  int terminal_ = -1;
+  pid_t pid_ = -1;
+  bool reaped_ = false;
+  int status_ = 0;
+  std::string shown_;
+};
+
+std::filesystem::path example(const std::string& name) {
+  return std::filesystem::path(VTCOLLECT_SOURCE_DIR) / "examples" / name;
+}
+
+struct ending {
+  const char* how;
+  std::vector<std::string> arguments;
+  std::string keys;       // typed at the terminal, each answer ended by Enter
+  std::string last_line;  // the last line the run shows before its end
+  int status;
+};
+
+// A normal end, an error, a refused argument and --version: every end.
+const std::vector<ending>& endings() {
+  static const std::vector<ending> all = {
+      {"a whole dialogue",
+       {},
+       "RT-check\r293\r293\r1\r360\r1\r40\r1\r10\r10\r293\rn\ry\r1\rn\r",
+       "manip.kccd",
+       0},
+      // At a terminal the guided dialogue would ask again: the plain one ends.
+      {"a letter where a number is read", {"--plain"}, "RT-check\rabc\r",
+       "while reading the initial temperature", 4},
+      {"an unknown option", {"--verbose"}, "", "Try 'vtcollect --help' for more information.", 2},
+      {"--version", {"--version"}, "", "vtcollect 1.0.0", 0},
+  };
+  return all;
+}
+
+TEST(ConsoleWindow, AloneOnItsConsoleTheProgramWaitsForEnterOnEveryEnd) {
+  for (const ending& e : endings()) {
+    SCOPED_TRACE(e.how);
+    e2e::scratch_directory dir;
+    terminal_run run(dir.work(), e.arguments);
+    ASSERT_TRUE(run.started());
+    if (e2e::has_launcher() && !e.keys.empty()) {
+      ASSERT_TRUE(run.wait_until_keys_are_read(60s)) << run.shown();
+    }
+    run.type(e.keys);
+    if (!e2e::has_launcher()) {
+      // Linux: no console window to keep; the program ends by itself.
+      EXPECT_EQ(run.exit_status(60s), e.status) << run.shown();
+      EXPECT_NE(run.shown().find(e.last_line), std::string::npos) << run.shown();
+      EXPECT_EQ(run.shown().find(close_prompt), std::string::npos) << run.shown();
+      continue;
+    }
+    ASSERT_TRUE(run.wait_for(close_prompt, 60s)) << run.shown();
+    // After the last output of the run, and the program waits for Enter.
+    EXPECT_LT(run.shown().rfind(e.last_line), run.shown().find(close_prompt)) << run.shown();
+    EXPECT_TRUE(run.still_running_after(1s)) << run.shown();
+    run.type("\r");
+    EXPECT_EQ(run.exit_status(30s), e.status) << run.shown();
+  }
+}
+
+TEST(ConsoleWindow, AnswersFromAFileNeverWait) {
+  e2e::scratch_directory dir;
+  terminal_run run(dir.work(), {}, example("quick_check.answers").string());
+  ASSERT_TRUE(run.started());
+  EXPECT_EQ(run.exit_status(60s), 0) << run.shown();
+  EXPECT_NE(run.shown().find("manip.kccd"), std::string::npos) << run.shown();
+  EXPECT_EQ(run.shown().find(close_prompt), std::string::npos) << run.shown();
+  EXPECT_EQ(dir.files().count("manip.kccd"), 1u);
+}
+
+}  // namespace
