@@ -87,7 +87,7 @@ constexpr std::string_view help_text =
     "  vtcollect --batch --dry-run < answers check an answer file and see its plan\n"
     "  vtcollect --answers-from TK_input > answers\n"
     "                                        the same experiment again: edit the\n"
-    "                                        label, then vtcollect < answers\n"
+    "                                        label, then vtcollect --batch < answers\n"
     "\n"
     "Exit status:\n"
     "  0   normal end\n"
