@@ -1,5 +1,7 @@
 #include "run/command_line.h"
 
+#include <cerrno>
+#include <cstring>
 #include <string_view>
 
 #include "run/run_sequence.h"
@@ -87,10 +89,12 @@ int usage_error(std::string_view argument, bool operand, std::ostream& err) {
 // Help and version are all the output there is: a failed write (a full disk,
 // a closed pipe) must not pass for success.
 int print(std::string_view text, std::ostream& out, std::ostream& err) {
+  errno = 0;
   out << text;
   out.flush();
   if (out) return to_int(exit_status::success);
-  err << "vtcollect: write error\n";
+  const int error = errno != 0 ? errno : EIO;
+  err << "vtcollect: write error: " << std::strerror(error) << "\n";
   err.flush();
   return to_int(exit_status::file_error);
 }

@@ -104,6 +104,16 @@ std::map<std::string, std::string> regular_files(const fs::path& work) {
   return files;
 }
 
+std::map<std::string, unsigned> modes_of(const fs::path& work) {
+  std::map<std::string, unsigned> modes;
+  for (const auto& entry : fs::directory_iterator(work)) {
+    const std::string name = entry.path().filename().string();
+    if (name == ".filling") continue;  // what fills a small tmpfs
+    modes[name] = static_cast<unsigned>(entry.symlink_status().permissions());
+  }
+  return modes;
+}
+
 run_result run_once(std::string_view input, const run_options& options) {
   const fs::path dir = fresh_directory();
   const fs::path work = dir / "work";
@@ -117,6 +127,7 @@ run_result run_once(std::string_view input, const run_options& options) {
   r.out = read_file(dir / "stdout");
   r.err = read_file(dir / "stderr");
   r.files = regular_files(work);
+  r.modes = modes_of(work);
   if (options.finish) options.finish(work);
   fs::remove_all(dir);
   return r;
@@ -160,6 +171,8 @@ void scratch_directory::place(const std::map<std::string, std::string>& files) c
 std::map<std::string, std::string> scratch_directory::files() const {
   return regular_files(work_);
 }
+
+std::map<std::string, unsigned> scratch_directory::modes() const { return modes_of(work_); }
 
 std::vector<std::string> scratch_directory::names() const {
   std::vector<std::string> names;

@@ -27,6 +27,9 @@ struct run_result {
   std::string err;  // standard error, byte for byte
   // Every regular file left in the working directory: name -> bytes.
   std::map<std::string, std::string> files;
+  // Every entry left there, of whatever type: name -> permission bits (of
+  // the entry itself, a link not followed).
+  std::map<std::string, unsigned> modes;
 };
 
 struct run_options {
@@ -76,6 +79,8 @@ class scratch_directory {
   void place(const std::map<std::string, std::string>& files) const;
   // Every regular file in it: name -> bytes.
   std::map<std::string, std::string> files() const;
+  // Every entry in it: name -> permission bits.
+  std::map<std::string, unsigned> modes() const;
   // The names of every entry in it, of whatever type.
   std::vector<std::string> names() const;
 

@@ -52,7 +52,9 @@ TEST_F(RunFilesTest, ClosedFilesWaitForTheCommit) {
 
   EXPECT_EQ(read_file("nkcd.cmd"), "an older run\r\n");
   EXPECT_FALSE(fs::exists("manip.kccd"));
-  EXPECT_TRUE(run.commit().empty());
+  const commit_outcome outcome = run.commit();
+  EXPECT_TRUE(outcome.failures.empty());
+  EXPECT_TRUE(outcome.changed);
   EXPECT_EQ(read_file("nkcd.cmd"), "new\r\n");
   EXPECT_EQ(read_file("manip.kccd"), "#!/bin/sh\r\n");
   EXPECT_EQ(names_here(), (std::set<std::string>{"manip.kccd", "nkcd.cmd"}));
@@ -85,26 +87,32 @@ TEST_F(RunFilesTest, UnclaimedFilesArePutInPlaceAtTheirClose) {
   command.write_record("new");
   ASSERT_TRUE(command.close().is_ok());
   EXPECT_EQ(read_file("nkcd.cmd"), "new\r\n");
-  EXPECT_TRUE(run.commit().empty());
+  EXPECT_TRUE(run.commit().failures.empty());
 }
 
-// A name taken by a directory meanwhile: the commit reports it, and leaves
-// no temporary.
+// A name taken by a directory meanwhile: the commit looks at every target
+// before it renames any, reports the one, changes no name and leaves no
+// temporary.
 TEST_F(RunFilesTest, CommitReportsAFileThatCannotBePutInPlace) {
   run_files run;
   ASSERT_TRUE(run.claim_directory().is_ok());
-  output_file record(run);
+  output_file command(run), record(run);
+  ASSERT_TRUE(command.open("nkcd.cmd").is_ok());
+  command.write_record("new");
+  ASSERT_TRUE(command.close().is_ok());
   ASSERT_TRUE(record.open("TK_input").is_ok());
   ASSERT_TRUE(record.close().is_ok());
   fs::create_directory("TK_input");
-  const std::vector<status> failures = run.commit();
-  ASSERT_EQ(failures.size(), 1u);
-  EXPECT_EQ(failures[0].code(), exit_status::file_error);
-  EXPECT_EQ(failures[0].lines(),
-            (std::vector<std::string>{"vtcollect: cannot rename TK_input.vtcollect-tmp to "
-                                      "TK_input: " + std::string(std::strerror(EISDIR)),
-                                      "  TK_input was left as it was before this run"}));
+  const commit_outcome outcome = run.commit();
+  EXPECT_FALSE(outcome.changed);
+  ASSERT_EQ(outcome.failures.size(), 1u);
+  EXPECT_EQ(outcome.failures[0].code(), exit_status::file_error);
+  EXPECT_EQ(outcome.failures[0].lines(),
+            (std::vector<std::string>{
+                "vtcollect: cannot create TK_input: " + std::string(std::strerror(EISDIR)),
+                "  TK_input was left as it was before this run"}));
   EXPECT_EQ(names_here(), (std::set<std::string>{"TK_input", "nkcd.cmd"}));
+  EXPECT_EQ(read_file("nkcd.cmd"), "an older run\r\n");
 }
 
 TEST_F(RunFilesTest, SecondRunInTheDirectoryIsRefused) {
