@@ -205,6 +205,38 @@ void sync_directory() {
   ::close(fd);
 }
 
+// The stack grows as it is touched, and under an address-space limit a
+// growth that finds no room is SIGSEGV. Touched once at the start, the stack
+// the program needs is held from there on, and a lack of memory later can
+// only be a failed allocation, reported as such; a stack that cannot be
+// held at the start is reported from a stack of its own.
+alignas(16) char alternate_stack[16384];
+
+extern "C" void on_stack_exhausted(int) {
+  write_error_text(out_of_memory, sizeof out_of_memory - 1);
+  _exit(1);
+}
+
+[[gnu::noinline]] void touch_stack() {
+  constexpr std::size_t bytes = 256 * 1024;
+  volatile char stack[bytes];
+  for (std::size_t i = 0; i < bytes; i += 1024) stack[i] = 0;
+  (void)stack[0];
+}
+
+void hold_stack() {
+  stack_t alternate {};
+  alternate.ss_sp = alternate_stack;
+  alternate.ss_size = sizeof alternate_stack;
+  struct sigaction action {}, previous {};
+  action.sa_handler = on_stack_exhausted;
+  action.sa_flags = SA_ONSTACK;
+  sigemptyset(&action.sa_mask);
+  const bool caught = sigaltstack(&alternate, nullptr) == 0 && sigaction(SIGSEGV, &action, &previous) == 0;
+  touch_stack();
+  if (caught) sigaction(SIGSEGV, &previous, nullptr);
+}
+
 }  // namespace
 
 // ---- platform.h
@@ -219,6 +251,7 @@ void prepare_console() {
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
   std::set_terminate(on_terminate);
+  hold_stack();
 }
 
 standard_input_buffer::int_type standard_input_buffer::underflow() {

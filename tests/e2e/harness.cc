@@ -69,7 +69,11 @@ std::string command_line(const fs::path& dir, const fs::path& work, const run_op
   if (options.memory_limit_kib != 0) {
     program_part += "ulimit -v " + std::to_string(options.memory_limit_kib) + " && ";
   }
+  if (options.file_size_limit_blocks != 0) {
+    program_part += "ulimit -f " + std::to_string(options.file_size_limit_blocks) + " && ";
+  }
   program_part += "exec ";
+  if (!options.wrapper.empty()) program_part += options.wrapper + " ";
   if (options.time_limit != 0) {
     program_part += "timeout -k 2 " + std::to_string(options.time_limit) + " ";
   }
@@ -156,6 +160,8 @@ run_result run_vtcollect(std::string_view input, const run_options& options) {
 
 
 bool has_launcher() { return launcher() != nullptr; }
+
+std::string program_path() { return program(); }
 
 scratch_directory::scratch_directory() : root_(fresh_directory()), work_(root_ / "work") {}
 

@@ -54,12 +54,20 @@ struct run_options {
   std::string stdin_command;
   // The program's address space in KiB (ulimit -v); 0 for no limit.
   std::uintmax_t memory_limit_kib = 0;
+  // The largest file it may write, in blocks of ulimit -f; 0 for no limit.
+  std::uintmax_t file_size_limit_blocks = 0;
+  // A command the program is started under, as a shell words prefix:
+  // "setpriv --reuid=65534 ...", "strace ...".
+  std::string wrapper;
   // Seconds after which the program is killed (timeout(1): status 124 or
   // 137); 0 for no limit.
   int time_limit = 0;
 };
 
 run_result run_vtcollect(std::string_view input, const run_options& options = {});
+
+// The program under test, as run_vtcollect starts it (without a launcher).
+std::string program_path();
 
 // Set when the program runs through a launcher (e.g. wine): signals, memory
 // limits and file-system faults of POSIX then do not reach it as such.
