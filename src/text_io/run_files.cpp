@@ -97,11 +97,11 @@ status run_files::claim_directory() {
   return status::ok();
 }
 
-std::vector<std::string> run_files::tell_leftovers(bool remove) {
+std::vector<std::string> run_files::tell_leftovers(bool claimed_run) {
   std::vector<std::string> lines;
   const std::vector<std::string> names = temporaries_here();
   if (names.empty()) return lines;
-  if (!remove) {
+  if (!claimed_run) {
     // Only looked at: while another run holds the directory, the
     // temporaries are that run's own.
     directory_lock probe;
@@ -112,13 +112,10 @@ std::vector<std::string> run_files::tell_leftovers(bool remove) {
     const std::string left = "vtcollect: " + name + " was left by a run that was cut off";
     if (!owned_by_runner(name)) {
       lines.push_back(left + "; it belongs to another account and stays");
-    } else if (!remove) {
-      lines.push_back(left + "; a run removes it");
-    } else if (const int e = remove_file(name); e != 0) {
-      lines.push_back(left + "; it cannot be removed: " + std::strerror(e));
-    } else {
-      lines.push_back(left + "; removed");
+      continue;
     }
+    lines.push_back(left + "; a run that ends normally removes it");
+    if (claimed_run) leftovers_.push_back(name);
   }
   lines.push_back("vtcollect: the files in " + here() + " may come from two runs");
   return lines;
@@ -166,6 +163,11 @@ commit_outcome run_files::commit() {
   }
   const std::size_t renamed = commit_replacements(pending_);
   outcome.changed = renamed > 0;
+  if (renamed == pending_.size()) {
+    // The run's own set is in place: what a cut-off run left can go.
+    for (const std::string& name : leftovers_) (void)remove_file(name);
+    leftovers_.clear();
+  }
   if (renamed < pending_.size()) {
     // The target changed between the look and the rename: the files
     // renamed before it stay, and the run says which.

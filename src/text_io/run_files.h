@@ -54,10 +54,11 @@ class run_files {
   bool claimed() const { return claimed_; }
 
   // Temporaries that a run cut off left in the directory, told in lines for
-  // standard error. A claimed run removes those of its own account; a dry
-  // run (`remove` false) only names them, and says nothing while another run
-  // is working here, whose temporaries they are.
-  std::vector<std::string> tell_leftovers(bool remove);
+  // standard error. A claimed run removes those of its own account once its
+  // files are in place (a run that ends short changes nothing); a dry run
+  // only names them, and says nothing while another run is working here,
+  // whose temporaries they are.
+  std::vector<std::string> tell_leftovers(bool claimed_run);
 
   // Creates the temporary for `target` after looking at the target; a
   // diagnostic naming the target when either cannot be done.
@@ -75,6 +76,7 @@ class run_files {
  private:
   bool claimed_ = false;
   std::vector<replacement> pending_;
+  std::vector<std::string> leftovers_;  // removed by a complete commit
   directory_lock lock_;
 };
 

@@ -175,40 +175,51 @@ TEST(AllOrNothing, MemoryRunsOutAnywhere) {
 }
 
 // The temporaries a run that was cut off outright left (a file of an earlier
-// version's fixed name among them): named by a dry run, which changes
-// nothing, then named and removed by a run, which ends normally.
+// version's fixed name among them): named by a dry run and by a run that
+// ends short, which change nothing, then named by a run that ends normally,
+// which removes them once its own files are in place.
 TEST(AllOrNothing, LeftoversOfARunCutOffAreToldAndRemoved) {
   e2e::scratch_directory dir;
   e2e::place_earlier_run(dir.work());
-  const std::map<std::string, std::string> leftovers = {
-      {"TK_input.vtcollect-tmp", "older version\r\n"},
-      {"nkcd.cmd.vtcollect-Ab12Cd", "cut\r\n"},
-  };
-  dir.place(leftovers);
+  dir.place({{"TK_input.vtcollect-tmp", "older version\r\n"},
+             {"nkcd.cmd.vtcollect-Ab12Cd", "cut\r\n"}});
   const std::map<std::string, std::string> before = dir.files();
-  const std::string here = fs::canonical(dir.work()).string();
-  const std::string may_be_mixed = "vtcollect: the files in " + here + " may come from two runs\r\n";
+  const std::string told =
+      "vtcollect: TK_input.vtcollect-tmp was left by a run that was cut off; a run that ends "
+      "normally removes it\r\n"
+      "vtcollect: nkcd.cmd.vtcollect-Ab12Cd was left by a run that was cut off; a run that ends "
+      "normally removes it\r\n"
+      "vtcollect: the files in " + fs::canonical(dir.work()).string() + " may come from two runs\r\n";
 
-  e2e::live_run dry(dir.work(), {"--dry-run"});
-  dry.type(omega_answers);
-  dry.end_input();
-  const e2e::live_run::ending d = dry.wait();
-  EXPECT_EQ(d.exit_code, 0);
-  EXPECT_EQ(d.err,
-            "vtcollect: TK_input.vtcollect-tmp was left by a run that was cut off; a run removes it\r\n"
-            "vtcollect: nkcd.cmd.vtcollect-Ab12Cd was left by a run that was cut off; a run removes it\r\n" +
-                may_be_mixed);
-  EXPECT_TRUE(dir.files() == before);
+  struct attempt {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::string input;
+    int status;
+    std::string err_after;  // after what is told
+  };
+  const std::string cut = omega_answers.substr(0, omega_answers.find("y\n"));
+  const attempt attempts[] = {
+      {"a dry run", {"--dry-run"}, omega_answers, 0, ""},
+      {"a run that ends short", {}, cut, 12, ""},
+  };
+  for (const attempt& a : attempts) {
+    SCOPED_TRACE(a.what);
+    e2e::live_run run(dir.work(), a.arguments);
+    run.type(a.input);
+    run.end_input();
+    const e2e::live_run::ending e = run.wait();
+    EXPECT_EQ(e.exit_code, a.status);
+    EXPECT_TRUE(e.err.starts_with(told)) << e.err;
+    EXPECT_TRUE(dir.files() == before);
+  }
 
   e2e::live_run run(dir.work());
   run.type(omega_answers);
   run.end_input();
   const e2e::live_run::ending e = run.wait();
   EXPECT_EQ(e.exit_code, 0);
-  EXPECT_EQ(e.err,
-            "vtcollect: TK_input.vtcollect-tmp was left by a run that was cut off; removed\r\n"
-            "vtcollect: nkcd.cmd.vtcollect-Ab12Cd was left by a run that was cut off; removed\r\n" +
-                may_be_mixed);
+  EXPECT_EQ(e.err, told);
   EXPECT_EQ(e.out, reference(omega_answers).out);
   std::map<std::string, std::string> complete = reference(e2e::phichi_answers).files;
   for (const auto& [name, bytes] : reference(omega_answers).files) complete[name] = bytes;

@@ -2,8 +2,8 @@
 // enters its n-th rename, injected by strace) leaves the names it had not
 // reached as they were and their temporaries beside them: every file is
 // whole, but the set may come from two runs. The next dry run names the
-// temporaries and changes nothing; the next run names and removes them, and
-// puts its own complete set in place.
+// temporaries and changes nothing; the next run names them, puts its own
+// complete set in place and then removes them.
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
@@ -87,10 +87,10 @@ TEST(CutOffCommit, KilledAtEachRenameThenToldAndMended) {
 
     const std::string mixed =
         "vtcollect: the files in " + fs::canonical(dir.work()).string() + " may come from two runs\r\n";
-    std::string named, removed;
+    std::string named;
     for (const std::string& t : temporaries) {
-      named += "vtcollect: " + t + " was left by a run that was cut off; a run removes it\r\n";
-      removed += "vtcollect: " + t + " was left by a run that was cut off; removed\r\n";
+      named += "vtcollect: " + t +
+               " was left by a run that was cut off; a run that ends normally removes it\r\n";
     }
     const e2e::live_run::ending dry = run_in(dir, {"--dry-run"});
     EXPECT_EQ(dry.exit_code, 0);
@@ -99,7 +99,7 @@ TEST(CutOffCommit, KilledAtEachRenameThenToldAndMended) {
 
     const e2e::live_run::ending mended = run_in(dir, {});
     EXPECT_EQ(mended.exit_code, 0);
-    EXPECT_EQ(mended.err, removed + mixed);
+    EXPECT_EQ(mended.err, named + mixed);
     EXPECT_TRUE(dir.files() == complete);
   }
 }
