@@ -115,6 +115,52 @@ TEST_F(RunFilesTest, CommitReportsAFileThatCannotBePutInPlace) {
   EXPECT_EQ(read_file("nkcd.cmd"), "an older run\r\n");
 }
 
+// The temporaries a cut-off run left are told when a run starts, and go
+// only with a commit that put every file of the run in place: a run that
+// ends short, or whose commit is refused, leaves them.
+TEST_F(RunFilesTest, LeftoversGoOnlyWithACompleteCommit) {
+  const std::set<std::string> leftovers = {"TK_input.vtcollect-tmp", "nkcd.cmd.vtcollect-Zz9Yy8"};
+  for (const std::string& name : leftovers) std::ofstream(name) << "left";
+  const std::string here = fs::current_path().string();
+  struct ending {
+    const char* what;
+    bool commit;
+    bool blocked;  // a directory taken the place of TK_HTML.buf meanwhile
+    bool removed;
+  };
+  const ending endings[] = {
+      {"a run that ends short", false, false, false},
+      {"a commit refused", true, true, false},
+      {"a complete commit", true, false, true},
+  };
+  for (const ending& e : endings) {
+    SCOPED_TRACE(e.what);
+    run_files run;
+    ASSERT_TRUE(run.claim_directory().is_ok());
+    EXPECT_EQ(run.tell_leftovers(true),
+              (std::vector<std::string>{
+                  "vtcollect: TK_input.vtcollect-tmp was left by a run that was cut off; a run "
+                  "that ends normally removes it",
+                  "vtcollect: nkcd.cmd.vtcollect-Zz9Yy8 was left by a run that was cut off; a run "
+                  "that ends normally removes it",
+                  "vtcollect: the files in " + here + " may come from two runs"}));
+    output_file list(run);
+    ASSERT_TRUE(list.open("TK_HTML.buf").is_ok());
+    ASSERT_TRUE(list.close().is_ok());
+    if (e.blocked) fs::create_directory("TK_HTML.buf");
+    if (e.commit) {
+      EXPECT_EQ(run.commit().failures.empty(), !e.blocked);
+    } else {
+      run.abandon();
+    }
+    if (e.blocked) fs::remove("TK_HTML.buf");
+    std::set<std::string> expected = {"nkcd.cmd"};
+    if (!e.removed) expected.insert(leftovers.begin(), leftovers.end());
+    if (e.commit && !e.blocked) expected.insert("TK_HTML.buf");
+    EXPECT_EQ(names_here(), expected);
+  }
+}
+
 TEST_F(RunFilesTest, SecondRunInTheDirectoryIsRefused) {
   run_files first;
   ASSERT_TRUE(first.claim_directory().is_ok());
