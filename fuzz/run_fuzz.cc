@@ -3,8 +3,9 @@
 // with a normal end or an input error (status 0, 4, 8 or 12) and leave
 // well-formed files; a dry run of the same input must end alike and leave the
 // directory as it was; batch answers must be refused (status 3, one line,
-// no file) or give exactly the files of the plain run. Anything else aborts,
-// so that libFuzzer keeps the input.
+// no file) or give exactly the files of the plain run; and every TK_input of
+// a normal end must read back as an answer record. Anything else aborts, so
+// that libFuzzer keeps the input.
 #include <unistd.h>
 
 #include <cstddef>
@@ -21,6 +22,8 @@
 #include <string_view>
 #include <vector>
 
+#include "companion_files/input_file_reader.h"
+#include "companion_files/repeated_answers.h"
 #include "run/run_sequence.h"
 
 namespace fs = std::filesystem;
@@ -207,6 +210,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const int code = run(input, {}, err);
   check_diagnostic(code, err);
   check_files(code);
+
+  // Whatever a run recorded, --answers-from takes, in the dialogue's order.
+  if (code == 0) {
+    const vtcollect::input_file_reading reading = vtcollect::read_input_file(slurp("TK_input"));
+    if (!reading.ok()) {
+      fail("a TK_input of a run is refused", std::to_string(reading.fault_record) + ": " +
+                                                 reading.problem);
+    }
+    const std::size_t lines = vtcollect::repeat_answers(reading.answers).lines.size();
+    if (lines < 12 || lines > 16) fail("repeated answers of a wrong count", std::to_string(lines));
+  }
 
   // A dry run beside the files of the plain run: the same end, no change.
   const snapshot plain = files_here();

@@ -19,26 +19,25 @@ std::string_view yes_no(std::int32_t flag) { return flag != 0 ? "y" : "n"; }
 
 status create_input_file(const kappa_ccd_module& m, session& s) {
   output_file& f = s.files.tk_input;
+  const auto& comment = input_file_comments;
   RETURN_IF_ERROR(f.open("TK_input"));
-  f.write_record(record({text(m.experiment_label, 16), "! experiment label"}));
-  f.write_record(real_answer(m.t_initial, "! initial temperature (90-370 K)"));
-  f.write_record(real_answer(m.t_final, "! final temperature (90-370 K)"));
-  f.write_record(real_answer(m.t_step, "! temperature step"));
-  f.write_record(real_answer(m.ramp_speed, "! temperature ramp speed (1-360 K/h)"));
-  f.write_record(character_answer(integer(m.omega_scans != 0 ? 1 : 2, 1),
-                                  "! scan type (1: omega / 2: phichi)"));
-  f.write_record(real_answer(m.detector_distance, "! crystal-detector distance (25-165 mm)"));
-  f.write_record(real_answer(m.frame_width, "! frame width (deg.)"));
-  f.write_record(real_answer(m.scan_width, "! total scan width (deg.)"));
-  f.write_record(real_answer(m.time_per_frame, "! time per frame (1-120 sec.)"));
-  f.write_record(real_answer(m.t_ending, "! ending temperature (90-370 K)"));
-  f.write_record(character_answer(yes_no(m.shutdown_temperature), "! shutdown temperature controler"));
-  f.write_record(character_answer(yes_no(m.execute_scans), "! execute scans"));
-  f.write_record(character_answer(integer(m.cell_method, 1),
-                                  "! unit cell determination (0: no / 1: denzo / 2:rotindex)"));
-  f.write_record(character_answer(yes_no(m.continue_process), "! continue data process"));
+  f.write_record(record({text(m.experiment_label, 16), comment[0]}));
+  f.write_record(real_answer(m.t_initial, comment[1]));
+  f.write_record(real_answer(m.t_final, comment[2]));
+  f.write_record(real_answer(m.t_step, comment[3]));
+  f.write_record(real_answer(m.ramp_speed, comment[4]));
+  f.write_record(character_answer(integer(m.omega_scans != 0 ? 1 : 2, 1), comment[5]));
+  f.write_record(real_answer(m.detector_distance, comment[6]));
+  f.write_record(real_answer(m.frame_width, comment[7]));
+  f.write_record(real_answer(m.scan_width, comment[8]));
+  f.write_record(real_answer(m.time_per_frame, comment[9]));
+  f.write_record(real_answer(m.t_ending, comment[10]));
+  f.write_record(character_answer(yes_no(m.shutdown_temperature), comment[11]));
+  f.write_record(character_answer(yes_no(m.execute_scans), comment[12]));
+  f.write_record(character_answer(integer(m.cell_method, 1), comment[13]));
+  f.write_record(character_answer(yes_no(m.continue_process), comment[14]));
   // A space group never asked still holds its 16 code-0 characters.
-  f.write_record(record({text(m.space_group), "! space group (ex: P2)x"}));
+  f.write_record(record({text(m.space_group), comment[15]}));
   return f.close();
 }
 

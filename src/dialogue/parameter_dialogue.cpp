@@ -37,7 +37,9 @@ status ask_label(kappa_ccd_module& m, session& s) {
   RETURN_IF_ERROR(read_text(s.con, label, assigned, "the experiment label"));
   if (assigned) {
     m.experiment_label.assign(label);
-    s.typed_label_length = label.size();  // a longer label is cut: the dry run says so
+    // A longer label is cut (the dry run says so); trailing blanks are no loss.
+    const std::size_t last = label.find_last_not_of(' ');
+    s.typed_label_length = last == std::string::npos ? 0 : last + 1;
   }
   // Code-0 characters, left by a comma answer, are not blanks.
   if (m.experiment_label.is_blank()) m.experiment_label.assign("VELKO - Tolvik");

@@ -71,7 +71,8 @@ struct session {
   output_files files;
   run_mode mode;
   fixed_text<8> answer;  // the last yes/no or menu answer, shared by all
-  // Lengths of the texts as typed, before their fields cut them.
+  // Lengths of the texts as typed, without their trailing blanks, before
+  // their fields cut them.
   std::size_t typed_label_length = 0;
   std::size_t typed_space_group_length = 0;
 };

@@ -1,11 +1,15 @@
 #include "plan_report/plan_report.h"
 
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "experiment/acquisition_plan.h"
 #include "experiment/point_temperatures.h"
+#include "experiment/schedule.h"
 #include "text_io/fields.h"
 #include "text_io/run_files.h"
 #include "text_io/shown_text.h"
@@ -13,22 +17,14 @@
 namespace vtcollect {
 namespace {
 
-double d(float x) { return static_cast<double>(x); }
-
-// A real in as many characters as it needs ("-280.00", "6069600").
-std::string number(float x, int decimals) {
-  const std::string field = fixed(x, 16, decimals);
-  std::string_view v = field;
-  v.remove_prefix(v.find_first_not_of(' '));
-  if (decimals == 0 && !v.empty() && v.back() == '.') v.remove_suffix(1);
-  return std::string(v);
-}
-
 std::string count(std::int64_t n) { return std::to_string(n); }
 
-// Whole seconds, rounded: "600 s".
-std::string seconds_text(double seconds) {
-  return count(static_cast<std::int64_t>(std::floor(seconds + 0.5))) + " s";
+// Seconds as a value: "600", or "22.5" when they are not whole.
+std::string seconds_value(float seconds) {
+  if (std::trunc(seconds) == seconds && std::fabs(seconds) < 1e15f) {
+    return count(static_cast<std::int64_t>(seconds));
+  }
+  return value_text(seconds);
 }
 
 // `label` padded to the column of the colons, then the value.
@@ -42,65 +38,106 @@ bool is_asterisks(std::string_view field) {
   return field.find_first_not_of('*') == std::string::npos;
 }
 
-void points_table(const kappa_ccd_module& m, const std::vector<point_times>& points,
-                  std::vector<std::string>& out) {
-  out.push_back(count(static_cast<std::int64_t>(points.size())) + " temperature points, " +
-                number(m.t_initial, 2) + " K to " + number(m.t_final, 2) + " K every " +
-                number(m.t_step, 2) + " K, ramps at " + number(m.ramp_speed, 2) + " K/h;");
+void points_table(const kappa_ccd_module& m, const schedule& plan, std::vector<std::string>& out) {
+  const std::vector<point_times>& points = plan.points;
+  out.push_back(count(static_cast<std::int64_t>(points.size())) +
+                (points.size() == 1 ? " temperature point, " : " temperature points, ") +
+                value_text(m.t_initial) + " K to " + value_text(m.t_final) + " K every " +
+                value_text(m.t_step) + " K, ramps at " + value_text(m.ramp_speed) + " K/h;");
   out.push_back("each point scans " + count(m.frames_per_scan) + " frames of " +
-                number(m.time_per_frame, 2) + " s, " +
-                seconds_text(d(m.time_per_frame) * m.frames_per_scan) + " in all.");
-  out.push_back("Clock from the start of the experiment (h:mm:ss): the ramps at the chosen");
-  out.push_back("speed, from room temperature (293 K) to the first point and between the");
-  out.push_back("points, and the scans. The waits for the temperature to settle are left out.");
+                value_text(m.time_per_frame) + " s, " +
+                seconds_value(m.time_per_frame * static_cast<float>(m.frames_per_scan)) +
+                " s in all.");
+  out.push_back("Clock from the start of the experiment (h:mm:ss, the seconds begun): the");
+  out.push_back("ramps at the chosen speed, from room temperature (293 K) to the first point,");
+  out.push_back("between the points and to the ending temperature, and the frames. Left out:");
+  out.push_back("the waits for the temperature to settle, the dark frames, the detector");
+  out.push_back("readouts and the moves of the goniometer and the detector.");
   out.push_back("");
   out.push_back("  point  temperature  name   scans start   scans end");
   for (const point_times& p : points) {
     std::string name = short_temperature(p.temperature) + "K";
     name.resize(4, ' ');
-    const std::string start = clock_text(p.scans_start);
-    const std::string end = clock_text(p.scans_end);
+    const std::string start = clock_text(clock_seconds(p.scans_start));
+    const std::string end = clock_text(clock_seconds(p.scans_end));
     out.push_back(record({integer(p.number, 7), blanks(7), fixed(p.temperature, 6, 2), "  ", name,
                           blanks(14 - static_cast<int>(start.size())), start,
                           blanks(12 - static_cast<int>(end.size())), end}));
   }
   out.push_back("");
-  const point_times& last = points.back();
-  const std::string final_text = fixed(m.t_final, 6, 2);
-  if (fixed(last.temperature, 6, 2) == final_text) {
-    out.push_back("The final temperature, " + number(m.t_final, 2) + " K, is the last point.");
+  // The cryostat is sent to the last point as nkcd.cmd writes it, with two
+  // decimals: the final temperature is a point only when it is that value
+  // exactly (100.001 K is none, though the last point shows as 100.00).
+  std::string last = fixed(points.back().temperature, 6, 2);
+  last.erase(0, last.find_first_not_of(' '));
+  if (std::strtof(last.c_str(), nullptr) == m.t_final) {
+    out.push_back("The final temperature, " + value_text(m.t_final) + " K, is the last point.");
   } else {
-    out.push_back("The final temperature, " + number(m.t_final, 2) +
-                  " K, is not a point: the last is point " + count(last.number) + ", at " +
-                  number(last.temperature, 2) + " K.");
+    out.push_back("The final temperature, " + value_text(m.t_final) +
+                  " K, is not a point: the last is point " + count(points.back().number) +
+                  ", at " + last + " K.");
   }
 }
 
-void times(const kappa_ccd_module& m, const std::vector<point_times>& points,
-           std::vector<std::string>& out) {
-  auto both = [](double x) { return clock_text(x) + " (" + seconds_text(x) + ")"; };
-  out.push_back(labelled("Total acquisition time", both(d(m.acquisition_time))));
-  out.push_back(labelled("Total temperature control time", both(d(m.control_time))));
-  const double estimate = d(m.acquisition_time) + d(m.control_time);
+// Every time is cut once from the exact clock and every duration shown is
+// the difference of two shown times, so the sums shown add up.
+void times(const kappa_ccd_module& m, const schedule& plan, std::vector<std::string>& out) {
+  const estimate_clock estimate = shown_estimate(m);
+  // The clock, then the exact seconds that the summary rounds.
+  auto both = [](std::int64_t clock, float exact) {
+    return clock_text(clock) + " (" + seconds_value(exact) + " s)";
+  };
+  out.push_back(labelled("Total acquisition time", both(estimate.acquisition, m.acquisition_time)));
+  out.push_back(
+      labelled("Total temperature control time", both(estimate.control, m.control_time)));
   const experiment_time printed = split_experiment_time(m);
   out.push_back(labelled("Estimate as printed", count(printed.hours) + " h " +
                                                     count(printed.minutes) + " mn (" +
-                                                    clock_text(estimate) + ")"));
+                                                    clock_text(estimate.estimate) + ")"));
 
   // From the last point, or straight from room temperature without one.
-  const double from = points.empty() ? room_temperature : d(points.back().temperature);
-  const std::string from_text = points.empty() ? "293" : number(points.back().temperature, 2);
-  const double to_ending = ramp_seconds(from, d(m.t_ending), d(m.ramp_speed));
-  out.push_back(labelled("Estimate + ramp to the ending " + number(m.t_ending, 2) + " K",
-                         clock_text(estimate + to_ending) + " (from " + from_text + " K: " +
-                             clock_text(to_ending) + ")"));
+  const std::vector<point_times>& points = plan.points;
+  const std::int64_t last_end = points.empty() ? 0 : clock_seconds(points.back().scans_end);
+  const std::int64_t ending = clock_seconds(plan.ending_reached);
+  const std::int64_t to_ending = ending - last_end;
+  const std::string from_text = points.empty() ? "293" : value_text(points.back().temperature);
+  out.push_back(labelled("Estimate + ramp to the ending " + value_text(m.t_ending) + " K",
+                         clock_text(estimate.estimate + to_ending) + " (from " + from_text +
+                             " K: " + clock_text(to_ending) + ")"));
   out.push_back(labelled("Ramp from 293 K to the first point",
-                         points.empty() ? std::string("no point")
-                                        : clock_text(points.front().scans_start) + " (to " +
-                                              number(points.front().temperature, 2) + " K)"));
-  const double end_of_scans = points.empty() ? 0.0 : points.back().scans_end;
-  out.push_back(labelled("From the start to the ending temperature",
-                         clock_text(end_of_scans + to_ending)));
+                         points.empty()
+                             ? std::string("no point")
+                             : clock_text(clock_seconds(points.front().scans_start)) + " (to " +
+                                   value_text(points.front().temperature) + " K)"));
+  out.push_back(labelled("From the start to the ending temperature", clock_text(ending)));
+}
+
+// The choices of the second half of the dialogue, as the script carries
+// them out.
+void options(const kappa_ccd_module& m, std::vector<std::string>& out) {
+  const bool phichi = m.omega_scans == 0;
+  std::string shutdown = "no";
+  if (m.shutdown_temperature != 0) {
+    shutdown = m.execute_scans != 0 ? "yes, after the scans"
+                                    : "no: it would follow the scans, which are not executed";
+  }
+  out.push_back(labelled("Temperature controller shut down", shutdown));
+  out.push_back(labelled("Scans executed by the script",
+                         m.execute_scans != 0 ? "yes" : "no: the script leaves them out"));
+  std::string cells = "none";
+  if (m.index_cells != 0) {
+    cells = phichi ? "with phichi, at every point (phi/chi scans)"
+                   : (m.cell_method == 2 ? "with ROTINDEX, at every point"
+                                         : "with DENZOINDEX, at every point");
+  }
+  out.push_back(labelled("Cell determination", cells));
+  std::string processing = "no";
+  if (phichi) {
+    processing = "not asked for phi/chi scans";
+  } else if (m.continue_process != 0) {
+    processing = "yes, in space group " + shown_text(m.space_group.trimmed());
+  }
+  out.push_back(labelled("Automatic processing", processing));
 }
 
 // Values that the plan summary or the files show as asterisks. The other
@@ -115,14 +152,14 @@ void overflowing_values(const kappa_ccd_module& m, std::vector<std::string>& war
   };
   const shown values[] = {
       {"The total acquisition time", fixed(m.acquisition_time, 6, 0),
-       number(m.acquisition_time, 0) + " s", "the summary, manip.kccd"},
+       seconds_value(m.acquisition_time) + " s", "the summary, manip.kccd"},
       {"The total temperature control time", fixed(m.control_time, 6, 0),
-       number(m.control_time, 0) + " s", "the summary, manip.kccd"},
+       seconds_value(m.control_time) + " s", "the summary, manip.kccd"},
       {"The total number of frames", integer(total_frames(m), 6), count(total_frames(m)),
        "the summary, manip.kccd"},
       {"The hours of the total experiment time", integer(t.hours, 6), count(t.hours),
        "the summary, manip.kccd"},
-      {"The temperature step", fixed(m.t_step, 6, 2), number(m.t_step, 2) + " K",
+      {"The temperature step", fixed(m.t_step, 6, 2), value_text(m.t_step) + " K",
        "manip.kccd, TK_input"},
   };
   for (const shown& v : values) {
@@ -150,10 +187,24 @@ void shared_names(const std::vector<point_times>& points, std::vector<std::strin
                      "K): their files would overwrite each other.");
 }
 
-void warnings(const kappa_ccd_module& m, const session& s, const std::vector<point_times>& points,
+// Lists that this plan does not write but an earlier run left: the
+// result-extraction programs would read them beside this run's files.
+void lists_left(const session& s, std::vector<std::string>& warnings) {
+  const auto all = s.files.all();
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (all[i]->opened()) continue;
+    const std::string name(output_files::names[i]);
+    const existing_file there = look_at(name);
+    if (!there.exists || !there.regular) continue;
+    warnings.push_back("! " + name + " is left from an earlier run: this plan does not write it,");
+    warnings.push_back("  so it would not list the files of this run.");
+  }
+}
+
+void warnings(const kappa_ccd_module& m, const session& s, const schedule& plan,
               std::vector<std::string>& out) {
   std::vector<std::string> w;
-  if (points.empty()) {
+  if (plan.points.empty()) {
     w.push_back("! No temperature point: the step is 0 (a decimal comma is no decimal point:");
     w.push_back("  0,5 reads as 0). nkcd.cmd would only ramp to the ending temperature.");
   }
@@ -169,7 +220,8 @@ void warnings(const kappa_ccd_module& m, const session& s, const std::vector<poi
                 count(static_cast<std::int64_t>(s.typed_space_group_length)) + ").");
   }
   overflowing_values(m, w);
-  shared_names(points, w);
+  shared_names(plan.points, w);
+  lists_left(s, w);
   if (w.empty()) {
     out.push_back("Warnings: none.");
     return;
@@ -213,29 +265,24 @@ void files(const session& s, std::vector<std::string>& out) {
 
 }  // namespace
 
-double ramp_seconds(double from, double to, double speed) {
-  return std::fabs(to - from) * 3600.0 / speed;
-}
-
-std::string clock_text(double seconds) {
-  if (!std::isfinite(seconds) || seconds < 0) return "unknown";
-  const auto total = static_cast<std::int64_t>(std::floor(seconds + 0.5));
+std::string clock_text(std::int64_t seconds) {
+  if (seconds < 0) return "unknown";
   auto two_digits = [](std::int64_t v) { return std::string(v < 10 ? "0" : "") + count(v); };
-  return count(total / 3600) + ":" + two_digits(total / 60 % 60) + ":" + two_digits(total % 60);
+  return count(seconds / 3600) + ":" + two_digits(seconds / 60 % 60) + ":" +
+         two_digits(seconds % 60);
 }
 
-std::vector<point_times> point_schedule(const kappa_ccd_module& m) {
-  std::vector<point_times> points;
-  const double scans = d(m.time_per_frame) * m.frames_per_scan;
-  double clock = 0.0;
-  double previous = room_temperature;
-  for_each_point(m, [&](float t) {
-    clock += ramp_seconds(previous, d(t), d(m.ramp_speed));
-    points.push_back({static_cast<std::int32_t>(points.size() + 1), t, clock, clock + scans});
-    clock += scans;
-    previous = d(t);
-  });
-  return points;
+std::string value_text(float x) {
+  const std::string field = fixed(x, 16, 2);
+  const std::size_t start = field.find_first_not_of(' ');
+  const std::string shown = field.substr(start == std::string::npos ? field.size() : start);
+  if (!shown.empty() && !is_asterisks(shown) && std::strtof(shown.c_str(), nullptr) == x) {
+    return shown;
+  }
+  // The shortest decimals that give back this very value.
+  char chars[64];
+  const auto end = std::to_chars(std::begin(chars), std::end(chars), x, std::chars_format::fixed);
+  return std::string(chars, end.ptr);
 }
 
 existing_file look_at(const std::string& name) {
@@ -255,17 +302,19 @@ existing_file look_at(const std::string& name) {
 }
 
 std::vector<std::string> plan_report(const kappa_ccd_module& m, const session& s) {
-  const std::vector<point_times> points = point_schedule(m);
+  const schedule plan = experiment_schedule(m);
   std::vector<std::string> out = {"--- PLAN (dry run: no file was written) ---", ""};
-  if (points.empty()) {
+  if (plan.points.empty()) {
     out.push_back("No temperature point.");
   } else {
-    points_table(m, points, out);
+    points_table(m, plan, out);
   }
   out.push_back("");
-  times(m, points, out);
+  times(m, plan, out);
   out.push_back("");
-  warnings(m, s, points, out);
+  options(m, out);
+  out.push_back("");
+  warnings(m, s, plan, out);
   out.push_back("");
   files(s, out);
   out.push_back("");

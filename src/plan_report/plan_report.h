@@ -1,7 +1,7 @@
 // The report that ends a dry run: every temperature point with the clock
 // times of its scans, the estimates with the ramps that the plan leaves out,
-// what an operator would not want, and the files a real run would write or
-// leave as an earlier run left them.
+// the options chosen, what an operator would not want, and the files a real
+// run would write or leave as an earlier run left them.
 #pragma once
 
 #include <cstdint>
@@ -14,27 +14,14 @@
 
 namespace vtcollect {
 
-// Where the cryostat starts: room temperature, in K.
-inline constexpr double room_temperature = 293.0;
+// Whole seconds as a clock, h:mm:ss; the hours take as many digits as they
+// need ("1:36:30", "1686:00:00"). A negative count gives "unknown".
+std::string clock_text(std::int64_t seconds);
 
-// Seconds to ramp between two temperatures at `speed` K/h.
-double ramp_seconds(double from, double to, double speed);
-
-// Seconds as a clock, h:mm:ss, rounded to the second; the hours take as many
-// digits as they need ("1:36:30", "1686:00:00").
-std::string clock_text(double seconds);
-
-// One temperature point and when its scans start and end, in seconds from
-// the start of the experiment: the ramp from room temperature to the first
-// point, then each point's scans and the ramp to the next point. The waits
-// for the temperature to settle are not counted.
-struct point_times {
-  std::int32_t number;  // from 1
-  float temperature;    // as every per-point loop computes it
-  double scans_start;
-  double scans_end;
-};
-std::vector<point_times> point_schedule(const kappa_ccd_module& m);
+// A value as its fields show it, with two decimals ("100.00"), unless that
+// is not the value itself: then in as many decimals as it takes ("0.125",
+// "100.001"), and never as asterisks.
+std::string value_text(float x);
 
 // What the directory holds under one of the names a run writes.
 struct existing_file {

@@ -2,8 +2,11 @@
 
 #include <cerrno>
 #include <cstring>
+#include <optional>
+#include <string>
 #include <string_view>
 
+#include "run/answers_from.h"
 #include "run/run_sequence.h"
 #include "text_io/exit_status.h"
 #include "text_io/shown_text.h"
@@ -18,6 +21,7 @@ namespace {
 constexpr std::string_view help_text =
     "Usage: vtcollect [--help | --version]\n"
     "  or:  vtcollect [--dry-run] [--batch] [--]\n"
+    "  or:  vtcollect --answers-from TK_input\n"
     "\n"
     "Prepares a variable-temperature data collection on a KappaCCD diffractometer.\n"
     "The program asks its questions on the console (standard input and output)\n"
@@ -40,8 +44,9 @@ constexpr std::string_view help_text =
     "  --dry-run   ask and show everything as a run does, but create, replace or\n"
     "              remove no file; end with a report of the plan: every temperature\n"
     "              point with the clock times of its scans, the estimates with the\n"
-    "              ramps to the first point and to the ending temperature, warnings,\n"
-    "              and the files that would be written or would stay as they are\n"
+    "              ramps to the first point and to the ending temperature, the\n"
+    "              options chosen, warnings, and the files that would be written or\n"
+    "              would stay as they are\n"
     "  --batch     answers from a file or a pipe, all or nothing: the whole input\n"
     "              (1 MiB at most) is checked before any file is written, and each\n"
     "              answer is shown after its question. Refused, with status 3 and\n"
@@ -52,6 +57,14 @@ constexpr std::string_view help_text =
     "              answer other than y, Y, n or N, a menu choice other than 0, 1\n"
     "              or 2, an answer that is not a number where one is read, the\n"
     "              input ending before the last question, and any line after it\n"
+    "  --answers-from FILE\n"
+    "              print the answers recorded in FILE, the TK_input of an earlier\n"
+    "              run, as an answer file with comments, in the order the dialogue\n"
+    "              asks them; nothing is asked and no file is written. It gives\n"
+    "              the files of that run again, byte for byte when the label had\n"
+    "              at most 16 characters and the values at most two decimals;\n"
+    "              what TK_input cannot give back is said on standard error.\n"
+    "              A file that is no answer record is refused with status 2\n"
     "  --          end of the options; the program takes no operand\n"
     "  --help      print this help and exit\n"
     "  --version   print the version and exit\n"
@@ -60,14 +73,19 @@ constexpr std::string_view help_text =
     "  vtcollect --dry-run                   see the plan first, write nothing\n"
     "  vtcollect --batch < answers           run an answer file, all or nothing\n"
     "  vtcollect --batch --dry-run < answers check an answer file and see its plan\n"
+    "  vtcollect --answers-from TK_input > answers\n"
+    "                                        the same experiment again: edit the\n"
+    "                                        label, then vtcollect < answers\n"
     "\n"
     "Exit status:\n"
     "  0   normal end\n"
     "  1   an output file could not be created or written\n"
     "      (or: another run works in the directory, no file can be created\n"
     "      there, standard input cannot be read, memory ran out, the output\n"
-    "      of --dry-run, --help or --version could not be written)\n"
+    "      of --dry-run, --help or --version could not be written; with\n"
+    "      --answers-from: its file cannot be read, the answers not printed)\n"
     "  2   an unknown command-line argument\n"
+    "      (or: a file given to --answers-from that is no answer record)\n"
     "  3   --batch: an answer refused (nothing was written)\n"
     "  4   an answer holds a character not allowed in a number\n"
     "  8   a number beyond the range of its field, a repeat count missing\n"
@@ -82,6 +100,14 @@ int usage_error(std::string_view argument, bool operand, std::ostream& err) {
   const bool looks_like_option = !operand && argument.size() > 1 && argument[0] == '-';
   err << "vtcollect: " << (looks_like_option ? "unrecognized option '" : "extra operand '")
       << shown_text(argument) << "'\n"
+      << "Try 'vtcollect --help' for more information.\n";
+  err.flush();
+  return to_int(exit_status::usage);
+}
+
+// A usage error of another kind: the message, and where to find help.
+int usage_line(const std::string& message, std::ostream& err) {
+  err << "vtcollect: " << message << "\n"
       << "Try 'vtcollect --help' for more information.\n";
   err.flush();
   return to_int(exit_status::usage);
@@ -108,6 +134,7 @@ int run_program(int argc, char** argv, std::istream& in, std::ostream& out, std:
   std::string_view answer_at_once;  // --help or --version, the first given
   run_mode mode;
   bool options_ended = false;
+  std::optional<std::string> answers_from;
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
     if (options_ended) return usage_error(a, true, err);
@@ -119,12 +146,31 @@ int run_program(int argc, char** argv, std::istream& in, std::ostream& out, std:
       mode.dry_run = true;
     } else if (a == "--batch") {
       mode.batch = true;
+    } else if (a == "--answers-from" || a.starts_with("--answers-from=")) {
+      if (answers_from) return usage_line("option '--answers-from' given twice", err);
+      if (a.size() > 14) {
+        answers_from = std::string(a.substr(15));
+      } else if (i + 1 < argc) {
+        answers_from = argv[++i];
+      } else {
+        return usage_line("option '--answers-from' requires an argument", err);
+      }
     } else {
       return usage_error(a, false, err);
     }
   }
   if (answer_at_once == "--help") return print(help_text, out, err);
   if (answer_at_once == "--version") return print(version_line, out, err);
+  if (answers_from) {
+    // It prints answers instead of asking them: a mode of the dialogue has
+    // nothing to act on.
+    if (mode.dry_run || mode.batch) {
+      return usage_line(std::string("option '--answers-from' runs no dialogue: it takes no '") +
+                            (mode.dry_run ? "--dry-run" : "--batch") + "'",
+                        err);
+    }
+    return to_int(print_answers_from(*answers_from, out, err));
+  }
   return to_int(run(in, out, err, mode));
 }
 

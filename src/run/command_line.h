@@ -1,6 +1,7 @@
-// The command line: --help and --version answer at once; otherwise the
-// dialogue runs, in the mode that --dry-run and --batch choose. Everything
-// main() does apart from preparing the console.
+// The command line: --help and --version answer at once; --answers-from
+// prints the answers of a recorded run; otherwise the dialogue runs, in the
+// mode that --dry-run and --batch choose. Everything main() does apart from
+// preparing the console.
 #pragma once
 
 #include <istream>
@@ -13,7 +14,8 @@ namespace vtcollect {
 // `err`; these three are lines ended by LF alone, as command-line tools
 // write them. Options come in any order; "--" ends them. Any other argument,
 // and any after "--", is a usage error (status 2), shown escaped and cut:
-// nothing is asked and no file is written.
+// nothing is asked and no file is written. --answers-from FILE (or
+// --answers-from=FILE) takes no --dry-run nor --batch beside it.
 int run_program(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err);
 
 }  // namespace vtcollect

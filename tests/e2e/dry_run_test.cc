@@ -128,6 +128,13 @@ TEST(DryRun, LeavesTheDirectoryByteIdenticalAndNamesTheListsItWouldLeave) {
     EXPECT_TRUE(holds(report, {expected})) << expected << "\nin\n" << listing(report);
   }
   for (const std::string& line : report) EXPECT_EQ(line.find("notes.txt"), std::string::npos);
+  // The list of the earlier phi/chi run would sit beside this run's files.
+  EXPECT_TRUE(holds(report, {"Warnings:",
+                             "  ! TK_dirax_out.buf is left from an earlier run: this plan does not "
+                             "write it,",
+                             "    so it would not list the files of this run.",
+                             ""}))
+      << listing(report);
 }
 
 // The other way round: the omega lists of an earlier run stay beside a
@@ -143,6 +150,13 @@ TEST(DryRun, NamesOmegaListsLeftBesideAPhiChiPlan) {
   const std::vector<std::string> report = report_of(r.out);
   EXPECT_TRUE(holds(report, {"  TK_denzo_x.buf       stays as it is; first line: ! TITLE: \\x1b[31mred",
                              "  TK_denzo_out.buf     stays as it is; its first line is empty"}))
+      << listing(report);
+  EXPECT_TRUE(holds(report, {"  ! TK_denzo_x.buf is left from an earlier run: this plan does not "
+                             "write it,",
+                             "    so it would not list the files of this run.",
+                             "  ! TK_denzo_out.buf is left from an earlier run: this plan does not "
+                             "write it,",
+                             "    so it would not list the files of this run."}))
       << listing(report);
   const std::string in_the_way = "but in the way: something that is not a file";
   bool found = false;
@@ -242,6 +256,7 @@ TEST(DryRun, ReportAgreesWithTheFilesOfARealRun) {
 // from 1:36:30 + (k - 1) * 20 min for 10 min. The last point, 300 K, ends at
 // 5:06:30; 7 K down to 293 K take 210 s, 5:10:00 in all. The estimate is
 // 6600 s of frames and 6000 s of ramps, 3 h 30 mn; with the 210 s, 3:33:30.
+// Every time is whole, so nothing is cut.
 TEST(DryRun, ReportOfTheReadmeExampleWorkedOutByHand) {
   const std::string answers = example("omega_100_300K.answers");
   const e2e::run_result dry = e2e::run_vtcollect(answers, dry_run());
@@ -254,9 +269,11 @@ TEST(DryRun, ReportOfTheReadmeExampleWorkedOutByHand) {
       "",
       "11 temperature points, 100.00 K to 300.00 K every 20.00 K, ramps at 120.00 K/h;",
       "each point scans 30 frames of 20.00 s, 600 s in all.",
-      "Clock from the start of the experiment (h:mm:ss): the ramps at the chosen",
-      "speed, from room temperature (293 K) to the first point and between the",
-      "points, and the scans. The waits for the temperature to settle are left out.",
+      "Clock from the start of the experiment (h:mm:ss, the seconds begun): the",
+      "ramps at the chosen speed, from room temperature (293 K) to the first point,",
+      "between the points and to the ending temperature, and the frames. Left out:",
+      "the waits for the temperature to settle, the dark frames, the detector",
+      "readouts and the moves of the goniometer and the detector.",
       "",
       "  point  temperature  name   scans start   scans end",
   };
@@ -282,6 +299,12 @@ TEST(DryRun, ReportOfTheReadmeExampleWorkedOutByHand) {
       "Estimate + ramp to the ending 293.00 K  : 3:33:30 (from 300.00 K: 0:03:30)",
       "Ramp from 293 K to the first point      : 1:36:30 (to 100.00 K)",
       "From the start to the ending temperature: 5:10:00",
+      "",
+      // Shutdown, execution, DENZOINDEX, processing in P21/c.
+      "Temperature controller shut down        : yes, after the scans",
+      "Scans executed by the script            : yes",
+      "Cell determination                      : with DENZOINDEX, at every point",
+      "Automatic processing                    : yes, in space group P21/c",
       "",
       "Warnings: none.",
       "",
@@ -334,6 +357,11 @@ TEST(DryRun, WarnsOfWhatAnOperatorWouldNotWant) {
        {"  ! The total acquisition time, 6069600 s, shows as ****** (the summary, manip.kccd).",
         "  ! The total temperature control time, 1008000 s, shows as ****** (the summary, "
         "manip.kccd)."}},
+      // A step as wide as 1e20 K gives the one point of 150 K; the warning
+      // shows the value itself (1e20 in single precision), not asterisks.
+      {e2e::answers({"x", "150", "150", "1e20", "60", "2", "40", "20", "293", "n", "n", "0"}),
+       {"  ! The temperature step, 100000002004087734272 K, shows as ****** (manip.kccd, "
+        "TK_input)."}},
       // 100, 100.3, 100.6, 100.9: four points named 100K.
       {e2e::answers({"x", "100", "101", "0.3", "60", "2", "40", "20", "293", "n", "n", "0"}),
        {"  ! 3 points get the file names of the point before (first: points 1 and 2,",
@@ -349,6 +377,23 @@ TEST(DryRun, WarnsOfWhatAnOperatorWouldNotWant) {
     block.push_back("");
     EXPECT_TRUE(holds(report_of(r.out), block)) << listing(report_of(r.out));
   }
+}
+
+// Blanks after a label are no part of it: a field of 64 that drops only
+// blanks has cut nothing.
+TEST(DryRun, LabelCutOnlyWhenMoreThanBlanksWent) {
+  const std::string sixty_four(64, 'L');
+  const e2e::run_result kept = e2e::run_vtcollect(
+      e2e::answers({"'" + sixty_four + "      '", "150", "150", "1", "60", "2", "40", "20", "293",
+                    "n", "n", "0"}),
+      dry_run());
+  EXPECT_TRUE(holds(report_of(kept.out), {"Warnings: none."})) << listing(report_of(kept.out));
+  const e2e::run_result cut = e2e::run_vtcollect(
+      e2e::answers({"'" + sixty_four + " x    '", "150", "150", "1", "60", "2", "40", "20", "293",
+                    "n", "n", "0"}),
+      dry_run());
+  EXPECT_TRUE(holds(report_of(cut.out), {"  ! The label was cut to 64 characters (typed: 66)."}))
+      << listing(report_of(cut.out));
 }
 
 TEST(DryRun, NoPointGivesNoTableAndTheRampFromRoomTemperature) {
@@ -368,6 +413,91 @@ TEST(DryRun, NoPointGivesNoTableAndTheRampFromRoomTemperature) {
                                 "From the start to the ending temperature: 1:00:00",
                             }))
       << listing(report);
+}
+
+// A ramp of 193 K at 11 K/h takes 694800 / 11 = 63163.64 s, so no time of
+// this one-point run is whole. First point: 63163.64 s, 17:32:43 on the
+// clock; its 30 frames of 20 s end at 63763.64 s, 17:42:43; the ramp back to
+// 293 K ends at 126927.27 s, 35:15:27. The ramp shown is what lies between
+// the shown times, 17:32:44, so that 17:42:43 + 17:32:44 is 35:15:27 (each
+// rounded on its own, 17:42:44 + 17:32:44 would miss 35:15:27 by a second).
+// The estimate, 600 s of frames and no ramp, plus that ramp: 17:42:44.
+TEST(DryRun, TimesAddUpWorkedOutByHand) {
+  const e2e::run_result r = e2e::run_vtcollect(
+      e2e::answers({"x", "100", "100", "1", "11", "1", "40", "1", "30", "20", "293", "n", "n",
+                    "0", "n"}),
+      dry_run());
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::vector<std::string> report = report_of(r.out);
+  EXPECT_TRUE(holds(report, {
+      "1 temperature point, 100.00 K to 100.00 K every 1.00 K, ramps at 11.00 K/h;",
+      "each point scans 30 frames of 20.00 s, 600 s in all.",
+  })) << listing(report);
+  EXPECT_TRUE(holds(report, {
+      "  point  temperature  name   scans start   scans end",
+      "      1       100.00  100K      17:32:43    17:42:43",
+      "",
+      "The final temperature, 100.00 K, is the last point.",
+      "",
+      "Total acquisition time                  : 0:10:00 (600 s)",
+      "Total temperature control time          : 0:00:00 (0 s)",
+      "Estimate as printed                     : 0 h 10 mn (0:10:00)",
+      "Estimate + ramp to the ending 293.00 K  : 17:42:44 (from 100.00 K: 17:32:44)",
+      "Ramp from 293 K to the first point      : 17:32:43 (to 100.00 K)",
+      "From the start to the ending temperature: 35:15:27",
+  })) << listing(report);
+}
+
+// What the report says of values and choices, each worked out by hand.
+TEST(DryRun, ReportSaysWhatIsTrue) {
+  struct report_case {
+    const char* what;
+    std::string answers;
+    std::vector<std::string> block;
+  };
+  const report_case cases[] = {
+      // 121 frames of 29.75 s: 3599.75 s, which the summary prints as 0 h 59
+      // mn; the clock shows the seconds begun, 59:59, never a rounded 1:00:00.
+      {"a clock that agrees with the printed estimate",
+       e2e::answers({"x", "150", "150", "1", "60", "1", "40", "0.5", "60.5", "29.75", "150", "n",
+                     "n", "0", "n"}),
+       {"Total acquisition time                  : 0:59:59 (3599.75 s)",
+        "Total temperature control time          : 0:00:00 (0 s)",
+        "Estimate as printed                     : 0 h 59 mn (0:59:59)"}},
+      // 100 to 101 by 0.125 K: the step is shown whole, not as 0.13.
+      {"a step of more than two decimals",
+       e2e::answers({"x", "100", "101", "0.125", "60", "2", "40", "20", "293", "n", "n", "0"}),
+       {"9 temperature points, 100.00 K to 101.00 K every 0.125 K, ramps at 60.00 K/h;"}},
+      // 100.001 K is no point: the one point is at 100 K.
+      {"a final temperature that is no point",
+       e2e::answers({"x", "100", "100.001", "1", "60", "2", "40", "20", "293", "n", "n", "0"}),
+       {"The final temperature, 100.001 K, is not a point: the last is point 1, at 100.00 K."}},
+      {"shutdown without execution, ROTINDEX, no processing",
+       e2e::answers({"x", "100", "120", "20", "60", "1", "40", "1", "30", "20", "293", "y", "n",
+                     "2", "n"}),
+       {"Temperature controller shut down        : no: it would follow the scans, which are "
+        "not executed",
+        "Scans executed by the script            : no: the script leaves them out",
+        "Cell determination                      : with ROTINDEX, at every point",
+        "Automatic processing                    : no"}},
+      {"phi/chi scans",
+       e2e::answers({"x", "100", "120", "20", "60", "2", "40", "20", "293", "n", "y", "1"}),
+       {"Temperature controller shut down        : no",
+        "Scans executed by the script            : yes",
+        "Cell determination                      : with phichi, at every point (phi/chi scans)",
+        "Automatic processing                    : not asked for phi/chi scans"}},
+      {"no indexation, a space group with blanks",
+       e2e::answers({"x", "100", "120", "20", "60", "1", "40", "1", "30", "20", "293", "n", "y",
+                     "0", "y", " P 21 21 21"}),
+       {"Cell determination                      : none",
+        "Automatic processing                    : yes, in space group  P 21 21 21"}},
+  };
+  for (const report_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const e2e::run_result r = e2e::run_vtcollect(c.answers, dry_run());
+    ASSERT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_TRUE(holds(report_of(r.out), c.block)) << listing(report_of(r.out));
+  }
 }
 
 // An answer that cannot be read ends a dry run as it ends a run: with the

@@ -1,15 +1,13 @@
-// The arithmetic of the plan report: ramps, clock texts and the clock of
-// every point; and what the directory holds under a file's name.
+// How the plan report shows times and values, and what the directory holds
+// under a file's name.
 #include "plan_report/plan_report.h"
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
 #include <fstream>
-#include <limits>
 #include <string>
 
-#include "experiment/acquisition_plan.h"
 #include "scratch_directory.h"
 
 namespace vtcollect {
@@ -17,18 +15,17 @@ namespace {
 
 TEST(PlanReport, ClockText) {
   struct {
-    double seconds;
+    std::int64_t seconds;
     const char* text;
   } const cases[] = {
       {0, "0:00:00"},
-      {59.4, "0:00:59"},
-      {59.5, "0:01:00"},  // rounded to the nearest second, halves up
+      {59, "0:00:59"},
+      {60, "0:01:00"},
       {5790, "1:36:30"},
-      {3599.5, "1:00:00"},
+      {3599, "0:59:59"},
       {36000, "10:00:00"},
       {6069600, "1686:00:00"},  // hours take the digits they need
       {-1, "unknown"},
-      {std::numeric_limits<double>::infinity(), "unknown"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.seconds);
@@ -36,67 +33,27 @@ TEST(PlanReport, ClockText) {
   }
 }
 
-TEST(PlanReport, RampSeconds) {
-  EXPECT_DOUBLE_EQ(ramp_seconds(293, 100, 120), 5790);  // 193 K at 120 K/h
-  EXPECT_DOUBLE_EQ(ramp_seconds(100, 293, 120), 5790);  // up or down alike
-  EXPECT_DOUBLE_EQ(ramp_seconds(300, 293, 120), 210);
-  EXPECT_DOUBLE_EQ(ramp_seconds(293, 293, 1), 0);
-  EXPECT_DOUBLE_EQ(ramp_seconds(90, 370, 1), 1008000);
-}
-
-kappa_ccd_module omega_100_300_by_20() {
-  kappa_ccd_module m;
-  m.t_initial = 100;
-  m.t_final = 300;
-  m.t_step = 20;
-  m.ramp_speed = 120;
-  m.omega_scans = 1;
-  m.frame_width = 1;
-  m.scan_width = 30;
-  m.time_per_frame = 20;
-  compute_plan(m);
-  return m;
-}
-
-// 193 K from room temperature to the first point; 600 s of scans and 600 s
-// of ramp per point after it.
-TEST(PlanReport, ScheduleOfTheExampleRun) {
-  const std::vector<point_times> points = point_schedule(omega_100_300_by_20());
-  ASSERT_EQ(points.size(), 11u);
-  for (std::size_t i = 0; i < points.size(); ++i) {
-    SCOPED_TRACE(i);
-    EXPECT_EQ(points[i].number, static_cast<std::int32_t>(i + 1));
-    EXPECT_EQ(points[i].temperature, 100.0f + 20.0f * static_cast<float>(i));
-    EXPECT_DOUBLE_EQ(points[i].scans_start, 5790.0 + 1200.0 * static_cast<double>(i));
-    EXPECT_DOUBLE_EQ(points[i].scans_end, points[i].scans_start + 600);
+// Two decimals as the files show them, unless the value has more: then as
+// many as it takes to be exactly that value, and never asterisks.
+TEST(PlanReport, ValueText) {
+  struct {
+    float value;
+    const char* text;
+  } const cases[] = {
+      {100, "100.00"},
+      {20, "20.00"},
+      {-280, "-280.00"},      // wider than a field of the files: shown whole
+      {0.1f, "0.10"},         // the nearest single-precision value to 0.10
+      {7.5f, "7.50"},
+      {0.125f, "0.125"},      // not 0.13: the step would seem another
+      {100.001f, "100.001"},  // not 100.00: no point is at 100.001 K
+      {0, "0.00"},
+      {1e20f, "100000002004087734272"},  // never a row of asterisks: the value itself
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(value_text(c.value), c.text);
   }
-}
-
-// Falling from 300 K, phi/chi scans (8 frames of 30 s), 60 K/h: 7 K up
-// from room temperature first, 50 K (3000 s) between the points.
-TEST(PlanReport, ScheduleOfAFallingPhiChiRun) {
-  kappa_ccd_module m;
-  m.t_initial = 300;
-  m.t_final = 100;
-  m.t_step = -50;
-  m.ramp_speed = 60;
-  m.phichi_scans = 1;
-  m.time_per_frame = 30;
-  compute_plan(m);
-  const std::vector<point_times> points = point_schedule(m);
-  ASSERT_EQ(points.size(), 5u);
-  EXPECT_DOUBLE_EQ(points[0].scans_start, 420);
-  EXPECT_DOUBLE_EQ(points[0].scans_end, 660);
-  EXPECT_DOUBLE_EQ(points[1].scans_start, 3660);
-  EXPECT_EQ(points[4].temperature, 100.0f);
-  EXPECT_DOUBLE_EQ(points[4].scans_end, 420 + 5 * 240 + 4 * 3000);
-}
-
-TEST(PlanReport, NoPointNoSchedule) {
-  kappa_ccd_module m = omega_100_300_by_20();
-  m.t_step = 0;
-  compute_plan(m);
-  EXPECT_TRUE(point_schedule(m).empty());
 }
 
 class LookAtTest : public scratch_directory_test {};

@@ -1,0 +1,47 @@
+#include "experiment/schedule.h"
+
+#include <cmath>
+
+#include "experiment/point_temperatures.h"
+
+namespace vtcollect {
+namespace {
+
+double d(float x) { return static_cast<double>(x); }
+
+// Sums of many ramps may fall a hair short of the whole second they make.
+constexpr double arithmetic_noise = 1e-3;
+
+}  // namespace
+
+double ramp_seconds(double from, double to, double speed) {
+  return std::fabs(to - from) * 3600.0 / speed;
+}
+
+std::int64_t clock_seconds(double exact) {
+  if (!std::isfinite(exact) || exact < 0 || exact >= 9.2e18) return -1;
+  return static_cast<std::int64_t>(std::floor(exact + arithmetic_noise));
+}
+
+schedule experiment_schedule(const kappa_ccd_module& m) {
+  schedule s;
+  const double scans = d(m.time_per_frame) * m.frames_per_scan;
+  double clock = 0.0;
+  double previous = room_temperature;
+  for_each_point(m, [&](float t) {
+    clock += ramp_seconds(previous, d(t), d(m.ramp_speed));
+    s.points.push_back({static_cast<std::int32_t>(s.points.size() + 1), t, clock, clock + scans});
+    clock += scans;
+    previous = d(t);
+  });
+  s.ending_reached = clock + ramp_seconds(previous, d(m.t_ending), d(m.ramp_speed));
+  return s;
+}
+
+estimate_clock shown_estimate(const kappa_ccd_module& m) {
+  const std::int64_t acquisition = clock_seconds(d(m.acquisition_time));
+  const std::int64_t estimate = clock_seconds(d(m.acquisition_time) + d(m.control_time));
+  return {acquisition, estimate - acquisition, estimate};
+}
+
+}  // namespace vtcollect
