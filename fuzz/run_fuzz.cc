@@ -109,11 +109,14 @@ void check_diagnostic(int code, const std::string& all_of_err) {
   if (!fits) fail("diagnostic does not fit the exit status", std::to_string(code) + "\n" + err);
 }
 
-// Every file left is closed and ends with a whole record; no temporary is.
+// No temporary is left; a run that did not end normally leaves no file in
+// the empty directory it started in; every file left ends with a whole
+// record.
 void check_files(int code) {
   for (const auto& entry : fs::directory_iterator(".")) {
     const std::string name = entry.path().filename().string();
-    if (ends_with(name, ".vtcollect-tmp")) fail("a temporary left behind", name);
+    if (name.find(".vtcollect-") != std::string::npos) fail("a temporary left behind", name);
+    if (code != 0) fail("a run that ended short left a file", name);
   }
   for (const char* name : file_names) {
     std::error_code ec;

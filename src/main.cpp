@@ -1,8 +1,8 @@
-#include <cstdio>
 #include <iostream>
 #include <new>
 
 #include "platform/console_window.h"
+#include "platform/file_system.h"
 #include "platform/platform.h"
 #include "run/command_line.h"
 
@@ -15,8 +15,8 @@ int run_on_console(int argc, char** argv) {
   try {
     return vtcollect::run_program(argc, argv, in, std::cout, std::cerr);
   } catch (const std::bad_alloc&) {
-    // Out of memory while the run ended: its temporaries are gone with it.
-    std::fputs("vtcollect: out of memory\r\n", stderr);
+    // Out of memory even for the diagnostics: said without allocating.
+    vtcollect::report_out_of_memory();
     return 1;
   }
 }

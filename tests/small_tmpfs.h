@@ -35,10 +35,13 @@ class small_tmpfs {
   }
 
   // Mounts a tmpfs of `bytes` on `where`, an existing directory; with
-  // MS_RDONLY in `flags`, one where no file can be created.
-  small_tmpfs(std::filesystem::path where, std::uintmax_t bytes, unsigned long flags = 0)
+  // MS_RDONLY in `flags`, one where no file can be created; `more` adds
+  // mount options ("nr_inodes=64").
+  small_tmpfs(std::filesystem::path where, std::uintmax_t bytes, unsigned long flags = 0,
+              const std::string& more = "")
       : where_(std::move(where)) {
-    const std::string options = "size=" + std::to_string(bytes) + ",mode=0755";
+    const std::string options =
+        "size=" + std::to_string(bytes) + ",mode=0755" + (more.empty() ? "" : "," + more);
     if (::mount("tmpfs", where_.c_str(), "tmpfs", flags, options.c_str()) == 0) {
       mounted_ = true;
     } else {
@@ -56,6 +59,30 @@ class small_tmpfs {
   void unmount() {
     if (mounted_) ::umount2(where_.c_str(), MNT_DETACH);
     mounted_ = false;
+  }
+
+  // Creates empty files until exactly `inodes` inodes stay free, in the
+  // subdirectory out of sight of the tests.
+  bool leave_free_inodes(std::uintmax_t inodes) {
+    const std::filesystem::path dir = where_ / ".filling";
+    std::filesystem::create_directories(dir);
+    std::vector<std::string> made;
+    for (;;) {
+      const std::string name = (dir / ("i" + std::to_string(fills_++))).string();
+      const int fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0644);
+      if (fd < 0) {
+        if (errno != ENOSPC) return fail("open " + name);
+        break;
+      }
+      ::close(fd);
+      made.push_back(name);
+    }
+    for (std::uintmax_t i = 0; i < inodes; ++i) {
+      if (made.empty()) return fail("too few inodes to free");
+      ::unlink(made.back().c_str());
+      made.pop_back();
+    }
+    return true;
   }
 
   std::uintmax_t free_pages() const {

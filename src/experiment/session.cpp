@@ -8,7 +8,6 @@ status output_files::close_all(std::vector<status>& also_failed) {
     status s = f->close();
     if (!s.is_ok()) failures.push_back(std::move(s));
   }
-  for (status& s : run.commit()) failures.push_back(std::move(s));
   if (failures.empty()) return status::ok();
   also_failed.insert(also_failed.end(), failures.begin() + 1, failures.end());
   return failures.front();

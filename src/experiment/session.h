@@ -41,9 +41,10 @@ struct output_files {
       "nkcd.cmd",         "manip.kccd",       "TK_HTML.buf",         "TK_denzo_x.buf",
       "TK_denzo_out.buf", "TK_dirax_out.buf", "TK_nprocess_out.buf", "TK_input"};
 
-  // Closes every file still open, keeping what was written, and puts the
-  // files of the run in place. Reports the first error; the diagnostics of
-  // later ones go to `also_failed`.
+  // Closes every file still open, each complete one handed to `run` (put in
+  // place now unless the run claimed the directory, else by its commit).
+  // Reports the first error; the diagnostics of later ones go to
+  // `also_failed`.
   status close_all(std::vector<status>& also_failed);
 };
 

@@ -12,6 +12,7 @@
 #include "experiment/point_temperatures.h"
 #include "experiment/schedule.h"
 #include "text_io/fields.h"
+#include "text_io/run_files.h"
 #include "text_io/shown_text.h"
 
 namespace vtcollect {
@@ -255,12 +256,14 @@ void files(const session& s, std::vector<std::string>& out) {
       line += "would be written: " + integer(static_cast<std::int64_t>(all[i]->bytes()), 8) +
               " bytes, " + integer(static_cast<std::int64_t>(all[i]->records()), 6) +
               " records, ";
-      if (!there.exists) {
-        line += "new";
-      } else if (there.regular) {
-        line += "replacing a file";
-      } else {
+      // Looked at exactly as the run will look at it.
+      const target_check check = check_target(name);
+      if (check.replaceable()) {
+        line += check.kind == target_kind::absent ? "new" : "replacing a file";
+      } else if (there.exists && !there.regular) {
         line += "but in the way: something that is not a file";
+      } else {
+        line += "cannot be replaced: " + refusal_reason(check);
       }
     } else if (!there.exists) {
       continue;

@@ -22,7 +22,9 @@ struct console_attachment {
 // still reading it: the program is alone on the console and talks through
 // it. A Command Prompt shares its console (two processes or more), and a run
 // whose answers or output are a file or a pipe never waits.
-bool waits_for_enter(const console_attachment& console);
+inline bool waits_for_enter(const console_attachment& console) {
+  return console.processes == 1 && console.input_is_console && console.output_is_console;
+}
 
 // The line shown, after everything else, before the wait.
 inline constexpr std::string_view close_prompt = "Press Enter to close this window.";

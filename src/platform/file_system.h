@@ -1,61 +1,86 @@
-// The file-system calls of a run, and what keeps its files whole when the
-// run is interrupted: output is written to temporaries beside their targets,
-// every temporary is registered, and an interrupt (SIGINT, SIGTERM, SIGHUP;
-// on Windows Ctrl-C, Ctrl-Break, closing the console) removes them all before
-// the process ends as that interrupt would end it. Errors are errno values,
-// 0 for success, so that diagnostics carry the system's own text; on Windows
-// the system's codes are mapped to the same values.
+// The file-system calls of a run, and what keeps the directory as it was when
+// the run does not end normally: output is written to temporaries beside
+// their targets, every temporary is registered, and an interrupt (SIGINT,
+// SIGTERM, SIGHUP, SIGQUIT; on Windows Ctrl-C, Ctrl-Break, closing the
+// console) or a fatal lack of memory removes them all before the process
+// ends. Errors are errno values, 0 for success, so that diagnostics carry the
+// system's own text; on Windows the system's codes are mapped to the same
+// values. One implementation per system: posix.cpp, windows.cpp.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 namespace vtcollect {
 
-// What stands at the name of an output file.
+// The line that ends a run which changed nothing in the directory.
+inline constexpr char no_file_was_changed[] = "vtcollect: no file was changed";
+
+// What stands at the name of an output file (a symbolic link is followed).
 enum class target_kind { absent, regular, fifo, socket, device, other };
 
-// Looks at `name` without opening it (a symbolic link is followed). Returns
-// 0 and the kind; or the errno of a failed look, EISDIR for a directory
-// (EACCES on Windows, as the C runtime says), EACCES for a read-only file.
+// Looks at `name` without opening it, as the run will replace it. Returns 0
+// and the kind; or the errno that says why it cannot be replaced: of a failed
+// look, EISDIR for a directory (EACCES on Windows), EACCES for a read-only
+// file, EPERM for another account's file in a sticky directory (POSIX), or a
+// file held open without sharing (Windows).
 int inspect_target(const std::string& name, target_kind& kind);
 
-// Creates `temporary` for writing, in place of a stale one, registered for
-// removal by an interrupt; with the permission bits of `like` when that is an
-// existing file. Returns 0 and a C runtime descriptor in `fd`, or errno.
-int create_temporary(const std::string& temporary, const std::string& like, int& fd);
+// Whether files can be created in the current directory; leaves nothing
+// behind. Returns 0 or errno.
+int check_directory_writable();
+
+// Creates a new temporary beside `target` (TARGET.vtcollect-XXXXXX, a name
+// nobody can plan for, created exclusively) and registers it for removal by
+// an interrupt. A regular file at `target` lends its permission bits only
+// when the runner owns it, never the set-id or sticky bits; root keeps the
+// owner and group of another account's file. Returns 0 and a C runtime
+// descriptor in `fd`, the name in `temporary`; or errno.
+int create_temporary(const std::string& target, std::string& temporary, int& fd);
 // Writes all `size` bytes (short writes continued); returns 0 or errno.
 int write_all(int fd, const char* data, std::size_t size);
+// Flushes the file to the disk and closes it; returns 0 or the first errno.
+int sync_and_close(int fd);
 // Closes a descriptor; returns 0 or errno.
 int close_descriptor(int fd);
-// Removes the temporary if it is there, and forgets it.
+// Removes the temporary if it is there, and forgets it. Allocates nothing.
 void discard_temporary(const std::string& temporary);
 
-// Renames the temporary over the target now; the temporary goes either way.
-// Returns 0 or errno.
-int put_in_place(const std::string& temporary, const std::string& target);
+// Whether `name` (not followed if it is a link) belongs to the account that
+// runs the program; always on Windows.
+bool owned_by_runner(const std::string& name);
 // Removes a file if it is there; returns 0 or errno.
 int remove_file(const std::string& name);
 
 // One file to put in place at the end of a run.
 struct replacement {
-  std::string temporary;  // empty: the target goes, it could not be written
+  std::string temporary;
   std::string target;
-  int error = 0;          // set by commit_replacements: 0 or errno
+  int error = 0;  // set by commit_replacements: 0 or errno
 };
-// Renames each temporary over its target, or removes the target, with the
-// interrupts held off: an interrupt sees the run before or after all of it.
-// Then an interrupt says that the files were in place.
-void commit_replacements(std::vector<replacement>& files);
+// Renames each temporary over its target in order, with the interrupts held
+// off, so that an interrupt sees the run before or after all of it; then
+// flushes the directory. Stops at the first rename that fails (its error is
+// set) and removes the temporaries not yet renamed. Returns how many were
+// renamed. Afterwards an interrupt says that the files were in place.
+std::size_t commit_replacements(std::vector<replacement>& files);
 
 // Installs the interrupt handlers (once; a signal ignored at start, as under
-// nohup, stays ignored). An interrupt removes every registered temporary,
-// writes one line to standard error and ends the process.
+// nohup, stays ignored) and marks the run as one that writes the directory.
+// An interrupt removes every registered temporary, writes one line to
+// standard error and ends the process as the interrupt would.
 void catch_interrupts();
 
+// Out of memory where nothing else can be done: removes every registered
+// temporary and writes "vtcollect: out of memory", and for a run that
+// claimed the directory the line that no file was changed, to standard error,
+// without allocating.
+void report_out_of_memory();
+
 // The advisory lock that keeps other runs out of the current directory. It
-// goes with the process however that ends, and leaves no file behind.
+// goes with the process however that ends.
 class directory_lock {
  public:
   enum class state { held, busy, unavailable };
@@ -71,11 +96,8 @@ class directory_lock {
   void release();
 
  private:
-#ifdef _WIN32
-  void* handle_ = nullptr;
-#else
-  int fd_ = -1;
-#endif
+  // The directory's descriptor (POSIX) or the lock file's handle (Windows).
+  std::intptr_t native_ = -1;
 };
 
 }  // namespace vtcollect

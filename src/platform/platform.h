@@ -1,5 +1,6 @@
 // The one place for what differs between operating systems (the file system
-// of a run and its interrupts are in file_system.h).
+// of a run and its interrupts are in file_system.h). One implementation per
+// system: posix.cpp, windows.cpp.
 #pragma once
 
 #include <array>
@@ -10,8 +11,11 @@ namespace vtcollect {
 // Prepares the standard streams for the dialogue: binary mode on Windows, so
 // that the CR LF the program writes reaches the console unchanged; on POSIX,
 // a console that went away (a closed pipe) becomes a failed write instead of
-// a signal that kills the run before its files are closed, and a closed
-// standard stream is replaced by the null device.
+// a signal that kills the run before its files are closed, a file size limit
+// becomes a failed write (EFBIG) instead of SIGXFSZ, and a closed standard
+// stream is replaced by the null device. Everywhere, a std::terminate (the
+// C++ runtime out of memory even for an exception) reports the lack of
+// memory and removes the temporaries of the run instead of aborting.
 void prepare_console();
 
 // Console input read straight from a descriptor (standard input by default)

@@ -1,5 +1,7 @@
 #include "run/command_line.h"
 
+#include <cerrno>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,9 +34,9 @@ constexpr std::string_view help_text =
     "  TK_denzo_out.buf or TK_dirax_out.buf\n"
     "                       lists of the per-temperature result files\n"
     "  TK_input             a record of the answers of the run\n"
-    "Every record of these files ends with CR LF. They take their names when the\n"
-    "run ends: an interrupted run changes none of them. One run at a time works\n"
-    "in a directory.\n"
+    "Every record of these files ends with CR LF. They take their names together,\n"
+    "flushed to the disk, when the run ends normally: a run that ends otherwise\n"
+    "changes none of them. One run at a time works in a directory.\n"
     "\n"
     "To answer from a file, put one answer per line, as typed at the console:\n"
     "  vtcollect < answers\n"
@@ -93,14 +95,15 @@ constexpr std::string_view help_text =
     "  0   normal end\n"
     "  1   an output file could not be created or written\n"
     "      (or: another run works in the directory, no file can be created\n"
-    "      there, standard input cannot be read, memory ran out; with\n"
+    "      there, standard input cannot be read, memory ran out, the output\n"
+    "      of --dry-run, --help or --version could not be written; with\n"
     "      --answers-from: its file cannot be read, the answers not printed)\n"
     "  2   an unknown command-line argument\n"
     "      (or: a file given to --answers-from that is no answer record)\n"
     "  3   --batch: an answer refused (nothing was written)\n"
     "  4   an answer holds a character not allowed in a number\n"
-    "  8   a number beyond the range of its field, or an input line longer\n"
-    "      than 2097152 characters\n"
+    "  8   a number beyond the range of its field, a repeat count missing\n"
+    "      before an asterisk, or an input line longer than 2097152 characters\n"
     "  12  the console input ended while an answer was awaited\n";
 
 constexpr std::string_view version_line = "vtcollect " VTCOLLECT_VERSION "\n";
@@ -127,10 +130,12 @@ int usage_line(const std::string& message, std::ostream& err) {
 // Help and version are all the output there is: a failed write (a full disk,
 // a closed pipe) must not pass for success.
 int print(std::string_view text, std::ostream& out, std::ostream& err) {
+  errno = 0;
   out << text;
   out.flush();
   if (out) return to_int(exit_status::success);
-  err << "vtcollect: write error\n";
+  const int error = errno != 0 ? errno : EIO;
+  err << "vtcollect: write error: " << std::strerror(error) << "\n";
   err.flush();
   return to_int(exit_status::file_error);
 }

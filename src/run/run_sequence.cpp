@@ -52,6 +52,10 @@ class discarding_buffer : public std::streambuf {
   std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
 
+status out_of_memory() {
+  return status::error(exit_status::file_error, {"vtcollect: out of memory"});
+}
+
 // The sequence, then, for batch answers, nothing left over; running out of
 // memory is one more error that ends it.
 status sequence_within_memory(kappa_ccd_module& m, session& s) {
@@ -60,18 +64,41 @@ status sequence_within_memory(kappa_ccd_module& m, session& s) {
     if (result.is_ok() && s.con.batch()) result = expect_end_of_input(s.con);
     return result;
   } catch (const std::bad_alloc&) {
-    return status::error(exit_status::file_error, {"vtcollect: out of memory"});
+    return out_of_memory();
   }
 }
 
-// The sequence, and every file closed whatever ended the run. Returns the
-// first error; the diagnostics of later ones go to `later`.
-status complete_run(kappa_ccd_module& m, session& s, std::vector<status>& later) {
-  status result = sequence_within_memory(m, s);
-  status closing = s.files.close_all(later);
-  if (result.is_ok()) return closing;
-  if (!closing.is_ok()) later.insert(later.begin(), closing);
-  return result;
+// The sequence and every file closed, whatever ended the run; then the
+// files put in place, only when all went well, or else removed. Returns the
+// first error; the diagnostics of later ones go to `later`. `changed` tells
+// whether any name in the directory changed.
+status complete_run(kappa_ccd_module& m, session& s, std::vector<status>& later, bool& changed) {
+  changed = false;
+  try {
+    status result = sequence_within_memory(m, s);
+    status closing = s.files.close_all(later);
+    if (!result.is_ok() && !closing.is_ok()) later.insert(later.begin(), closing);
+    if (result.is_ok()) result = closing;
+    if (!result.is_ok()) {
+      s.files.run.abandon();
+      return result;
+    }
+    commit_outcome commit = s.files.run.commit();
+    changed = commit.changed;
+    if (commit.failures.empty()) return result;
+    later.insert(later.end(), commit.failures.begin() + 1, commit.failures.end());
+    return commit.failures.front();
+  } catch (const std::bad_alloc&) {
+    s.files.run.abandon();
+    return out_of_memory();
+  }
+}
+
+// A report that could not be shown: the report is all that a dry run gives.
+status report_shown(const session& s) {
+  if (s.con.write_error() == 0) return status::ok();
+  return status::error(exit_status::file_error,
+                       {"vtcollect: write error: " + std::string(std::strerror(s.con.write_error()))});
 }
 
 // One run on the operator's console. Only here does a run act on the
@@ -88,9 +115,15 @@ exit_status console_run(std::istream& in, std::ostream& out, std::ostream& err, 
       return claimed.code();
     }
   }
+  // What a run cut off outright left: named, and removed by a real run.
+  s.con.tell(s.files.run.tell_leftovers(!mode.dry_run));
   std::vector<status> later;
-  const status result = complete_run(m, s, later);
-  if (result.is_ok() && mode.dry_run) write_plan_report(m, s);
+  bool changed = false;
+  status result = complete_run(m, s, later, changed);
+  if (result.is_ok() && mode.dry_run) {
+    write_plan_report(m, s);
+    result = report_shown(s);
+  }
   if (!result.is_ok()) s.con.report(result);
   // A write error that a writer's flush found is found again at the close.
   for (const status& f : later) {
@@ -99,6 +132,9 @@ exit_status console_run(std::istream& in, std::ostream& out, std::ostream& err, 
   // The answers a plain reading took otherwise than typed: after what ended
   // the run, which stays the first line of standard error.
   s.con.report_slips();
+  // A dry run changes nothing either: its diagnostics are a run's. The last
+  // line says what became of the directory.
+  if (!result.is_ok() && !changed) s.con.tell({no_file_was_changed});
   return result.code();
 }
 
@@ -121,7 +157,8 @@ status check_answers(const std::string& answers, std::ostream& err) {
   kappa_ccd_module m;
   session s(in, shown_nowhere, err, run_mode{.dry_run = true, .batch = true});
   std::vector<status> later;
-  return complete_run(m, s, later);
+  bool changed = false;
+  return complete_run(m, s, later, changed);
 }
 
 // A refusal of --batch answers, said by the run: nothing was written.

@@ -1,5 +1,6 @@
 #include "text_io/console.h"
 
+#include <cerrno>
 #include <string>
 
 #include "platform/platform.h"
@@ -24,6 +25,7 @@ void console::write_record(std::string_view record) {
   if (!record.empty()) record.remove_prefix(1);  // the line-start control
   out_ << record;
   out_.flush();
+  if (!out_ && write_error_ == 0) write_error_ = errno != 0 ? errno : EIO;
 }
 
 void console::write_line(std::string_view text) {
@@ -95,8 +97,10 @@ bool console::next_line(std::string& line) {
   return true;
 }
 
-void console::report(const status& s) {
-  for (const std::string& line : s.lines()) err_ << line << "\r\n";
+void console::report(const status& s) { tell(s.lines()); }
+
+void console::tell(const std::vector<std::string>& lines) {
+  for (const std::string& line : lines) err_ << line << "\r\n";
   err_.flush();
 }
 

@@ -70,6 +70,14 @@ class console {
 
   // Writes the diagnostic of an error to standard error.
   void report(const status& s);
+  // Writes lines that are no error (what the run found or did) to standard
+  // error.
+  void tell(const std::vector<std::string>& lines);
+
+  // The errno of the first write to standard output that failed, 0 while
+  // none has. The dialogue goes on without its console; a report, which is
+  // all the output there is, does not.
+  int write_error() const { return write_error_; }
 
   // The slips of a plain reading, each "input line N, ...": kept to be
   // named on standard error when the run ends, and in a dry run's report.
@@ -89,6 +97,7 @@ class console {
   std::string last_line_;
   input_failure failure_ = input_failure::none;
   int read_error_ = 0;
+  int write_error_ = 0;
 };
 
 }  // namespace vtcollect

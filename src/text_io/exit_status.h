@@ -7,7 +7,8 @@ enum class exit_status : int {
   success = 0,            // normal end
   // An output file could not be created or written; also: another run works
   // in the directory, no file can be created there, standard input cannot be
-  // read, or memory ran out.
+  // read, memory ran out, or a report, the help or the version could not be
+  // written.
   file_error = 1,
   usage = 2,              // an unknown command-line argument
   batch_refused = 3,      // --batch: an answer refused before any file was written

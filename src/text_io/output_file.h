@@ -1,12 +1,13 @@
 // An output file of records, each ended by CR LF, created in the current
 // directory and replacing any file of that name. The records go to a
-// temporary beside the target (NAME.vtcollect-tmp), which is renamed over the
-// target when the file is closed, or, for the files of a run that has claimed
-// its directory, when the run commits them all at its end: the name never
-// shows a file half written. Records collect in an 8192-byte buffer that is
-// written out when full, on flush and on close; the first write error is kept
-// and reported by flush() and close(). A file whose write failed is not kept:
-// its temporary goes, and so does the target the run had begun to replace.
+// temporary beside the target (NAME.vtcollect-XXXXXX), flushed to the disk
+// and closed with the file; the temporary takes the target's name when the
+// file is closed, or, for the files of a run that has claimed its directory,
+// when the run ends normally and commits them all (run_files.h): the name
+// never shows a file half written. Records collect in an 8192-byte buffer
+// that is written out when full, on flush and on close; the first write
+// error is kept and reported by flush() and close(). A file whose write
+// failed is not kept: its temporary goes, and the target stays as it was.
 // A file may instead only be counted (a dry run): then nothing touches the
 // disk, and the counts tell what the file would have held.
 #pragma once
@@ -14,61 +15,34 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "platform/file_system.h"
+#include "text_io/run_files.h"
 #include "text_io/status.h"
 
 namespace vtcollect {
 
-// The name under which the records of `target` are written.
-std::string temporary_name(std::string_view target);
-
-// The output files of one run. Until the run claims the current directory,
-// each file takes its target's place as it is closed; once claimed, closed
-// files wait under their temporary names until commit() puts them all in
-// place at the end of the run, so that an interrupted run changes nothing.
-class run_files {
- public:
-  run_files() = default;
-  run_files(const run_files&) = delete;
-  run_files& operator=(const run_files&) = delete;
-  ~run_files();  // temporaries never committed go: the directory stays as it was
-
-  // Before the first question: refuses the run (status 1) when another run
-  // works in the current directory or no file can be created there; installs
-  // the interrupt handlers.
-  status claim_directory();
-  // Puts every closed file in place of its target and removes the targets of
-  // the files that could not be written; one status per failure.
-  std::vector<status> commit();
-
- private:
-  friend class output_file;
-  // Hands over a closed file (an empty temporary: its target goes); in place
-  // now unless the directory is claimed.
-  status finish(std::string temporary, std::string target);
-
-  bool claimed_ = false;
-  std::vector<replacement> pending_;
-  directory_lock lock_;
-};
-
 class output_file {
  public:
-  output_file() = default;  // put in place as soon as it is closed
+  // A file of its own, put in place as soon as it is closed.
+  output_file() : own_(std::make_unique<run_files>()), run_(own_.get()) {}
   explicit output_file(run_files& run) : run_(&run) {}
   output_file(const output_file&) = delete;
   output_file& operator=(const output_file&) = delete;
-  ~output_file();  // closes without reporting: call close() to learn of errors
+  // Closes without reporting (call close() to learn of errors); in a claimed
+  // run, a file still open is not finished, and its temporary goes.
+  ~output_file();
 
   // Creates `name`, or replaces an existing file of that name. A directory,
   // a FIFO, a socket or a device in its place is refused, and never opened.
   status open(std::string name);
   bool is_open() const { return fd_ >= 0 || counted_open_; }
   const std::string& name() const { return name_; }
+  // The temporary it is written under while open.
+  const std::string& temporary() const { return temporary_; }
 
   // From now on open() creates nothing, records are only counted, and
   // close() touches no file. Called before the first open.
@@ -95,6 +69,7 @@ class output_file {
   void write_out(const char* data, std::size_t size);
   status error_status() const;
 
+  std::unique_ptr<run_files> own_;
   run_files* run_ = nullptr;
   int fd_ = -1;
   std::string name_;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "reference_runs.h"
 
 namespace {
 
@@ -68,7 +69,7 @@ TEST(BoundedInput, LineLongerThanTheLimit) {
   const e2e::run_result r =
       e2e::run_vtcollect(std::string(longest + 1, 'L') + "\n" + after_label);
   EXPECT_EQ(r.exit_code, 8);
-  EXPECT_EQ(r.err, too_long(1, "the experiment label"));
+  EXPECT_EQ(r.err, too_long(1, "the experiment label") + e2e::no_file_was_changed);
   EXPECT_TRUE(r.files.empty());
 }
 
@@ -83,10 +84,11 @@ TEST(BoundedInput, EndlessLinesUnderAMemoryLimit) {
     std::string diagnostic;
   };
   const endless cases[] = {
-      {"/dev/zero: no line end at all", "/dev/zero", "", too_long(1, "the experiment label")},
+      {"/dev/zero: no line end at all", "/dev/zero", "",
+       too_long(1, "the experiment label") + e2e::no_file_was_changed},
       {"a gigabyte line as the third answer", "",
        "printf 'Si\\n100\\n'; head -c 1073741824 /dev/zero | tr '\\000' 7; echo",
-       too_long(3, "the final temperature")},
+       too_long(3, "the final temperature") + e2e::no_file_was_changed},
   };
   for (const endless& c : cases) {
     SCOPED_TRACE(c.what);
@@ -113,7 +115,8 @@ TEST(BoundedInput, StandardInputThatCannotBeRead) {
   const unreadable cases[] = {
       {{},
        "vtcollect: cannot read standard input: " + reason +
-           "\r\n  after input line 0\r\n  while reading the experiment label\r\n"},
+           "\r\n  after input line 0\r\n  while reading the experiment label\r\n" +
+           e2e::no_file_was_changed},
       {{"--batch"},
        "vtcollect: cannot read standard input: " + reason + ". No file was written.\r\n"},
   };
@@ -152,7 +155,7 @@ TEST(BoundedInput, OutOfMemory) {
   const e2e::run_result r =
       e2e::run_vtcollect(std::string(3 * longest, 'L') + "\n" + after_label, options);
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.err, "vtcollect: out of memory\r\n");
+  EXPECT_EQ(r.err, "vtcollect: out of memory\r\n" + e2e::no_file_was_changed);
   EXPECT_TRUE(r.files.empty());
 }
 

@@ -2,6 +2,8 @@
 // stops the program before it asks or writes anything.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -9,6 +11,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "reference_runs.h"
 
 namespace {
 
@@ -71,16 +74,36 @@ TEST(CommandLine, FirstOptionDecides) {
             0u);
 }
 
-// The help or the version is the whole output: when it cannot be written the
-// run must not end as a success.
+// The help, the version or a dry run's report is the whole output: when it
+// cannot be written the run must not end as a success, and says why.
 TEST(CommandLine, OutputThatCannotBeWrittenIsAnError) {
-  for (const char* option : {"--help", "--version"}) {
-    SCOPED_TRACE(option);
-    e2e::run_options options = with_arguments({option});
+  const std::string full = std::strerror(ENOSPC);
+  struct output_case {
+    std::vector<std::string> arguments;
+    std::string input;
+    std::string err;
+  };
+  const output_case cases[] = {
+      {{"--help"}, "", "vtcollect: write error: " + full + "\n"},
+      {{"--version"}, "", "vtcollect: write error: " + full + "\n"},
+      {{"--dry-run"}, e2e::omega_answers,
+       "vtcollect: write error: " + full + "\r\n" + e2e::no_file_was_changed},
+      {{"--batch", "--dry-run"}, e2e::omega_answers,
+       "vtcollect: write error: " + full + "\r\n" + e2e::no_file_was_changed},
+  };
+  for (const output_case& c : cases) {
+    SCOPED_TRACE(testing::PrintToString(c.arguments));
+    e2e::run_options options = with_arguments(c.arguments);
     options.stdout_to = "/dev/full";
-    const e2e::run_result r = e2e::run_vtcollect("", options);
+    const e2e::run_result r = e2e::run_vtcollect(c.input, options);
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.err, "vtcollect: write error\n");
+    // The system's text is the C runtime's under a launcher.
+    if (e2e::has_launcher()) {
+      EXPECT_TRUE(r.err.starts_with("vtcollect: write error")) << r.err;
+    } else {
+      EXPECT_EQ(r.err, c.err);
+    }
+    EXPECT_TRUE(r.files.empty());
   }
 }
 

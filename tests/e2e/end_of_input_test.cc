@@ -1,7 +1,10 @@
 // The console input ending at any question of the dialogue. The run ends with
 // the end-of-input diagnostic and status 12; the question awaited is the last
-// thing on the console; every file created before is closed and kept with
-// all the records written until then, the last one ended by CR LF.
+// thing on the console; the files the run had begun (nkcd.cmd once the ending
+// temperature is answered, manip.kccd once the menu is) are not kept, and an
+// earlier run's files stay exactly as they were: a cut script that looks
+// complete, or a new command file beside an old script, is never left. The
+// last line of standard error says that no file was changed.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -13,6 +16,7 @@
 #include "../expected_text.h"
 #include "../support.h"
 #include "harness.h"
+#include "reference_runs.h"
 
 namespace {
 
@@ -33,21 +37,6 @@ std::string awaited(question q) {
       &execute_prompt,     &cell_method_menu, &continue_question, &space_group_question,
   };
   return expected_bytes::screen_continued(*shown[q]);
-}
-
-// What the files hold when the input ends at a question: nkcd.cmd is written
-// once the ending temperature is answered, manip.kccd up to its cell
-// determination once the menu is.
-enum class files_then {
-  none,
-  command_file,        // nkcd.cmd, complete
-  script_to_indexing,  // and manip.kccd through the cell-determination section
-};
-
-files_then files_when_awaiting(question q) {
-  if (q < tk_input::shutdown) return files_then::none;
-  if (q < tk_input::continue_process) return files_then::command_file;
-  return files_then::script_to_indexing;
 }
 
 struct run_table {
@@ -86,16 +75,6 @@ std::string join_answers(const std::vector<std::string_view>& answers, std::size
   return s;
 }
 
-// The script as it stands before the data-processing section: the whole
-// script of a run without processing ends with the closing records of the
-// cell determination.
-std::string script_to_indexing(const std::string& full_script) {
-  return full_script.substr(
-      0, full_script.find(expected_bytes::records(expected_script::processing_start)));
-}
-
-const std::string indexing_closing = expected_bytes::records(expected_script::indexation_end);
-
 void check_cuts(const run_table& table) {
   const e2e::run_result full =
       e2e::run_vtcollect(join_answers(table.answers, table.answers.size()));
@@ -104,27 +83,14 @@ void check_cuts(const run_table& table) {
 
   for (std::size_t k = 0; k < table.asked.size(); ++k) {
     SCOPED_TRACE(std::string(table.name) + ", input cut after " + std::to_string(k) + " lines");
-    const e2e::run_result r = e2e::run_vtcollect(join_answers(table.answers, k));
+    const e2e::run_result r =
+        e2e::run_vtcollect(join_answers(table.answers, k), e2e::over_earlier_run());
     EXPECT_EQ(r.exit_code, 12);
     EXPECT_EQ(e2e::first_line(r.err), end_of_input_diagnostic);
+    EXPECT_TRUE(r.err.ends_with("\r\n" + e2e::no_file_was_changed)) << r.err;
     EXPECT_TRUE(r.out.ends_with(awaited(table.asked[k]))) << r.out;
     EXPECT_EQ(r.out, full.out.substr(0, r.out.size()));
-
-    switch (files_when_awaiting(table.asked[k])) {
-      case files_then::none:
-        EXPECT_TRUE(r.files.empty());
-        break;
-      case files_then::command_file:
-        ASSERT_EQ(r.files.size(), 1u);
-        EXPECT_EQ(r.files.at("nkcd.cmd"), full.files.at("nkcd.cmd"));
-        break;
-      case files_then::script_to_indexing:
-        ASSERT_EQ(r.files.size(), 2u);
-        EXPECT_EQ(r.files.at("nkcd.cmd"), full.files.at("nkcd.cmd"));
-        EXPECT_EQ(r.files.at("manip.kccd"), script_to_indexing(full.files.at("manip.kccd")));
-        EXPECT_TRUE(r.files.at("manip.kccd").ends_with(indexing_closing));
-        break;
-    }
+    e2e::expect_earlier_run_intact(r);
   }
 }
 
@@ -137,7 +103,8 @@ TEST(EndOfInput, AtEveryQuestionOfAPhiChiRun) { check_cuts(phichi_run); }
 TEST(EndOfInput, PhiChiScriptIsCompleteAfterTheMenu) {
   const e2e::run_result r = e2e::run_vtcollect(join_answers(phichi_run.answers, 12));
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_TRUE(r.files.at("manip.kccd").ends_with(indexing_closing));
+  EXPECT_TRUE(r.files.at("manip.kccd")
+                  .ends_with(expected_bytes::records(expected_script::indexation_end)));
 }
 
 // The input may also end where an answer is still being looked for: after
@@ -147,24 +114,24 @@ TEST(EndOfInput, WhileAnAnswerIsStillAwaited) {
   struct cut {
     const char* why;
     std::string input;
-    std::size_t files;
   };
   const std::string to_ending = join_answers(omega_run.answers, 10);
   const std::string to_space_group = join_answers(omega_run.answers, 15);
   const cut cuts[] = {
-      {"blank lines at the label", "\n   \n\t\n", 0},
-      {"open quote in the label", "'Si-cubic\nat 100 K\n", 0},
-      {"temperature out of range", "x\n80\n400\n", 0},
-      {"ending temperature out of range", to_ending + "80\n", 0},
-      {"blank space group", to_space_group + "\n    \n", 2},
-      {"line without its line end", "Si-cubic\n100", 0},
+      {"blank lines at the label", "\n   \n\t\n"},
+      {"open quote in the label", "'Si-cubic\nat 100 K\n"},
+      {"temperature out of range", "x\n80\n400\n"},
+      {"ending temperature out of range", to_ending + "80\n"},
+      {"blank space group", to_space_group + "\n    \n"},
+      {"line without its line end", "Si-cubic\n100"},
   };
   for (const cut& c : cuts) {
     SCOPED_TRACE(c.why);
-    const e2e::run_result r = e2e::run_vtcollect(c.input);
+    const e2e::run_result r = e2e::run_vtcollect(c.input, e2e::over_earlier_run());
     EXPECT_EQ(r.exit_code, 12);
     EXPECT_EQ(e2e::first_line(r.err), end_of_input_diagnostic);
-    EXPECT_EQ(r.files.size(), c.files);
+    EXPECT_TRUE(r.err.ends_with("\r\n" + e2e::no_file_was_changed)) << r.err;
+    e2e::expect_earlier_run_intact(r);
   }
 }
 

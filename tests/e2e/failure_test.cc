@@ -1,10 +1,11 @@
 // Output that cannot be created or written. A file the program cannot create
 // (a directory of that name stands in the way) or cannot write (the disk is
 // full, so its buffer fails when written out, perhaps only at close) ends the
-// run with status 1 and a diagnostic naming the file and the system's
-// reason. The files written until then are closed and kept, and the console
-// announces nothing that did not happen. A console that cannot be written
-// does not stop the run.
+// run with status 1, a diagnostic naming the file and the system's reason,
+// and the line that no file was changed: an earlier run's files stay exactly
+// as they were, none of the run's own is left, and the console announces
+// nothing that did not happen. A console that cannot be written does not
+// stop the run.
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -21,6 +22,7 @@
 #include "full_disk.h"
 #include "harness.h"
 #include "reference_runs.h"
+#include "../support.h"
 
 namespace fs = std::filesystem;
 
@@ -46,7 +48,8 @@ struct failure_case {
   const char* file;
   const std::string* answers;
   const std::vector<std::string>* order;
-  // The files finished before the failing one was opened.
+  // The files finished before the failing one was opened: written, and
+  // still not kept.
   std::vector<std::string> complete;
   // What the console shows last: the run ends right after it.
   std::string_view last_shown;
@@ -163,11 +166,17 @@ bool gives_reason(obstacle o, const std::string& diagnostic) {
 void check_failure(const failure_case& c, obstacle o) {
   const e2e::run_result& normal = reference(*c.answers);
   ASSERT_EQ(normal.exit_code, 0);
+  const std::map<std::string, std::string>& earlier = reference(phichi_answers).files;
   e2e::run_options options;
   if (o == obstacle::full_disk) {
-    options = e2e::on_full_disk(room_before(c, normal));
+    options = e2e::on_full_disk(room_before(c, normal), earlier);
   } else {
-    options.prepare = [&](const fs::path& work) { place(o, work / c.file); };
+    e2e::run_options placed;
+    placed.prepare = [&](const fs::path& work) {
+      fs::remove(work / c.file);
+      place(o, work / c.file);
+    };
+    options = e2e::over_earlier_run(placed);
   }
   // A FIFO must not keep the run waiting for a reader that never comes.
   options.time_limit = 30;
@@ -177,24 +186,18 @@ void check_failure(const failure_case& c, obstacle o) {
   const std::string diagnostic = e2e::first_line(r.err);
   EXPECT_NE(diagnostic.find(c.file), std::string::npos) << diagnostic;
   EXPECT_TRUE(gives_reason(o, diagnostic)) << diagnostic;
+  EXPECT_TRUE(r.err.ends_with("\r\n" + e2e::no_file_was_changed)) << r.err;
 
   // The console shows the run as it went, up to the failure and no further:
   // no announcement of the failed file, no instructions for an unfinished set.
   EXPECT_TRUE(normal.out.starts_with(r.out)) << r.out;
   EXPECT_TRUE(r.out.ends_with(c.last_shown)) << r.out;
 
-  // Files written before are kept: those finished before the failure whole,
-  // the others as far as they got, ending with a whole record.
-  for (const std::string& name : c.complete) {
-    ASSERT_TRUE(r.files.count(name)) << name;
-    EXPECT_EQ(r.files.at(name), normal.files.at(name)) << name;
-  }
-  EXPECT_FALSE(r.files.count(c.file));
-  for (const auto& [name, bytes] : r.files) {
-    ASSERT_TRUE(normal.files.count(name)) << name;
-    EXPECT_TRUE(normal.files.at(name).starts_with(bytes)) << name;
-    EXPECT_TRUE(bytes.ends_with("\r\n")) << name;
-  }
+  // Nothing of the run is kept, not even the files it had finished: the
+  // earlier run's files as they were (but for the obstacle), no temporary.
+  std::map<std::string, std::string> expected = earlier;
+  if (o != obstacle::full_disk) expected.erase(c.file);
+  EXPECT_TRUE(r.files == expected) << testing::PrintToString(test_support::names_of(r.files));
 }
 
 TEST(FileFailure, FileThatCannotBeCreated) {
@@ -243,14 +246,14 @@ TEST(FileFailure, WriteOutFailsWhileTheFileIsBeingWritten) {
   EXPECT_TRUE(r.files.empty());
 }
 
-// Only the files written so far stay, and the later ones are never created.
-TEST(FileFailure, LaterFilesAreNotCreated) {
+// The files written before are not kept, and the later ones never created.
+TEST(FileFailure, NoFileOfTheRunIsKept) {
   e2e::run_options options;
   options.prepare = [](const fs::path& work) { fs::create_directory(work / "manip.kccd"); };
   const e2e::run_result r = e2e::run_vtcollect(omega_answers, options);
   EXPECT_EQ(r.exit_code, 1);
-  ASSERT_EQ(r.files.size(), 1u);
-  EXPECT_TRUE(r.files.count("nkcd.cmd"));
+  EXPECT_TRUE(r.files.empty()) << testing::PrintToString(test_support::names_of(r.files));
+  EXPECT_EQ(r.modes.size(), 1u) << "the directory alone";
 }
 
 // A list of another run kind in the way changes nothing: it is not written.
@@ -278,19 +281,18 @@ TEST(ConsoleFailure, StandardOutputClosedOrFull) {
   }
 }
 
-// A diagnostic that cannot be shown still leaves its exit status and files.
-// With standard error closed, nkcd.cmd takes its descriptor: the files are
-// closed before the diagnostic is written, so none of it lands in the file.
+// A diagnostic that cannot be shown still leaves its exit status, and the
+// directory as it was. With standard error closed, no file of the run may
+// take its descriptor and catch the diagnostic.
 TEST(ConsoleFailure, StandardErrorClosedOrFull) {
   const std::string cut = omega_answers.substr(0, omega_answers.find("y\n"));
   for (const char* target : {"&-", "/dev/full"}) {
     SCOPED_TRACE(target);
-    e2e::run_options options;
+    e2e::run_options options = e2e::over_earlier_run();
     options.stderr_to = target;
     const e2e::run_result r = e2e::run_vtcollect(cut, options);
     EXPECT_EQ(r.exit_code, 12);
-    ASSERT_EQ(r.files.size(), 1u);
-    EXPECT_EQ(r.files.at("nkcd.cmd"), reference(omega_answers).files.at("nkcd.cmd"));
+    e2e::expect_earlier_run_intact(r);
   }
 }
 

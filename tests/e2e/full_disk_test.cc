@@ -1,9 +1,9 @@
 // A real full disk at every point of a run: a small tmpfs filled to leave 0,
-// 1, 2, ... pages free. Wherever the disk runs out, each file left is this
-// run's complete file or absent, none ends inside a record, no temporary is
-// left, each file that could not be written is named once, with the system's
-// reason and the news that it was not kept, and the run ends with status 1.
-// With room for every page the run ends normally.
+// 1, 2, ... pages free. Wherever the disk runs out, no file of the run is
+// left, not even those it had finished, and no temporary; each file that
+// could not be written is named once, with the system's reason and the news
+// that it was not kept, the last line says that no file was changed, and the
+// run ends with status 1. With room for every page the run ends normally.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -51,15 +51,14 @@ void check_run(const std::string& answers, std::uintmax_t free_pages) {
     return;
   }
   EXPECT_EQ(r.exit_code, 1);
-  // Whole files of this run, or none; no temporary under another name.
-  // (Compared as a whole: a diff of megabytes would take gigabytes.)
-  for (const auto& [name, bytes] : r.files) {
-    ASSERT_TRUE(normal.files.count(name)) << name;
-    EXPECT_TRUE(bytes == normal.files.at(name))
-        << name << ": " << bytes.size() << " bytes, not " << normal.files.at(name).size();
-  }
-  // Each diagnostic: two lines, a file not left, named once.
-  const std::vector<std::string> lines = test_support::split_records(r.err);
+  // Nothing of this run, no temporary under another name.
+  EXPECT_TRUE(r.files.empty()) << testing::PrintToString(test_support::names_of(r.files));
+  // Each diagnostic: two lines, a file not left, named once; then the line
+  // that no file was changed.
+  std::vector<std::string> lines = test_support::split_records(r.err);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines.back(), "vtcollect: no file was changed");
+  lines.pop_back();
   ASSERT_FALSE(lines.empty());
   ASSERT_EQ(lines.size() % 2, 0u) << r.err;
   std::set<std::string> named;

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <signal.h>
 #include <stdlib.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <time.h>
 #include <unistd.h>
@@ -69,7 +70,11 @@ std::string command_line(const fs::path& dir, const fs::path& work, const run_op
   if (options.memory_limit_kib != 0) {
     program_part += "ulimit -v " + std::to_string(options.memory_limit_kib) + " && ";
   }
+  if (options.file_size_limit_blocks != 0) {
+    program_part += "ulimit -f " + std::to_string(options.file_size_limit_blocks) + " && ";
+  }
   program_part += "exec ";
+  if (!options.wrapper.empty()) program_part += options.wrapper + " ";
   if (options.time_limit != 0) {
     program_part += "timeout -k 2 " + std::to_string(options.time_limit) + " ";
   }
@@ -104,6 +109,16 @@ std::map<std::string, std::string> regular_files(const fs::path& work) {
   return files;
 }
 
+std::map<std::string, unsigned> modes_of(const fs::path& work) {
+  std::map<std::string, unsigned> modes;
+  for (const auto& entry : fs::directory_iterator(work)) {
+    const std::string name = entry.path().filename().string();
+    if (name == ".filling") continue;  // what fills a small tmpfs
+    modes[name] = static_cast<unsigned>(entry.symlink_status().permissions());
+  }
+  return modes;
+}
+
 run_result run_once(std::string_view input, const run_options& options) {
   const fs::path dir = fresh_directory();
   const fs::path work = dir / "work";
@@ -117,6 +132,7 @@ run_result run_once(std::string_view input, const run_options& options) {
   r.out = read_file(dir / "stdout");
   r.err = read_file(dir / "stderr");
   r.files = regular_files(work);
+  r.modes = modes_of(work);
   if (options.finish) options.finish(work);
   fs::remove_all(dir);
   return r;
@@ -171,6 +187,8 @@ std::map<std::string, std::string> scratch_directory::files() const {
   return regular_files(work_);
 }
 
+std::map<std::string, unsigned> scratch_directory::modes() const { return modes_of(work_); }
+
 std::vector<std::string> scratch_directory::names() const {
   std::vector<std::string> names;
   for (const auto& entry : fs::directory_iterator(work_)) {
@@ -200,7 +218,13 @@ live_run::live_run(const fs::path& work, std::vector<std::string> arguments) {
     sigset_t none;
     sigemptyset(&none);
     sigprocmask(SIG_SETMASK, &none, nullptr);
-    for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP}) signal(sig, SIG_DFL);
+    for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGXFSZ}) signal(sig, SIG_DFL);
+    // Core dumps allowed: a signal that dumped one would leave a file.
+    rlimit core{};
+    if (getrlimit(RLIMIT_CORE, &core) == 0) {
+      core.rlim_cur = core.rlim_max;
+      setrlimit(RLIMIT_CORE, &core);
+    }
     if (chdir(dir.c_str()) != 0 || dup2(in[0], 0) < 0 || dup2(out[1], 1) < 0 ||
         dup2(err[1], 2) < 0) {
       _exit(126);

@@ -27,6 +27,9 @@ struct run_result {
   std::string err;  // standard error, byte for byte
   // Every regular file left in the working directory: name -> bytes.
   std::map<std::string, std::string> files;
+  // Every entry left there, of whatever type: name -> permission bits (of
+  // the entry itself, a link not followed).
+  std::map<std::string, unsigned> modes;
 };
 
 struct run_options {
@@ -51,6 +54,11 @@ struct run_options {
   std::string stdin_command;
   // The program's address space in KiB (ulimit -v); 0 for no limit.
   std::uintmax_t memory_limit_kib = 0;
+  // The largest file it may write, in blocks of ulimit -f; 0 for no limit.
+  std::uintmax_t file_size_limit_blocks = 0;
+  // A command the program is started under, as a shell words prefix:
+  // "setpriv --reuid=65534 ...", "strace ...".
+  std::string wrapper;
   // Seconds after which the program is killed (timeout(1): status 124 or
   // 137); 0 for no limit.
   int time_limit = 0;
@@ -58,12 +66,12 @@ struct run_options {
 
 run_result run_vtcollect(std::string_view input, const run_options& options = {});
 
+// The program under test, as run_vtcollect starts it (without a launcher).
+std::string program_path();
+
 // Set when the program runs through a launcher (e.g. wine): signals, memory
 // limits and file-system faults of POSIX then do not reach it as such.
 bool has_launcher();
-
-// The program under test: $VTCOLLECT_PROGRAM or the one just built.
-std::string program_path();
 
 // The words that start the program with these arguments: the launcher when
 // there is one, the program, the arguments; for a test that starts it itself.
@@ -83,6 +91,8 @@ class scratch_directory {
   void place(const std::map<std::string, std::string>& files) const;
   // Every regular file in it: name -> bytes.
   std::map<std::string, std::string> files() const;
+  // Every entry in it: name -> permission bits.
+  std::map<std::string, unsigned> modes() const;
   // The names of every entry in it, of whatever type.
   std::vector<std::string> names() const;
 

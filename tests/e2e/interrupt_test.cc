@@ -1,4 +1,4 @@
-// An interrupted run changes nothing. SIGINT, SIGTERM or SIGHUP, whether at a
+// An interrupted run changes nothing. SIGINT, SIGTERM, SIGHUP or SIGQUIT, at a
 // prompt or while the largest plan is being written, leave the directory of
 // an earlier run exactly as it was, with no temporary of the run, say so in
 // one line on standard error, and end the run with that signal's status. A
@@ -47,7 +47,10 @@ const std::map<std::string, std::string>& earlier_files() {
 }
 
 const char* name_of(int sig) {
-  return sig == SIGINT ? "SIGINT" : sig == SIGTERM ? "SIGTERM" : "SIGHUP";
+  return sig == SIGINT    ? "SIGINT"
+         : sig == SIGTERM ? "SIGTERM"
+         : sig == SIGQUIT ? "SIGQUIT"
+                          : "SIGHUP";
 }
 
 struct prompt_case {
@@ -72,7 +75,8 @@ constexpr int control_c_exit_low_byte = 0x3A;
 TEST(Interrupt, AtAPromptChangesNothing) {
   ASSERT_FALSE(earlier_files().empty());
   const std::vector<int> signals =
-      e2e::has_launcher() ? std::vector<int>{SIGINT} : std::vector<int>{SIGINT, SIGTERM, SIGHUP};
+      e2e::has_launcher() ? std::vector<int>{SIGINT}
+                          : std::vector<int>{SIGINT, SIGTERM, SIGHUP, SIGQUIT};
   for (int sig : signals) {
     for (const prompt_case& c : prompt_cases) {
       SCOPED_TRACE(std::string(name_of(sig)) + " at " + c.where);
@@ -91,7 +95,7 @@ TEST(Interrupt, AtAPromptChangesNothing) {
       }
       EXPECT_EQ(end.err, changed_nothing);
       EXPECT_EQ(dir.files(), earlier_files());
-      EXPECT_EQ(dir.names(), names_before);
+      EXPECT_EQ(dir.names(), names_before);  // no core dump of SIGQUIT either
     }
   }
 }
@@ -125,10 +129,10 @@ TEST(Interrupt, AtRandomMomentsWhileTheLargestPlanIsWritten) {
   std::cout << "[ seed     ] " << seed << ", a run takes " << duration.count() << " us\n";
   std::mt19937 random(seed);
   std::uniform_int_distribution<long> moment(0, duration.count() * 6 / 5);
-  const int signals[] = {SIGINT, SIGTERM, SIGHUP};
+  const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
   std::map<std::string, int> outcomes;
-  for (int i = 0; i < 30; ++i) {
-    const int sig = signals[i % 3];
+  for (int i = 0; i < 32; ++i) {
+    const int sig = signals[i % 4];
     const long at = moment(random);
     SCOPED_TRACE(std::string(name_of(sig)) + " after " + std::to_string(at) + " us");
     e2e::scratch_directory dir;

@@ -2,6 +2,10 @@
 // run once per test program and kept: what a run under a fault is held to.
 #pragma once
 
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
 #include <map>
 #include <string>
 
@@ -26,6 +30,40 @@ inline const run_result& reference(const std::string& answers) {
   auto it = runs.find(answers);
   if (it == runs.end()) it = runs.emplace(answers, run_vtcollect(answers)).first;
   return it->second;
+}
+
+// The line that ends every run that changed nothing in the directory.
+inline const std::string no_file_was_changed = "vtcollect: no file was changed\r\n";
+
+// An earlier run's complete files in the directory (a phi/chi run, so that an
+// omega run would replace some and add others), its script made executable.
+inline void place_earlier_run(const std::filesystem::path& work) {
+  for (const auto& [name, bytes] : reference(phichi_answers).files) {
+    std::ofstream(work / name, std::ios::binary) << bytes;
+  }
+  std::filesystem::permissions(work / "manip.kccd", std::filesystem::perms(0755));
+}
+
+// Options for a run over the earlier run's files; `then` prepares more.
+inline run_options over_earlier_run(run_options options = {}) {
+  auto then = options.prepare;
+  options.prepare = [then](const std::filesystem::path& work) {
+    place_earlier_run(work);
+    if (then) then(work);
+  };
+  return options;
+}
+
+// Whether a run left the directory exactly as the earlier run had: the same
+// names, bytes and permission bits, no temporary.
+inline void expect_earlier_run_intact(const run_result& r) {
+  static const std::map<std::string, unsigned> modes = [] {
+    scratch_directory dir;
+    place_earlier_run(dir.work());
+    return dir.modes();
+  }();
+  EXPECT_TRUE(r.files == reference(phichi_answers).files) << "the files changed";
+  EXPECT_EQ(r.modes, modes);
 }
 
 }  // namespace e2e

@@ -194,8 +194,8 @@ TEST(RunOptions, CommandFileIsWrittenBeforeTheShutdownQuestion) {
   const e2e::run_result r = e2e::run_vtcollect(dialogue());
   EXPECT_EQ(r.exit_code, 12);
   EXPECT_EQ(e2e::first_line(r.err), test_support::end_of_input_diagnostic);
-  ASSERT_EQ(r.files.size(), 1u);
-  EXPECT_EQ(r.files.at("nkcd.cmd"), one_point_command_file());
+  // Written and announced, but not kept: the run did not end normally.
+  EXPECT_TRUE(r.files.empty());
   // The announcement, then the shutdown question after an empty line; the
   // line break owed after the prompt is never written.
   const std::string tail =
@@ -206,19 +206,18 @@ TEST(RunOptions, CommandFileIsWrittenBeforeTheShutdownQuestion) {
 }
 
 TEST(RunOptions, ScriptIsWrittenAfterTheMenuAnswer) {
-  // Where the input ends decides which files exist: the script comes after
-  // the menu answer, its processing section after the continue answer, the
-  // lists and the answer record after the last question.
+  // The command file comes before the options, the script after the menu
+  // answer, its processing section after the continue answer; wherever the
+  // input ends, none of them is kept before the run ends normally.
   struct stop_case {
     const char* name;
     std::vector<std::string_view> answers;
-    std::set<std::string> files;
   };
   const stop_case cases[] = {
-      {"at the execute question", {"y"}, {"nkcd.cmd"}},
-      {"at the menu", {"y", "y"}, {"nkcd.cmd"}},
-      {"at the continue question", {"y", "y", "0"}, {"nkcd.cmd", "manip.kccd"}},
-      {"at the space group", {"y", "y", "0", "y"}, {"nkcd.cmd", "manip.kccd"}},
+      {"at the execute question", {"y"}},
+      {"at the menu", {"y", "y"}},
+      {"at the continue question", {"y", "y", "0"}},
+      {"at the space group", {"y", "y", "0", "y"}},
   };
   for (const stop_case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -226,9 +225,12 @@ TEST(RunOptions, ScriptIsWrittenAfterTheMenuAnswer) {
     for (std::string_view a : c.answers) input += std::string(a) + "\n";
     const e2e::run_result r = e2e::run_vtcollect(input);
     EXPECT_EQ(r.exit_code, 12);
-    EXPECT_EQ(test_support::names_of(r.files), c.files);
-    EXPECT_EQ(r.files.at("nkcd.cmd"), one_point_command_file());
+    EXPECT_TRUE(r.files.empty());
   }
+  // Answered to the end, the same dialogue keeps its command file.
+  const e2e::run_result whole = e2e::run_vtcollect(dialogue() + e2e::answers({"y", "y", "0", "n"}));
+  ASSERT_EQ(whole.exit_code, 0) << whole.err;
+  EXPECT_EQ(whole.files.at("nkcd.cmd"), one_point_command_file());
 }
 
 }  // namespace

@@ -12,6 +12,7 @@
 
 #include "../support.h"
 #include "harness.h"
+#include "reference_runs.h"
 #include "terminal_run.h"
 
 namespace {
@@ -261,7 +262,8 @@ TEST(Pipe, AByteOrderMarkIsNamed) {
   EXPECT_NE(r.files.at("TK_input").find("\xEF\xBB\xBFSi-cubic"), std::string::npos);
 }
 
-// The diagnostic of an error stays the first line; the slips before it follow.
+// The diagnostic of an error stays the first line; the slips before it
+// follow, and the last line says that the directory was left as it was.
 TEST(Pipe, WarningsFollowTheDiagnosticOfAnError) {
   const e2e::run_result r = e2e::run_vtcollect(e2e::answers({"Si crystal", "1OO"}));
   EXPECT_EQ(r.exit_code, 4);
@@ -271,7 +273,8 @@ TEST(Pipe, WarningsFollowTheDiagnosticOfAnError) {
             "  while reading the initial temperature\r\n" +
                 warning(1, "the experiment label",
                         "\"Si crystal\" holds more than one value (a text with blanks goes in "
-                        "quotes): read as \"Si\""));
+                        "quotes): read as \"Si\"") +
+                e2e::no_file_was_changed);
 }
 
 // A dry run from a pipe lists the same slips in its report, before the files.

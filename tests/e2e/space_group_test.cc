@@ -66,11 +66,9 @@ TEST(space_group, EndOfInputAfterBlankAnswers) {
     for (std::size_t i = 0; i <= c.blank_answers.size(); ++i) expected += space_group_question;
     EXPECT_EQ(tail_after_menu(r.out), expected);
 
-    // Nothing of the processing section was written; the lists and the
-    // answer record come later in the run and were never written.
-    EXPECT_EQ(test_support::names_of(r.files), (std::set<std::string>{"manip.kccd", "nkcd.cmd"}));
-    ASSERT_EQ(r.files.count("manip.kccd"), 1u);
-    EXPECT_EQ(r.files.at("manip.kccd"), script_without_processing);
+    // The script without the processing the operator asked for looks
+    // complete: it is not kept, nor anything else of the run.
+    EXPECT_TRUE(r.files.empty());
   }
 }
 

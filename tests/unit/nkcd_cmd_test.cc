@@ -106,7 +106,7 @@ class snapshot_buf : public std::stringbuf {
     if (written) return;
     written = true;
     // The file is still open: its bytes are under its temporary name.
-    file_at_first_output = read_file(temporary_name("nkcd.cmd"));
+    file_at_first_output = read_file(temporary_of("nkcd.cmd"));
   }
 };
 

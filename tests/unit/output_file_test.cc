@@ -14,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <set>
 #include <functional>
 #include <string>
 #include <vector>
@@ -26,18 +27,26 @@ namespace {
 
 namespace fs = std::filesystem;
 
+std::set<std::string> names_here() {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(".")) {
+    if (entry.path().filename() != ".filling") names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
 // Each test runs in a fresh empty directory, the current one while it runs.
 class OutputFileTest : public scratch_directory_test {
  protected:
   static std::string contents(const std::string& name) { return read_file(name); }
   // What an open file has written so far: it is under its temporary name.
   static std::string written_so_far(const std::string& name) {
-    return read_file(temporary_name(name));
+    return read_file(temporary_of(name));
   }
   // Bytes on disk: under the temporary name while the file is open.
   static std::uintmax_t size_on_disk(const std::string& name) {
-    const std::string temporary = temporary_name(name);
-    return fs::file_size(fs::exists(temporary) ? temporary : name);
+    const std::string temporary = temporary_of(name);
+    return fs::file_size(!temporary.empty() ? temporary : name);
   }
 };
 
@@ -208,8 +217,38 @@ TEST_F(OutputFileTest, CountedFileTouchesNothing) {
   EXPECT_FALSE(fs::exists("TK_HTML.buf"));
 }
 
-TEST_F(OutputFileTest, TemporaryNameIsBesideTheTarget) {
-  EXPECT_EQ(temporary_name("TK_input"), "TK_input.vtcollect-tmp");
+// The temporary stands beside the target under a name nobody can plan for,
+// one that a later run recognises as a temporary.
+TEST_F(OutputFileTest, TemporaryNameIsBesideTheTargetAndUnpredictable) {
+  std::set<std::string> seen;
+  for (int i = 0; i < 5; ++i) {
+    output_file f;
+    ASSERT_TRUE(f.open("TK_input").is_ok());
+    const std::string temporary = f.temporary();
+    EXPECT_EQ(temporary_of("TK_input"), temporary);
+    EXPECT_TRUE(temporary.starts_with("TK_input.vtcollect-")) << temporary;
+    EXPECT_EQ(temporary.size(), std::string("TK_input.vtcollect-").size() + 6) << temporary;
+    EXPECT_TRUE(is_temporary_name(temporary)) << temporary;
+    seen.insert(temporary);
+    ASSERT_TRUE(f.close().is_ok());
+  }
+  EXPECT_GT(seen.size(), 1u) << "the same name every time";
+  EXPECT_EQ(names_here(), std::set<std::string>{"TK_input"});
+}
+
+TEST_F(OutputFileTest, TemporaryNames) {
+  struct name_case {
+    const char* name;
+    bool temporary;
+  };
+  const name_case cases[] = {
+      {"nkcd.cmd.vtcollect-Ab12Cd", true},  {"TK_input.vtcollect-tmp", true},
+      {"vtcollect-probe.vtcollect-tmp", true}, {"nkcd.cmd", false},
+      {"nkcd.cmd.vtcollect-Ab12C", false},  {"nkcd.cmd.vtcollect-Ab12Cde", false},
+      {"nkcd.cmd.vtcollect-Ab.2Cd", false}, {".vtcollect-Ab12Cd", false},
+      {"vtcollect-run.lock", false},
+  };
+  for (const name_case& c : cases) EXPECT_EQ(is_temporary_name(c.name), c.temporary) << c.name;
 }
 
 // Until the file is closed its name shows what was there before: the
@@ -224,39 +263,66 @@ TEST_F(OutputFileTest, NameShowsTheOlderFileUntilTheClose) {
   EXPECT_EQ(written_so_far("nkcd.cmd"), "new\r\n");
   ASSERT_TRUE(f.close().is_ok());
   EXPECT_EQ(contents("nkcd.cmd"), "new\r\n");
-  EXPECT_FALSE(fs::exists("nkcd.cmd.vtcollect-tmp"));
+  EXPECT_EQ(temporary_of("nkcd.cmd"), "");
 }
 
-// What a killed run left at the temporary's name goes: a file, or a link
-// that would lead the records elsewhere.
-TEST_F(OutputFileTest, StaleTemporaryIsReplaced) {
+// A file or a link planted at a name a temporary could have (the fixed name
+// of earlier versions) neither blocks the file nor leads its records
+// elsewhere: the temporary is a new file of its own, and what was planted is
+// left alone.
+TEST_F(OutputFileTest, PlantedTemporaryNamesBlockNothing) {
   { std::ofstream("elsewhere", std::ios::binary) << "keep\r\n"; }
-  for (const bool link : {false, true}) {
-    SCOPED_TRACE(link ? "a link" : "a file");
-    if (link) {
-      fs::create_symlink("elsewhere", "manip.kccd.vtcollect-tmp");
-    } else {
-      std::ofstream("manip.kccd.vtcollect-tmp") << "stale and longer than the new file";
-    }
+  fs::create_symlink("elsewhere", "manip.kccd.vtcollect-tmp");
+  { std::ofstream("nkcd.cmd.vtcollect-tmp") << "planted"; }
+  for (const char* name : {"manip.kccd", "nkcd.cmd"}) {
+    SCOPED_TRACE(name);
     output_file f;
-    ASSERT_TRUE(f.open("manip.kccd").is_ok());
+    ASSERT_TRUE(f.open(name).is_ok());
     f.write_record("#!/bin/sh");
     ASSERT_TRUE(f.close().is_ok());
-    EXPECT_EQ(contents("manip.kccd"), "#!/bin/sh\r\n");
-    EXPECT_EQ(contents("elsewhere"), "keep\r\n");
-    EXPECT_FALSE(fs::exists(fs::symlink_status("manip.kccd.vtcollect-tmp")));
+    EXPECT_EQ(contents(name), "#!/bin/sh\r\n");
   }
+  EXPECT_EQ(contents("elsewhere"), "keep\r\n");
+  EXPECT_TRUE(fs::is_symlink("manip.kccd.vtcollect-tmp"));
+  EXPECT_EQ(contents("nkcd.cmd.vtcollect-tmp"), "planted");
 }
 
-// A replaced file keeps its permissions, as it would if it were rewritten.
-TEST_F(OutputFileTest, ReplacedFileKeepsItsPermissions) {
-  { std::ofstream("manip.kccd") << "old"; }
-  const fs::perms mode = fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec;
-  fs::permissions("manip.kccd", mode);
-  output_file f;
-  ASSERT_TRUE(f.open("manip.kccd").is_ok());
-  ASSERT_TRUE(f.close().is_ok());
-  EXPECT_EQ(fs::status("manip.kccd").permissions(), mode);
+// The permission bits of a replaced file of the runner's own are kept, but
+// never the set-user-ID, set-group-ID or sticky bits; a new file gets the
+// usual mode under the umask.
+TEST_F(OutputFileTest, PermissionsOfTheFiles) {
+  struct mode_case {
+    const char* what;
+    int before;  // -1: no file before
+    mode_t umask;
+    int after;
+  };
+  const mode_case cases[] = {
+      {"a script made executable", 0750, 022, 0750},
+      {"a file kept private", 0600, 022, 0600},
+      {"set-id and sticky bits", 07777, 022, 0777},
+      {"set-user-ID on a script", 04755, 022, 0755},
+      {"a new file", -1, 022, 0644},
+      {"a new file, private umask", -1, 077, 0600},
+  };
+  for (const mode_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    fs::remove("manip.kccd");
+    if (c.before >= 0) {
+      { std::ofstream("manip.kccd") << "old"; }
+      ASSERT_EQ(::chmod("manip.kccd", static_cast<mode_t>(c.before)), 0);
+    }
+    const mode_t previous = ::umask(c.umask);
+    output_file f;
+    const status opened = f.open("manip.kccd");
+    const status closed = f.close();
+    ::umask(previous);
+    ASSERT_TRUE(opened.is_ok());
+    ASSERT_TRUE(closed.is_ok());
+    struct stat st {};
+    ASSERT_EQ(::stat("manip.kccd", &st), 0);
+    EXPECT_EQ(st.st_mode & 07777, static_cast<mode_t>(c.after));
+  }
 }
 
 void make_socket(const char* name) {
@@ -299,14 +365,15 @@ TEST_F(OutputFileTest, NoRegularFileInItsPlaceIsRefused) {
     EXPECT_EQ(s.lines(), std::vector<std::string>{o.diagnostic});
     EXPECT_FALSE(f.is_open());
     EXPECT_EQ(fs::symlink_status("nkcd.cmd").type(), before);
-    EXPECT_FALSE(fs::exists("nkcd.cmd.vtcollect-tmp"));
+    EXPECT_EQ(temporary_of("nkcd.cmd"), "");
     fs::remove("nkcd.cmd");
   }
 }
 
-// A directory that takes the name while the file is written: the rename
-// fails, the temporary goes, and the diagnostic says what was left.
-TEST_F(OutputFileTest, FailedRenameLeavesNoTemporary) {
+// A directory that takes the name while the file is written: the target is
+// looked at again before the rename, the temporary goes, and the diagnostic
+// says what was left.
+TEST_F(OutputFileTest, TargetTakenMeanwhileLeavesNoTemporary) {
   output_file f;
   ASSERT_TRUE(f.open("TK_input").is_ok());
   f.write_record("x");
@@ -314,11 +381,10 @@ TEST_F(OutputFileTest, FailedRenameLeavesNoTemporary) {
   const status s = f.close();
   EXPECT_EQ(s.code(), exit_status::file_error);
   EXPECT_EQ(s.lines(), (std::vector<std::string>{
-                           "vtcollect: cannot rename TK_input.vtcollect-tmp to TK_input: " +
-                               std::string(std::strerror(EISDIR)),
+                           "vtcollect: cannot create TK_input: " + std::string(std::strerror(EISDIR)),
                            "  TK_input was left as it was before this run"}));
   EXPECT_TRUE(fs::is_directory("TK_input"));
-  EXPECT_FALSE(fs::exists("TK_input.vtcollect-tmp"));
+  EXPECT_EQ(names_here(), std::set<std::string>{"TK_input"});
 }
 
 // A full disk: the records are lost and the run must learn of it, at the
@@ -388,12 +454,12 @@ TEST_F(FullDeviceTest, FileThatFailedIsNotKept) {
                                                      std::string(std::strerror(ENOSPC)),
                                                  "  manip.kccd is incomplete and was not kept"}));
   EXPECT_FALSE(fs::exists("manip.kccd"));
-  EXPECT_FALSE(fs::exists("manip.kccd.vtcollect-tmp"));
+  EXPECT_EQ(temporary_of("manip.kccd"), "");
 }
 
-// An older file of the name goes too: the run had begun to replace it, and
-// it must not pass for this run's.
-TEST_F(FullDeviceTest, OlderFileOfTheNameGoes) {
+// An older file of the name stays as it was: a file that could not be
+// written changes nothing.
+TEST_F(FullDeviceTest, OlderFileOfTheNameStays) {
   fs::remove_all(".filling");
   { std::ofstream("manip.kccd", std::ios::binary) << "an older script\r\n"; }
   ASSERT_TRUE(disk_->leave_free_pages(0)) << disk_->why_not();
@@ -401,8 +467,8 @@ TEST_F(FullDeviceTest, OlderFileOfTheNameGoes) {
   ASSERT_TRUE(f.open("manip.kccd").is_ok());
   f.write_record("#!/bin/sh");
   EXPECT_EQ(f.close().code(), exit_status::file_error);
-  EXPECT_FALSE(fs::exists("manip.kccd"));
-  EXPECT_FALSE(fs::exists("manip.kccd.vtcollect-tmp"));
+  EXPECT_EQ(contents("manip.kccd"), "an older script\r\n");
+  EXPECT_EQ(temporary_of("manip.kccd"), "");
 }
 
 }  // namespace

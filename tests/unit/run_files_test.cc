@@ -52,7 +52,9 @@ TEST_F(RunFilesTest, ClosedFilesWaitForTheCommit) {
 
   EXPECT_EQ(read_file("nkcd.cmd"), "an older run\r\n");
   EXPECT_FALSE(fs::exists("manip.kccd"));
-  EXPECT_TRUE(run.commit().empty());
+  const commit_outcome outcome = run.commit();
+  EXPECT_TRUE(outcome.failures.empty());
+  EXPECT_TRUE(outcome.changed);
   EXPECT_EQ(read_file("nkcd.cmd"), "new\r\n");
   EXPECT_EQ(read_file("manip.kccd"), "#!/bin/sh\r\n");
   EXPECT_EQ(names_here(), (std::set<std::string>{"manip.kccd", "nkcd.cmd"}));
@@ -85,26 +87,78 @@ TEST_F(RunFilesTest, UnclaimedFilesArePutInPlaceAtTheirClose) {
   command.write_record("new");
   ASSERT_TRUE(command.close().is_ok());
   EXPECT_EQ(read_file("nkcd.cmd"), "new\r\n");
-  EXPECT_TRUE(run.commit().empty());
+  EXPECT_TRUE(run.commit().failures.empty());
 }
 
-// A name taken by a directory meanwhile: the commit reports it, and leaves
-// no temporary.
+// A name taken by a directory meanwhile: the commit looks at every target
+// before it renames any, reports the one, changes no name and leaves no
+// temporary.
 TEST_F(RunFilesTest, CommitReportsAFileThatCannotBePutInPlace) {
   run_files run;
   ASSERT_TRUE(run.claim_directory().is_ok());
-  output_file record(run);
+  output_file command(run), record(run);
+  ASSERT_TRUE(command.open("nkcd.cmd").is_ok());
+  command.write_record("new");
+  ASSERT_TRUE(command.close().is_ok());
   ASSERT_TRUE(record.open("TK_input").is_ok());
   ASSERT_TRUE(record.close().is_ok());
   fs::create_directory("TK_input");
-  const std::vector<status> failures = run.commit();
-  ASSERT_EQ(failures.size(), 1u);
-  EXPECT_EQ(failures[0].code(), exit_status::file_error);
-  EXPECT_EQ(failures[0].lines(),
-            (std::vector<std::string>{"vtcollect: cannot rename TK_input.vtcollect-tmp to "
-                                      "TK_input: " + std::string(std::strerror(EISDIR)),
-                                      "  TK_input was left as it was before this run"}));
+  const commit_outcome outcome = run.commit();
+  EXPECT_FALSE(outcome.changed);
+  ASSERT_EQ(outcome.failures.size(), 1u);
+  EXPECT_EQ(outcome.failures[0].code(), exit_status::file_error);
+  EXPECT_EQ(outcome.failures[0].lines(),
+            (std::vector<std::string>{
+                "vtcollect: cannot create TK_input: " + std::string(std::strerror(EISDIR)),
+                "  TK_input was left as it was before this run"}));
   EXPECT_EQ(names_here(), (std::set<std::string>{"TK_input", "nkcd.cmd"}));
+  EXPECT_EQ(read_file("nkcd.cmd"), "an older run\r\n");
+}
+
+// The temporaries a cut-off run left are told when a run starts, and go
+// only with a commit that put every file of the run in place: a run that
+// ends short, or whose commit is refused, leaves them.
+TEST_F(RunFilesTest, LeftoversGoOnlyWithACompleteCommit) {
+  const std::set<std::string> leftovers = {"TK_input.vtcollect-tmp", "nkcd.cmd.vtcollect-Zz9Yy8"};
+  for (const std::string& name : leftovers) std::ofstream(name) << "left";
+  const std::string here = fs::current_path().string();
+  struct ending {
+    const char* what;
+    bool commit;
+    bool blocked;  // a directory taken the place of TK_HTML.buf meanwhile
+    bool removed;
+  };
+  const ending endings[] = {
+      {"a run that ends short", false, false, false},
+      {"a commit refused", true, true, false},
+      {"a complete commit", true, false, true},
+  };
+  for (const ending& e : endings) {
+    SCOPED_TRACE(e.what);
+    run_files run;
+    ASSERT_TRUE(run.claim_directory().is_ok());
+    EXPECT_EQ(run.tell_leftovers(true),
+              (std::vector<std::string>{
+                  "vtcollect: TK_input.vtcollect-tmp was left by a run that was cut off; a run "
+                  "that ends normally removes it",
+                  "vtcollect: nkcd.cmd.vtcollect-Zz9Yy8 was left by a run that was cut off; a run "
+                  "that ends normally removes it",
+                  "vtcollect: the files in " + here + " may come from two runs"}));
+    output_file list(run);
+    ASSERT_TRUE(list.open("TK_HTML.buf").is_ok());
+    ASSERT_TRUE(list.close().is_ok());
+    if (e.blocked) fs::create_directory("TK_HTML.buf");
+    if (e.commit) {
+      EXPECT_EQ(run.commit().failures.empty(), !e.blocked);
+    } else {
+      run.abandon();
+    }
+    if (e.blocked) fs::remove("TK_HTML.buf");
+    std::set<std::string> expected = {"nkcd.cmd"};
+    if (!e.removed) expected.insert(leftovers.begin(), leftovers.end());
+    if (e.commit && !e.blocked) expected.insert("TK_HTML.buf");
+    EXPECT_EQ(names_here(), expected);
+  }
 }
 
 TEST_F(RunFilesTest, SecondRunInTheDirectoryIsRefused) {

@@ -40,6 +40,20 @@ class scratch_directory_test : public ::testing::Test {
 // Every byte of a file; empty when there is no such file.
 using test_support::read_file;
 
+// The temporary that `target` is written under while it is open (its name is
+// unpredictable): the one name of the current directory that starts with
+// "TARGET.vtcollect-"; empty when there is none.
+inline std::string temporary_of(const std::string& target) {
+  std::string found;
+  for (const auto& entry : std::filesystem::directory_iterator(".")) {
+    const std::string name = entry.path().filename().string();
+    if (name.rfind(target + ".vtcollect-", 0) != 0) continue;
+    EXPECT_TRUE(found.empty()) << "two temporaries of " << target;
+    found = name;
+  }
+  return found;
+}
+
 // A session whose operator types `answers` and whose console is kept in
 // `out` and `err`.
 struct string_session {

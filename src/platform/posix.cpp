@@ -1,0 +1,452 @@
+// platform.h and file_system.h on POSIX systems.
+#include <fcntl.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <csignal>
+#include <cstring>
+#include <ctime>
+#include <exception>
+#include <new>
+
+#include "platform/console_window.h"
+#include "platform/file_system.h"
+#include "platform/platform.h"
+#include "platform/terminal.h"
+
+namespace vtcollect {
+namespace {
+
+// The temporaries of the run, for the interrupt handler, in fixed storage:
+// the handler may not allocate. A run has at most eight at a time.
+constexpr std::size_t max_temporaries = 16;
+constexpr std::size_t max_name = 256;
+struct registry_slot {
+  volatile std::sig_atomic_t used = 0;
+  char name[max_name] = {};
+};
+registry_slot registry[max_temporaries];
+// Set once a run has claimed the directory, and once its files are in place.
+volatile std::sig_atomic_t claimed = 0;
+volatile std::sig_atomic_t files_in_place = 0;
+
+constexpr char changed_nothing[] = "vtcollect: interrupted; no file was changed\r\n";
+constexpr char after_the_files[] =
+    "vtcollect: interrupted; the files of the run were already in place\r\n";
+constexpr char out_of_memory[] = "vtcollect: out of memory\r\n";
+
+constexpr int interrupt_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+sigset_t interrupt_set() {
+  sigset_t set;
+  sigemptyset(&set);
+  for (int sig : interrupt_signals) sigaddset(&set, sig);
+  return set;
+}
+
+// Blocks the interrupt signals; one that comes meanwhile waits until the
+// object goes, and then finds a consistent registry.
+class interrupts_held {
+ public:
+  interrupts_held() {
+    const sigset_t set = interrupt_set();
+    sigprocmask(SIG_BLOCK, &set, &previous_);
+  }
+  ~interrupts_held() { sigprocmask(SIG_SETMASK, &previous_, nullptr); }
+  interrupts_held(const interrupts_held&) = delete;
+  interrupts_held& operator=(const interrupts_held&) = delete;
+
+ private:
+  sigset_t previous_;
+};
+
+void write_error_text(const char* text, std::size_t size) {
+  (void)!::write(STDERR_FILENO, text, size);
+}
+
+// Async-signal-safe: unlink only.
+void remove_registered() {
+  for (registry_slot& slot : registry) {
+    if (slot.used != 0) ::unlink(slot.name);
+    slot.used = 0;
+  }
+}
+
+extern "C" void on_interrupt(int sig) {
+  remove_registered();
+  if (files_in_place != 0) {
+    write_error_text(after_the_files, sizeof after_the_files - 1);
+  } else {
+    write_error_text(changed_nothing, sizeof changed_nothing - 1);
+  }
+  // The process ends as the signal would have ended it: same exit status.
+  // SIGQUIT would also dump a core, a new file in the directory: not here.
+  if (sig == SIGQUIT) {
+    const struct rlimit none {};
+    setrlimit(RLIMIT_CORE, &none);
+  }
+  struct sigaction fallback {};
+  fallback.sa_handler = SIG_DFL;
+  sigemptyset(&fallback.sa_mask);
+  sigaction(sig, &fallback, nullptr);
+  sigset_t only;
+  sigemptyset(&only);
+  sigaddset(&only, sig);
+  sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  raise(sig);
+  _exit(128 + sig);
+}
+
+// std::terminate in this single-threaded program comes from the C++ runtime
+// finding no memory even for an exception (no exception is then active), or
+// from a bad_alloc that got nowhere. Anything else is a fault of the
+// program: its temporaries go all the same, and it aborts.
+[[noreturn]] void on_terminate() {
+  bool memory = true;
+  if (const std::exception_ptr active = std::current_exception()) {
+    try {
+      std::rethrow_exception(active);
+    } catch (const std::bad_alloc&) {
+    } catch (...) {
+      memory = false;
+    }
+  }
+  if (memory) {
+    report_out_of_memory();
+    _exit(1);
+  }
+  remove_registered();
+  std::abort();
+}
+
+bool copy_name(const std::string& name, char (&out)[max_name]) {
+  if (name.size() >= max_name || name.find('\0') != std::string::npos) return false;
+  std::memcpy(out, name.c_str(), name.size() + 1);
+  return true;
+}
+
+// A free slot holding `name`, or errno. Called with interrupts held.
+int register_name(const std::string& name) {
+  for (registry_slot& s : registry) {
+    if (s.used != 0) continue;
+    if (!copy_name(name, s.name)) return ENAMETOOLONG;
+    s.used = 1;
+    return 0;
+  }
+  return EMFILE;
+}
+
+void forget(const std::string& name) {
+  for (registry_slot& s : registry) {
+    if (s.used != 0 && name == s.name) s.used = 0;
+  }
+}
+
+// The mode and owner a new temporary takes for `target`.
+struct new_file_rights {
+  mode_t mode = 0;  // 0: as created, 0666 under the umask and default ACLs
+  uid_t owner = static_cast<uid_t>(-1);  // -1: unchanged
+  gid_t group = static_cast<gid_t>(-1);
+};
+
+new_file_rights rights_for(const std::string& target) {
+  new_file_rights r;
+  const uid_t me = ::geteuid();
+  struct stat st {};
+  if (::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+    if (st.st_uid == me) {
+      r.mode = st.st_mode & 0777;  // never set-id or sticky
+      r.group = st.st_gid;         // kept where the runner may give it
+    } else if (me == 0) {
+      // root replacing an account's file: the account keeps it.
+      r.owner = st.st_uid;
+      r.group = st.st_gid;
+    }
+    return r;
+  }
+  // A new file that root creates in a directory of another account, which
+  // controls every name in it anyway (no sticky bit), is that account's:
+  // a run with sudo does not lock the operator out of the next run.
+  struct stat dir {};
+  if (me == 0 && ::stat(".", &dir) == 0 && (dir.st_mode & S_ISVTX) == 0 && dir.st_uid != 0) {
+    r.owner = dir.st_uid;
+    r.group = dir.st_gid;
+  }
+  return r;
+}
+
+// Six characters nobody can plan for, from the system's random source.
+std::string random_part() {
+  static const char alphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  unsigned char bytes[6] = {};
+  if (::getentropy(bytes, sizeof bytes) != 0) {
+    // No random source: the process and the clock, still never a name
+    // that O_EXCL would let be taken over.
+    static unsigned long counter = 0;
+    const unsigned long seed = static_cast<unsigned long>(::getpid()) * 2654435761ul ^
+                               static_cast<unsigned long>(::time(nullptr)) ^ ++counter * 40503ul;
+    for (std::size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<unsigned char>(seed >> (i * 5));
+  }
+  std::string part;
+  for (unsigned char b : bytes) part += alphabet[b % (sizeof alphabet - 1)];
+  return part;
+}
+
+// Best effort: the renames are done and cannot be undone; a file system that
+// cannot flush a directory (EINVAL) has nothing more to offer.
+void sync_directory() {
+  const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)::fsync(fd);
+  ::close(fd);
+}
+
+// The stack grows as it is touched, and under an address-space limit a
+// growth that finds no room is SIGSEGV. Touched once at the start, the stack
+// the program needs is held from there on, and a lack of memory later can
+// only be a failed allocation, reported as such; a stack that cannot be
+// held at the start is reported from a stack of its own.
+alignas(16) char alternate_stack[16384];
+
+extern "C" void on_stack_exhausted(int) {
+  write_error_text(out_of_memory, sizeof out_of_memory - 1);
+  _exit(1);
+}
+
+[[gnu::noinline]] void touch_stack() {
+  constexpr std::size_t bytes = 256 * 1024;
+  volatile char stack[bytes];
+  for (std::size_t i = 0; i < bytes; i += 1024) stack[i] = 0;
+  (void)stack[0];
+}
+
+void hold_stack() {
+  stack_t alternate {};
+  alternate.ss_sp = alternate_stack;
+  alternate.ss_size = sizeof alternate_stack;
+  struct sigaction action {}, previous {};
+  action.sa_handler = on_stack_exhausted;
+  action.sa_flags = SA_ONSTACK;
+  sigemptyset(&action.sa_mask);
+  const bool caught = sigaltstack(&alternate, nullptr) == 0 && sigaction(SIGSEGV, &action, &previous) == 0;
+  touch_stack();
+  if (caught) sigaction(SIGSEGV, &previous, nullptr);
+}
+
+}  // namespace
+
+// ---- platform.h
+
+void prepare_console() {
+  // A standard stream started closed would hand its descriptor to the first
+  // output file, and console text would land in that file: put the null
+  // device there instead. Taken in order, each open gets the lowest free one.
+  for (int fd = 0; fd <= 2; ++fd) {
+    if (fcntl(fd, F_GETFD) == -1 && errno == EBADF) open("/dev/null", fd == 0 ? O_RDONLY : O_WRONLY);
+  }
+  std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
+  std::set_terminate(on_terminate);
+  hold_stack();
+}
+
+standard_input_buffer::int_type standard_input_buffer::underflow() {
+  if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+  if (error_ != 0) return traits_type::eof();
+  for (;;) {
+    const ssize_t n = ::read(fd_, block_.data(), block_.size());
+    if (n > 0) {
+      setg(block_.data(), block_.data(), block_.data() + n);
+      return traits_type::to_int_type(*gptr());
+    }
+    if (n == 0) return traits_type::eof();
+    if (errno == EINTR) continue;
+    // A standard input that was closed has nothing to give: the end of the
+    // input, as the null device that takes its place.
+    if (errno == EBADF) return traits_type::eof();
+    error_ = errno != 0 ? errno : EIO;
+    return traits_type::eof();
+  }
+}
+
+// ---- file_system.h
+
+int inspect_target(const std::string& name, target_kind& kind) {
+  kind = target_kind::absent;
+  struct stat st {};
+  if (::stat(name.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  if (S_ISFIFO(st.st_mode)) {
+    kind = target_kind::fifo;
+  } else if (S_ISSOCK(st.st_mode)) {
+    kind = target_kind::socket;
+  } else if (S_ISCHR(st.st_mode) || S_ISBLK(st.st_mode)) {
+    kind = target_kind::device;
+  } else if (!S_ISREG(st.st_mode)) {
+    kind = target_kind::other;
+  }
+  if (!S_ISREG(st.st_mode)) return 0;
+  kind = target_kind::regular;
+  // In a sticky directory only the owner of a name (or of the directory)
+  // may replace it; the rename at the end would fail.
+  struct stat link {}, dir {};
+  const uid_t me = ::geteuid();
+  if (me != 0 && ::lstat(name.c_str(), &link) == 0 && link.st_uid != me &&
+      ::stat(".", &dir) == 0 && (dir.st_mode & S_ISVTX) != 0 && dir.st_uid != me) {
+    return EPERM;
+  }
+  // A file that could not be opened for writing is not replaced either.
+  return ::faccessat(AT_FDCWD, name.c_str(), W_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
+int check_directory_writable() {
+  return ::faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
+}
+
+int create_temporary(const std::string& target, std::string& temporary, int& fd) {
+  fd = -1;
+  const new_file_rights rights = rights_for(target);
+  interrupts_held held;
+  // As mkstemp does, but created with the usual mode, so that the umask and
+  // a default ACL of the directory apply to a new file.
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    temporary = target + ".vtcollect-" + random_part();
+    if (const int e = register_name(temporary); e != 0) return e;
+    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+    if (fd >= 0) break;
+    const int e = errno;
+    forget(temporary);
+    if (e != EEXIST) return e;
+  }
+  if (fd < 0) return EEXIST;
+  if (rights.owner != static_cast<uid_t>(-1) || rights.group != static_cast<gid_t>(-1)) {
+    // A group the runner is no member of is refused: the file keeps its own.
+    (void)::fchown(fd, rights.owner, rights.group);
+  }
+  if (rights.mode != 0) (void)::fchmod(fd, rights.mode);
+  return 0;
+}
+
+int write_all(int fd, const char* data, std::size_t size) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, size);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno != 0 ? errno : EIO;
+    }
+    if (n == 0) return EIO;
+    data += n;
+    size -= static_cast<std::size_t>(n);
+  }
+  return 0;
+}
+
+int sync_and_close(int fd) {
+  const int synced = ::fsync(fd) == 0 ? 0 : errno;
+  const int closed = close_descriptor(fd);
+  return synced != 0 ? synced : closed;
+}
+
+int close_descriptor(int fd) {
+  // Linux closes the descriptor even when close reports EINTR.
+  return ::close(fd) == 0 || errno == EINTR ? 0 : errno;
+}
+
+void discard_temporary(const std::string& temporary) {
+  interrupts_held held;
+  ::unlink(temporary.c_str());
+  forget(temporary);
+}
+
+bool owned_by_runner(const std::string& name) {
+  struct stat st {};
+  return ::lstat(name.c_str(), &st) == 0 && st.st_uid == ::geteuid();
+}
+
+int remove_file(const std::string& name) {
+  return ::unlink(name.c_str()) == 0 || errno == ENOENT ? 0 : errno;
+}
+
+std::size_t commit_replacements(std::vector<replacement>& files) {
+  interrupts_held held;
+  std::size_t renamed = 0;
+  for (; renamed < files.size(); ++renamed) {
+    replacement& r = files[renamed];
+    r.error = ::rename(r.temporary.c_str(), r.target.c_str()) == 0 ? 0 : errno;
+    if (r.error != 0) break;
+    forget(r.temporary);
+  }
+  for (std::size_t i = renamed; i < files.size(); ++i) {
+    ::unlink(files[i].temporary.c_str());
+    forget(files[i].temporary);
+  }
+  if (renamed > 0) sync_directory();
+  if (renamed == files.size()) files_in_place = 1;
+  return renamed;
+}
+
+void catch_interrupts() {
+  claimed = 1;
+  files_in_place = 0;
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  struct sigaction action {};
+  action.sa_handler = on_interrupt;
+  action.sa_mask = interrupt_set();  // a second interrupt waits for the first
+  for (int sig : interrupt_signals) {
+    struct sigaction previous {};
+    if (sigaction(sig, nullptr, &previous) == 0 && previous.sa_handler == SIG_IGN) continue;
+    sigaction(sig, &action, nullptr);
+  }
+}
+
+void report_out_of_memory() {
+  interrupts_held held;
+  remove_registered();
+  write_error_text(out_of_memory, sizeof out_of_memory - 1);
+  if (claimed != 0 && files_in_place == 0) {
+    write_error_text(no_file_was_changed, sizeof no_file_was_changed - 1);
+    write_error_text("\r\n", 2);
+  }
+}
+
+directory_lock::state directory_lock::acquire(int& error) {
+  release();
+  error = 0;
+  // A lock on the directory itself: no file is created for it.
+  const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) {
+    error = errno;
+    return state::unavailable;
+  }
+  native_ = fd;
+  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return state::held;
+  error = errno;
+  release();
+  return error == EWOULDBLOCK ? state::busy : state::unavailable;
+}
+
+void directory_lock::release() {
+  if (native_ >= 0) ::close(static_cast<int>(native_));
+  native_ = -1;
+}
+
+}  // namespace vtcollect
+
+// Whether a standard stream is a terminal (terminal.h) and the console
+// window's wait (console_window.h): a terminal is a tty; POSIX knows of no
+// window opened for the program alone, so nothing waits.
+namespace vtcollect {
+
+bool is_terminal(int fd) { return isatty(fd) == 1; }
+
+void hold_window_until_enter() {}
+
+}  // namespace vtcollect

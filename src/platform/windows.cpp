@@ -1,0 +1,495 @@
+// platform.h and file_system.h on Windows.
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <cwchar>
+#include <exception>
+#include <iostream>
+#include <new>
+#include <random>
+#include <string>
+
+#include "platform/console_window.h"
+#include "platform/file_system.h"
+#include "platform/platform.h"
+#include "platform/terminal.h"
+
+namespace vtcollect {
+namespace {
+
+// The temporaries of the run, for the console control handler, in fixed
+// storage. A run has at most eight at a time.
+constexpr std::size_t max_temporaries = 16;
+constexpr std::size_t max_name = 256;
+struct registry_slot {
+  volatile LONG used = 0;
+  wchar_t name[max_name] = {};
+  HANDLE open = nullptr;  // while the temporary is open: closed by the handler
+};
+registry_slot registry[max_temporaries];
+// Set once a run has claimed the directory, and once its files are in place.
+volatile LONG claimed = 0;
+volatile LONG files_in_place = 0;
+
+constexpr char changed_nothing[] = "vtcollect: interrupted; no file was changed\r\n";
+constexpr char after_the_files[] =
+    "vtcollect: interrupted; the files of the run were already in place\r\n";
+constexpr char out_of_memory[] = "vtcollect: out of memory\r\n";
+
+// The console control handler runs on a thread of its own: this section
+// makes it wait while the registry changes or the files are put in place.
+CRITICAL_SECTION guard;
+struct guard_setup {
+  guard_setup() { InitializeCriticalSection(&guard); }
+} guard_setup_instance;
+
+// The lock file of the run: closed by the handler, so that it is gone when
+// the process is.
+HANDLE lock_handle = nullptr;
+
+class interrupts_held {
+ public:
+  interrupts_held() { EnterCriticalSection(&guard); }
+  ~interrupts_held() { LeaveCriticalSection(&guard); }
+  interrupts_held(const interrupts_held&) = delete;
+  interrupts_held& operator=(const interrupts_held&) = delete;
+};
+
+// The errno value the C runtime gives for a system error code.
+int errno_of(DWORD code) {
+  switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_NAME:
+    case ERROR_BAD_PATHNAME:
+    case ERROR_INVALID_DRIVE:
+      return ENOENT;
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT:
+    case ERROR_CURRENT_DIRECTORY:
+    case ERROR_NETWORK_ACCESS_DENIED:
+      return EACCES;
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS:
+      return EEXIST;
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL:
+      return ENOSPC;
+    case ERROR_TOO_MANY_OPEN_FILES:
+      return EMFILE;
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY:
+      return ENOMEM;
+    case ERROR_FILENAME_EXCED_RANGE:
+      return ENAMETOOLONG;
+    default:
+      return EIO;
+  }
+}
+
+bool native_name(const std::string& name, wchar_t (&out)[max_name]) {
+  return MultiByteToWideChar(CP_ACP, 0, name.c_str(), -1, out, max_name) != 0;
+}
+
+// Converts a name for a system call; an empty result when it cannot be.
+std::wstring wide(const std::string& name) {
+  const int n = MultiByteToWideChar(CP_ACP, 0, name.c_str(), -1, nullptr, 0);
+  if (n <= 0) return std::wstring();
+  std::wstring w(static_cast<std::size_t>(n), L'\0');
+  MultiByteToWideChar(CP_ACP, 0, name.c_str(), -1, w.data(), n);
+  w.pop_back();
+  return w;
+}
+
+void write_error_text(const char* text, std::size_t size) {
+  DWORD written = 0;
+  WriteFile(GetStdHandle(STD_ERROR_HANDLE), text, static_cast<DWORD>(size), &written, nullptr);
+}
+
+// Called with the guard held. The temporaries were opened with
+// FILE_SHARE_DELETE, so they can go while the main thread still holds them;
+// they vanish as their handles close.
+void remove_registered() {
+  for (registry_slot& slot : registry) {
+    if (slot.used == 0) continue;
+    DeleteFileW(slot.name);
+    if (slot.open != nullptr) CloseHandle(slot.open);
+    slot.open = nullptr;
+    slot.used = 0;
+  }
+}
+
+BOOL WINAPI on_console_event(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) {
+    return FALSE;
+  }
+  EnterCriticalSection(&guard);  // never left: the process ends here
+  remove_registered();
+  if (lock_handle != nullptr) CloseHandle(lock_handle);
+  const char* text = files_in_place != 0 ? after_the_files : changed_nothing;
+  write_error_text(text, std::strlen(text));
+  // The status of a console program ended by Ctrl-C. TerminateProcess, not
+  // ExitProcess: the main thread may hold locks of the C runtime.
+  TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
+  return TRUE;
+}
+
+// As on POSIX: a std::terminate is the C++ runtime out of memory, unless
+// another exception is active.
+[[noreturn]] void on_terminate() {
+  bool memory = true;
+  if (const std::exception_ptr active = std::current_exception()) {
+    try {
+      std::rethrow_exception(active);
+    } catch (const std::bad_alloc&) {
+    } catch (...) {
+      memory = false;
+    }
+  }
+  if (memory) {
+    report_out_of_memory();
+    TerminateProcess(GetCurrentProcess(), 1);
+  }
+  EnterCriticalSection(&guard);
+  remove_registered();
+  std::abort();
+}
+
+// Six characters nobody can plan for, from the system's random source mixed
+// with the clock and the process.
+std::string random_part() {
+  static const char alphabet[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  static std::uint64_t state = [] {
+    LARGE_INTEGER now{};
+    QueryPerformanceCounter(&now);
+    std::uint64_t seed = static_cast<std::uint64_t>(now.QuadPart) ^
+                         (static_cast<std::uint64_t>(GetCurrentProcessId()) << 32);
+    try {
+      std::random_device device;
+      seed ^= (static_cast<std::uint64_t>(device()) << 16) ^ device();
+    } catch (const std::exception&) {
+      // the clock and the process alone
+    }
+    return seed;
+  }();
+  std::string part;
+  for (int i = 0; i < 6; ++i) {
+    // splitmix64
+    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+    z ^= z >> 31;
+    part += alphabet[z % (sizeof alphabet - 1)];
+  }
+  return part;
+}
+
+}  // namespace
+
+// ---- platform.h
+
+void prepare_console() {
+  _setmode(_fileno(stdin), _O_BINARY);
+  _setmode(_fileno(stdout), _O_BINARY);
+  _setmode(_fileno(stderr), _O_BINARY);
+  std::set_terminate(on_terminate);
+}
+
+standard_input_buffer::int_type standard_input_buffer::underflow() {
+  if (gptr() < egptr()) return traits_type::to_int_type(*gptr());
+  if (error_ != 0) return traits_type::eof();
+  for (;;) {
+    const int n = _read(fd_, block_.data(), static_cast<unsigned>(block_.size()));
+    if (n > 0) {
+      setg(block_.data(), block_.data(), block_.data() + n);
+      return traits_type::to_int_type(*gptr());
+    }
+    if (n == 0) return traits_type::eof();
+    if (errno == EINTR) continue;
+    // A standard input that was closed has nothing to give: it comes as no
+    // handle (EBADF) or, under wine, one that cannot be read (EINVAL).
+    if (errno == EBADF || errno == EINVAL) return traits_type::eof();
+    error_ = errno != 0 ? errno : EIO;
+    return traits_type::eof();
+  }
+}
+
+// ---- file_system.h
+
+int inspect_target(const std::string& name, target_kind& kind) {
+  kind = target_kind::absent;
+  const std::wstring native = wide(name);
+  const DWORD attributes = GetFileAttributesW(native.c_str());
+  if (attributes == INVALID_FILE_ATTRIBUTES) {
+    const DWORD e = GetLastError();
+    return e == ERROR_FILE_NOT_FOUND || e == ERROR_PATH_NOT_FOUND ? 0 : errno_of(e);
+  }
+  if ((attributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY)) != 0) return EACCES;
+  kind = target_kind::regular;
+  // A file that another program holds open without letting it go cannot be
+  // replaced: the rename at the end would fail.
+  const HANDLE h = CreateFileW(native.c_str(), DELETE,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return errno_of(GetLastError());
+  CloseHandle(h);
+  return 0;
+}
+
+int check_directory_writable() {
+  // A file that is gone as its handle closes, also if the process is killed.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::wstring name = wide("vtcollect-check.vtcollect-" + random_part());
+    const HANDLE h = CreateFileW(name.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                                 FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (h != INVALID_HANDLE_VALUE) {
+      CloseHandle(h);
+      return 0;
+    }
+    const DWORD e = GetLastError();
+    if (e != ERROR_FILE_EXISTS && e != ERROR_ALREADY_EXISTS) return errno_of(e);
+  }
+  return EEXIST;
+}
+
+int create_temporary(const std::string& target, std::string& temporary, int& fd) {
+  fd = -1;
+  interrupts_held held;
+  registry_slot* slot = nullptr;
+  for (registry_slot& s : registry) {
+    if (s.used == 0) {
+      slot = &s;
+      break;
+    }
+  }
+  if (slot == nullptr) return EMFILE;
+  // A target that is not read-only has no permission bits to keep.
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    const std::string name = target + ".vtcollect-" + random_part();
+    if (!native_name(name, slot->name)) return ENAMETOOLONG;
+    const HANDLE h = CreateFileW(slot->name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                 nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE) {
+      const DWORD e = GetLastError();
+      if (e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS) continue;
+      return errno_of(e);
+    }
+    fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
+    if (fd == -1) {
+      CloseHandle(h);
+      DeleteFileW(slot->name);
+      return EMFILE;
+    }
+    slot->open = h;
+    slot->used = 1;
+    temporary = name;
+    return 0;
+  }
+  return EEXIST;
+}
+
+int write_all(int fd, const char* data, std::size_t size) {
+  // WriteFile itself: the C runtime reports a disk filled during a write
+  // as an invalid argument.
+  const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  if (h == INVALID_HANDLE_VALUE) return EBADF;
+  while (size > 0) {
+    const DWORD chunk = size > (1u << 30) ? (1u << 30) : static_cast<DWORD>(size);
+    DWORD n = 0;
+    if (!WriteFile(h, data, chunk, &n, nullptr)) return errno_of(GetLastError());
+    if (n == 0) return ENOSPC;
+    data += n;
+    size -= n;
+  }
+  return 0;
+}
+
+int sync_and_close(int fd) {
+  const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  const int synced =
+      h == INVALID_HANDLE_VALUE ? EBADF : FlushFileBuffers(h) ? 0 : errno_of(GetLastError());
+  const int closed = close_descriptor(fd);
+  return synced != 0 ? synced : closed;
+}
+
+int close_descriptor(int fd) {
+  interrupts_held held;
+  const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  for (registry_slot& slot : registry) {
+    if (slot.open == h) slot.open = nullptr;
+  }
+  return _close(fd) == 0 ? 0 : errno;
+}
+
+void discard_temporary(const std::string& temporary) {
+  interrupts_held held;
+  wchar_t native[max_name];
+  if (!native_name(temporary, native)) return;
+  DeleteFileW(native);
+  for (registry_slot& s : registry) {
+    if (s.used != 0 && std::wcscmp(s.name, native) == 0) s.used = 0;
+  }
+}
+
+bool owned_by_runner(const std::string&) { return true; }
+
+int remove_file(const std::string& name) {
+  if (DeleteFileW(wide(name).c_str())) return 0;
+  const DWORD e = GetLastError();
+  return e == ERROR_FILE_NOT_FOUND ? 0 : errno_of(e);
+}
+
+std::size_t commit_replacements(std::vector<replacement>& files) {
+  interrupts_held held;
+  auto forget = [](const std::string& name) {
+    wchar_t native[max_name];
+    if (!native_name(name, native)) return;
+    for (registry_slot& s : registry) {
+      if (s.used != 0 && std::wcscmp(s.name, native) == 0) s.used = 0;
+    }
+  };
+  std::size_t renamed = 0;
+  for (; renamed < files.size(); ++renamed) {
+    replacement& r = files[renamed];
+    // Write-through: the rename is on the disk when the call returns.
+    const BOOL moved = MoveFileExW(wide(r.temporary).c_str(), wide(r.target).c_str(),
+                                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
+    r.error = moved ? 0 : errno_of(GetLastError());
+    if (r.error != 0) break;
+    forget(r.temporary);
+  }
+  for (std::size_t i = renamed; i < files.size(); ++i) {
+    DeleteFileW(wide(files[i].temporary).c_str());
+    forget(files[i].temporary);
+  }
+  if (renamed == files.size()) files_in_place = 1;
+  return renamed;
+}
+
+void catch_interrupts() {
+  claimed = 1;
+  files_in_place = 0;
+  static bool installed = false;
+  if (installed) return;
+  installed = true;
+  SetConsoleCtrlHandler(on_console_event, TRUE);
+}
+
+void report_out_of_memory() {
+  interrupts_held held;
+  remove_registered();
+  write_error_text(out_of_memory, sizeof out_of_memory - 1);
+  if (claimed != 0 && files_in_place == 0) {
+    write_error_text(no_file_was_changed, sizeof no_file_was_changed - 1);
+    write_error_text("\r\n", 2);
+  }
+}
+
+directory_lock::state directory_lock::acquire(int& error) {
+  release();
+  error = 0;
+  // Opened without sharing, the lock file keeps every other run out; it is
+  // deleted when its handle closes, also when the process is killed.
+  const HANDLE h = CreateFileW(L"vtcollect-run.lock", GENERIC_READ | GENERIC_WRITE | DELETE, 0,
+                               nullptr, OPEN_ALWAYS,
+                               FILE_ATTRIBUTE_HIDDEN | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+  if (h != INVALID_HANDLE_VALUE) {
+    interrupts_held held;
+    native_ = reinterpret_cast<std::intptr_t>(h);
+    lock_handle = h;
+    return state::held;
+  }
+  const DWORD e = GetLastError();
+  error = errno_of(e);
+  return e == ERROR_SHARING_VIOLATION ? state::busy : state::unavailable;
+}
+
+void directory_lock::release() {
+  interrupts_held held;
+  const HANDLE h = reinterpret_cast<HANDLE>(native_);
+  if (h != INVALID_HANDLE_VALUE) CloseHandle(h);
+  if (lock_handle == h) lock_handle = nullptr;
+  native_ = -1;
+}
+
+}  // namespace vtcollect
+
+// Whether a standard stream is a terminal (terminal.h), and the wait of a
+// console window opened for the program alone (console_window.h).
+namespace vtcollect {
+
+bool is_terminal(int fd) {
+  // _isatty is also true for the NUL device; only a console has a mode.
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  DWORD mode = 0;
+  return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
+}
+
+namespace {
+
+bool is_console(HANDLE handle) {
+  DWORD mode = 0;
+  return handle != nullptr && handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
+}
+
+console_attachment this_console() {
+  console_attachment console;
+  // The count comes back even when the list does not fit; 0 without a console.
+  DWORD ids[4];
+  console.processes = GetConsoleProcessList(ids, 4);
+  console.input_is_console = is_console(GetStdHandle(STD_INPUT_HANDLE));
+  console.output_is_console = is_console(GetStdHandle(STD_OUTPUT_HANDLE));
+  return console;
+}
+
+}  // namespace
+
+void hold_window_until_enter() {
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(stdout);
+  std::fflush(stderr);
+  if (!waits_for_enter(this_console())) return;
+
+  // The prompt goes on a line of its own: after a line break only where the
+  // last output left the cursor inside a line.
+  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  std::string line;
+  CONSOLE_SCREEN_BUFFER_INFO screen;
+  if (GetConsoleScreenBufferInfo(out, &screen) && screen.dwCursorPosition.X != 0) line = "\r\n";
+  line += close_prompt;
+  DWORD written = 0;
+  WriteConsoleA(out, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+
+  // The console itself, whatever standard input has left: the run may have
+  // read it to its end (Ctrl-Z).
+  const HANDLE in = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                nullptr);
+  if (in == INVALID_HANDLE_VALUE) return;
+  DWORD mode = 0;
+  const bool had_mode = GetConsoleMode(in, &mode) != 0;
+  // Keys typed ahead during the run do not close the window unseen. Each key
+  // is read as it comes; Ctrl-C closes it too, as a key rather than as an
+  // interrupt, which would report the run as interrupted.
+  FlushConsoleInputBuffer(in);
+  SetConsoleMode(in, 0);
+  char key = 0;
+  DWORD got = 0;
+  while (ReadConsoleA(in, &key, 1, &got, nullptr) && got == 1 && key != '\r' && key != '\n' &&
+         key != '\x03') {
+  }
+  if (had_mode) SetConsoleMode(in, mode);
+  CloseHandle(in);
+}
+
+}  // namespace vtcollect

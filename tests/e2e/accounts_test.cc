@@ -1,0 +1,208 @@
+// Two accounts and one directory. A replaced file keeps its permission bits
+// only for the account that owns it, never the set-id or sticky bits; root
+// keeps another account's owner and group, and gives a new file in an
+// account's own directory to that account, so that a run with sudo never
+// locks the operator out. In a shared sticky directory, files planted at the
+// names of temporaries block nothing, and a file the run may not replace is
+// refused before the first question's answers are lost: by the dry run in
+// its report, and by the run with the same reason. Needs root, to be the
+// other account too (nobody, 65534).
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "../support.h"
+#include "harness.h"
+#include "reference_runs.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using e2e::omega_answers;
+using e2e::phichi_answers;
+using e2e::reference;
+
+constexpr uid_t other = 65534;  // nobody
+const char* const as_other = "setpriv --reuid=65534 --regid=65534 --clear-groups";
+
+std::string why_untestable() {
+  if (e2e::has_launcher()) return "accounts and modes are POSIX's";
+  if (::geteuid() != 0) return "needs root, to run as a second account";
+  if (std::system("command -v setpriv > /dev/null 2>&1") != 0) return "setpriv is not installed";
+  return "";
+}
+
+struct ending {
+  int status = -1;
+  std::string out;
+  std::string err;
+};
+
+std::string quoted(const std::string& s) { return "'" + s + "'"; }
+
+// One run in `dir`, as root or under `wrapper`.
+ending run(const e2e::scratch_directory& dir, const std::string& answers,
+           const std::string& wrapper = "", const std::string& arguments = "") {
+  const fs::path root = dir.work().parent_path();
+  std::ofstream(root / "answers", std::ios::binary) << answers;
+  const std::string command = "cd " + quoted(dir.work().string()) + " && " + wrapper + " " +
+                              quoted(e2e::program_path()) + " " + arguments + " < " +
+                              quoted((root / "answers").string()) + " > " +
+                              quoted((root / "out").string()) + " 2> " +
+                              quoted((root / "err").string());
+  const int raw = std::system(command.c_str());
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : -1, test_support::read_file(root / "out"),
+          test_support::read_file(root / "err")};
+}
+
+// A directory the other account can reach: its parent searchable by all,
+// itself with `mode` and `owner`.
+void share(const e2e::scratch_directory& dir, mode_t mode, uid_t owner) {
+  ASSERT_EQ(::chmod(dir.work().parent_path().c_str(), 0711), 0);
+  ASSERT_EQ(::chown(dir.work().c_str(), owner, owner), 0);
+  ASSERT_EQ(::chmod(dir.work().c_str(), mode), 0);
+}
+
+void give(const fs::path& file, uid_t owner, mode_t mode) {
+  ASSERT_EQ(::chown(file.c_str(), owner, owner), 0) << file;
+  ASSERT_EQ(::chmod(file.c_str(), mode), 0) << file;  // after chown, which clears set-id bits
+}
+
+struct stat stat_of(const fs::path& file) {
+  struct stat st {};
+  EXPECT_EQ(::lstat(file.c_str(), &st), 0) << file;
+  return st;
+}
+
+mode_t usual_mode() {
+  const mode_t mask = ::umask(0);
+  ::umask(mask);
+  return 0666 & ~mask;
+}
+
+std::string report_line(const std::string& out, const std::string& name) {
+  for (const std::string& line : test_support::split_records(out + "\r\n")) {
+    if (line.starts_with("  " + name + " ")) return line;
+  }
+  return "";
+}
+
+// A shared sticky directory: another account's set-id, world-writable
+// manip.kccd and its files at the fixed temporary names of earlier versions.
+TEST(Accounts, RootInASharedStickyDirectory) {
+  if (!why_untestable().empty()) GTEST_SKIP() << why_untestable();
+  e2e::scratch_directory dir;
+  share(dir, 01777, 0);
+  e2e::place_earlier_run(dir.work());
+  dir.place({{"nkcd.cmd.vtcollect-tmp", "planted\r\n"},
+             {"vtcollect-probe.vtcollect-tmp", "planted\r\n"}});
+  for (const char* name : {"manip.kccd", "nkcd.cmd.vtcollect-tmp", "vtcollect-probe.vtcollect-tmp"}) {
+    give(dir.work() / name, other, name == std::string("manip.kccd") ? 06777 : 0644);
+  }
+
+  const ending e = run(dir, omega_answers);
+  EXPECT_EQ(e.status, 0) << e.err;
+  const std::string here = fs::canonical(dir.work()).string();
+  EXPECT_EQ(e.err,
+            "vtcollect: nkcd.cmd.vtcollect-tmp was left by a run that was cut off; it belongs to "
+            "another account and stays\r\n"
+            "vtcollect: vtcollect-probe.vtcollect-tmp was left by a run that was cut off; it "
+            "belongs to another account and stays\r\n"
+            "vtcollect: the files in " + here + " may come from two runs\r\n");
+  const struct stat script = stat_of(dir.work() / "manip.kccd");
+  EXPECT_EQ(script.st_uid, other);
+  EXPECT_EQ(script.st_gid, other);
+  EXPECT_EQ(script.st_mode & 07777, usual_mode()) << std::oct << (script.st_mode & 07777);
+  EXPECT_EQ(dir.files().at("manip.kccd"), reference(omega_answers).files.at("manip.kccd"));
+  EXPECT_EQ(dir.files().at("nkcd.cmd.vtcollect-tmp"), "planted\r\n");
+
+  // The other account may not replace root's files here: its dry run says
+  // so in the line of each, and its run is refused with the same reason.
+  const ending dry = run(dir, phichi_answers, as_other, "--dry-run");
+  EXPECT_EQ(dry.status, 0) << dry.err;
+  const std::string refused = "cannot be replaced: " + std::string(std::strerror(EPERM));
+  EXPECT_TRUE(report_line(dry.out, "nkcd.cmd").ends_with(" records, " + refused)) << dry.out;
+  EXPECT_TRUE(report_line(dry.out, "manip.kccd").ends_with(" records, replacing a file"))
+      << dry.out;  // still the other account's own
+
+  const std::map<std::string, std::string> before = dir.files();
+  const ending refused_run = run(dir, phichi_answers, as_other);
+  EXPECT_EQ(refused_run.status, 1);
+  EXPECT_NE(refused_run.err.find("vtcollect: cannot create nkcd.cmd: " +
+                                 std::string(std::strerror(EPERM)) + "\r\n"),
+            std::string::npos)
+      << refused_run.err;
+  EXPECT_TRUE(refused_run.err.ends_with(e2e::no_file_was_changed)) << refused_run.err;
+  EXPECT_TRUE(dir.files() == before);
+}
+
+// The operator's own directory: root runs there once (sudo), then the
+// operator again. Replaced files keep the operator as owner, new ones are
+// given to the operator, and the operator's next run goes through.
+TEST(Accounts, RootThenTheOperator) {
+  if (!why_untestable().empty()) GTEST_SKIP() << why_untestable();
+  e2e::scratch_directory dir;
+  share(dir, 0755, other);
+  e2e::place_earlier_run(dir.work());
+  for (const auto& [name, bytes] : dir.files()) {
+    give(dir.work() / name, other, name == "manip.kccd" ? 0750 : 0640);
+  }
+
+  const ending by_root = run(dir, omega_answers);
+  EXPECT_EQ(by_root.status, 0) << by_root.err;
+  for (const auto& [name, bytes] : reference(omega_answers).files) {
+    SCOPED_TRACE(name);
+    const struct stat st = stat_of(dir.work() / name);
+    EXPECT_EQ(st.st_uid, other);
+    EXPECT_EQ(st.st_gid, other);
+  }
+  // An account's file keeps its bits only for that account.
+  EXPECT_EQ(stat_of(dir.work() / "manip.kccd").st_mode & 07777, usual_mode());
+
+  const ending by_operator = run(dir, phichi_answers, as_other);
+  EXPECT_EQ(by_operator.status, 0) << by_operator.err;
+  // The warnings of the answers, as in the operator's own directory.
+  EXPECT_EQ(by_operator.err, reference(phichi_answers).err);
+  std::map<std::string, std::string> expected = reference(omega_answers).files;
+  for (const auto& [name, bytes] : reference(phichi_answers).files) expected[name] = bytes;
+  EXPECT_TRUE(dir.files() == expected);
+}
+
+// A read-only file of the operator's own: the dry run says that it cannot be
+// replaced and why, and the run is refused with that reason.
+TEST(Accounts, ReadOnlyFileOfTheOperator) {
+  if (!why_untestable().empty()) GTEST_SKIP() << why_untestable();
+  e2e::scratch_directory dir;
+  share(dir, 0755, other);
+  e2e::place_earlier_run(dir.work());
+  for (const auto& [name, bytes] : dir.files()) {
+    give(dir.work() / name, other, name == "nkcd.cmd" ? 0444 : 0644);
+  }
+  const std::map<std::string, std::string> before = dir.files();
+  const std::string denied = std::strerror(EACCES);
+
+  const ending dry = run(dir, omega_answers, as_other, "--dry-run");
+  EXPECT_EQ(dry.status, 0);
+  EXPECT_TRUE(report_line(dry.out, "nkcd.cmd").ends_with(" records, cannot be replaced: " + denied))
+      << dry.out;
+
+  const ending refused = run(dir, omega_answers, as_other);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.err, "vtcollect: cannot create nkcd.cmd: " + denied + "\r\n" +
+                             e2e::no_file_was_changed);
+  EXPECT_TRUE(dir.files() == before);
+}
+
+}  // namespace

@@ -1,0 +1,260 @@
+// A run changes the directory only when it ends normally. Whatever else ends
+// it (an answer that cannot be read, a number beyond its field, no free inode,
+// a file size limit, memory run out) leaves an earlier run's files exactly as
+// they were, bytes and modes, with no file of its own; its usual diagnostic
+// is followed by the line that no file was changed, and its exit status is
+// the usual one. Temporaries that a run cut off outright left are named by
+// the next run and by a dry run, and removed by the next real run.
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstdint>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "../small_tmpfs.h"
+#include "../support.h"
+#include "harness.h"
+#include "reference_runs.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using e2e::omega_answers;
+using e2e::reference;
+
+// The omega answers with answer `index` (from 0) typed as `typed`.
+std::string omega_with(std::size_t index, const std::string& typed) {
+  std::vector<std::string> lines = test_support::split_lines(omega_answers);
+  lines.at(index) = typed;
+  std::string input;
+  for (const std::string& line : lines) input += line + "\n";
+  return input;
+}
+
+// Typos and numbers beyond their fields, up to the ending temperature, the
+// last answer read as a number: after it nkcd.cmd is written.
+TEST(AllOrNothing, AnswerThatCannotBeReadChangesNothing) {
+  struct bad_answer {
+    const char* what;
+    std::size_t index;
+    const char* typed;
+    int status;
+    std::string diagnostic;
+  };
+  const bad_answer cases[] = {
+      {"a letter O for a zero in the ending temperature", 10, "3OO", 4,
+       test_support::invalid_character_diagnostic('O')},
+      {"a quoted ending temperature", 10, "'300'", 4, ""},
+      {"an ending temperature beyond its field", 10, "1e39", 8, ""},
+      {"a repeat without its count for the time per frame", 9, "*20", 8, ""},
+      {"a decimal point in the scan type", 5, "1.", 4,
+       test_support::invalid_character_diagnostic('.')},
+      {"a scan type beyond its field", 5, "99999999999", 8, ""},
+  };
+  for (const bad_answer& c : cases) {
+    SCOPED_TRACE(c.what);
+    const e2e::run_result r = e2e::run_vtcollect(omega_with(c.index, c.typed),
+                                                 e2e::over_earlier_run());
+    EXPECT_EQ(r.exit_code, c.status);
+    if (!c.diagnostic.empty()) {
+      EXPECT_EQ(e2e::first_line(r.err), c.diagnostic);
+    }
+    EXPECT_TRUE(r.err.ends_with("\r\n" + e2e::no_file_was_changed)) << r.err;
+    EXPECT_TRUE(reference(omega_answers).out.starts_with(r.out));
+    e2e::expect_earlier_run_intact(r);
+  }
+}
+
+// No free inode for the temporary of the k-th file of the run (a tmpfs with
+// few inodes): the file cannot be created, and the run changes nothing.
+TEST(AllOrNothing, NoFreeInode) {
+  if (e2e::has_launcher()) GTEST_SKIP() << "the file system is POSIX's";
+  if (!small_tmpfs::unavailable().empty()) GTEST_SKIP() << small_tmpfs::unavailable();
+  const std::vector<std::string> order = {"nkcd.cmd",         "manip.kccd",
+                                          "TK_HTML.buf",      "TK_denzo_x.buf",
+                                          "TK_denzo_out.buf", "TK_nprocess_out.buf",
+                                          "TK_input"};
+  for (std::uintmax_t free_inodes = 0; free_inodes < order.size(); ++free_inodes) {
+    SCOPED_TRACE(std::to_string(free_inodes) + " inodes free");
+    auto disk = std::make_shared<std::unique_ptr<small_tmpfs>>();
+    e2e::run_options options;
+    options.prepare = [disk, free_inodes](const fs::path& work) {
+      *disk = std::make_unique<small_tmpfs>(work, 8u << 20, 0, "nr_inodes=4096");
+      ASSERT_TRUE((*disk)->mounted()) << (*disk)->why_not();
+      e2e::place_earlier_run(work);
+      ASSERT_TRUE((*disk)->leave_free_inodes(free_inodes)) << (*disk)->why_not();
+    };
+    options.finish = [disk](const fs::path&) { disk->reset(); };
+    const e2e::run_result r = e2e::run_vtcollect(omega_answers, options);
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(e2e::first_line(r.err), "vtcollect: cannot create " + order[free_inodes] + ": " +
+                                           std::strerror(ENOSPC));
+    EXPECT_TRUE(r.err.ends_with("\r\n" + e2e::no_file_was_changed)) << r.err;
+    e2e::expect_earlier_run_intact(r);
+  }
+}
+
+// A file size limit (ulimit -f) below the 3 MB of the largest plan's command
+// file: a write error, not SIGXFSZ, and nothing changed.
+TEST(AllOrNothing, FileSizeLimit) {
+  if (e2e::has_launcher()) GTEST_SKIP() << "ulimit would bind the launcher";
+  e2e::run_options options = e2e::over_earlier_run();
+  options.file_size_limit_blocks = 2048;  // 1 or 2 MB, as the shell counts blocks
+  const e2e::run_result r = e2e::run_vtcollect(e2e::largest_plan, options);
+  EXPECT_EQ(r.exit_code, 1);
+  EXPECT_EQ(r.err, "vtcollect: cannot write nkcd.cmd: " + std::string(std::strerror(EFBIG)) +
+                       "\r\n  nkcd.cmd is incomplete and was not kept\r\n" +
+                       e2e::no_file_was_changed);
+  e2e::expect_earlier_run_intact(r);
+}
+
+// The program is built as these tests are: with AddressSanitizer it reserves
+// terabytes of address space, and no address-space limit lets it start.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool address_sanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool address_sanitizer = true;
+#else
+constexpr bool address_sanitizer = false;
+#endif
+#else
+constexpr bool address_sanitizer = false;
+#endif
+
+// The address space the program holds while it waits for its first answer.
+std::uintmax_t peak_at_first_question_kib() {
+  e2e::scratch_directory dir;
+  e2e::live_run run(dir.work());
+  if (!run.wait_for_output(" >>> Experiment label")) return 0;
+  std::ifstream status("/proc/" + std::to_string(run.pid()) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmPeak:", 0) == 0) return std::stoull(line.substr(7));
+  }
+  return 0;
+}
+
+// A space-group line of 2 MB under address-space limits from just above what
+// the first question needs to 8 MB more (below, the program cannot start): memory runs out while the line is read, while
+// the script or the lists are written, or while the run ends, or not at all.
+// Each run ends normally with every file, or says it ran out of memory and
+// changes nothing: never a cut script, never an abort.
+TEST(AllOrNothing, MemoryRunsOutAnywhere) {
+  if (e2e::has_launcher()) GTEST_SKIP() << "ulimit would bind the launcher";
+  if (address_sanitizer) GTEST_SKIP() << "AddressSanitizer reserves more than any limit";
+  const std::uintmax_t peak = peak_at_first_question_kib();
+  ASSERT_GT(peak, 0u) << "no VmPeak in /proc";
+  const std::string input = omega_with(15, std::string(2000000, 'P'));
+  std::map<std::string, std::string> complete = reference(e2e::phichi_answers).files;
+  for (const auto& [name, bytes] : e2e::run_vtcollect(input).files) complete[name] = bytes;
+  std::map<int, int> outcomes;
+  for (std::uintmax_t more = 64; more <= 8192; more += 128) {
+    SCOPED_TRACE(std::to_string(more) + " KiB above the first question's peak");
+    e2e::run_options options = e2e::over_earlier_run();
+    options.memory_limit_kib = peak + more;
+    const e2e::run_result r = e2e::run_vtcollect(input, options);
+    ++outcomes[r.exit_code];
+    if (r.exit_code == 0) {
+      EXPECT_EQ(r.err, "");
+      EXPECT_TRUE(r.files == complete);
+      continue;
+    }
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, "vtcollect: out of memory\r\n" + e2e::no_file_was_changed);
+    e2e::expect_earlier_run_intact(r);
+  }
+  EXPECT_GT(outcomes[1], 0) << "memory never ran out";
+  EXPECT_GT(outcomes[0], 0) << "no limit was enough";
+}
+
+// The temporaries a run that was cut off outright left (a file of an earlier
+// version's fixed name among them): named by a dry run and by a run that
+// ends short, which change nothing, then named by a run that ends normally,
+// which removes them once its own files are in place.
+TEST(AllOrNothing, LeftoversOfARunCutOffAreToldAndRemoved) {
+  e2e::scratch_directory dir;
+  e2e::place_earlier_run(dir.work());
+  dir.place({{"TK_input.vtcollect-tmp", "older version\r\n"},
+             {"nkcd.cmd.vtcollect-Ab12Cd", "cut\r\n"}});
+  const std::map<std::string, std::string> before = dir.files();
+  // Under wine the directory is named as Windows names it (Z:\tmp\...).
+  const std::string told =
+      "vtcollect: TK_input.vtcollect-tmp was left by a run that was cut off; a run that ends "
+      "normally removes it\r\n"
+      "vtcollect: nkcd.cmd.vtcollect-Ab12Cd was left by a run that was cut off; a run that ends "
+      "normally removes it\r\n"
+      "vtcollect: the files in " +
+      (e2e::has_launcher() ? std::string() : fs::canonical(dir.work()).string() + " may come from two runs\r\n");
+
+  struct attempt {
+    const char* what;
+    std::vector<std::string> arguments;
+    std::string input;
+    int status;
+    std::string err_after;  // after what is told
+  };
+  const std::string cut = omega_answers.substr(0, omega_answers.find("y\n"));
+  const attempt attempts[] = {
+      {"a dry run", {"--dry-run"}, omega_answers, 0, ""},
+      {"a run that ends short", {}, cut, 12, ""},
+  };
+  for (const attempt& a : attempts) {
+    SCOPED_TRACE(a.what);
+    e2e::live_run run(dir.work(), a.arguments);
+    run.type(a.input);
+    run.end_input();
+    const e2e::live_run::ending e = run.wait();
+    EXPECT_EQ(e.exit_code, a.status);
+    EXPECT_TRUE(e.err.starts_with(told)) << e.err;
+    EXPECT_TRUE(dir.files() == before);
+  }
+
+  e2e::live_run run(dir.work());
+  run.type(omega_answers);
+  run.end_input();
+  const e2e::live_run::ending e = run.wait();
+  EXPECT_EQ(e.exit_code, 0);
+  EXPECT_TRUE(e.err.starts_with(told)) << e.err;
+  EXPECT_EQ(test_support::split_records(e.err).size(), 3u) << e.err;
+  EXPECT_EQ(e.out, reference(omega_answers).out);
+  std::map<std::string, std::string> complete = reference(e2e::phichi_answers).files;
+  for (const auto& [name, bytes] : reference(omega_answers).files) complete[name] = bytes;
+  EXPECT_TRUE(dir.files() == complete);
+}
+
+// The line of a dry run's report about `name`.
+std::string report_line(const std::string& out, const std::string& name) {
+  for (const std::string& line : test_support::split_records(out + "\r\n")) {
+    if (line.starts_with("  " + name + " ")) return line;
+  }
+  return "";
+}
+
+// A dry run says, in the line of each file, whether the run could replace
+// it, as the run will find it.
+TEST(AllOrNothing, DryRunLooksAtEachTargetAsTheRunWill) {
+  e2e::run_options options = e2e::over_earlier_run();
+  options.arguments = {"--dry-run"};
+  auto then = options.prepare;
+  options.prepare = [then](const fs::path& work) {
+    then(work);
+    fs::remove(work / "TK_input");
+    fs::create_directory(work / "TK_input");
+  };
+  const e2e::run_result r = e2e::run_vtcollect(omega_answers, options);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_TRUE(report_line(r.out, "nkcd.cmd").ends_with(" records, replacing a file")) << r.out;
+  EXPECT_TRUE(report_line(r.out, "TK_denzo_x.buf").ends_with(" records, new")) << r.out;
+  EXPECT_TRUE(report_line(r.out, "TK_input")
+                  .ends_with(" records, but in the way: something that is not a file"))
+      << r.out;
+}
+
+}  // namespace
