@@ -67,17 +67,22 @@ std::string slurp(const fs::path& p) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Standard error without the warnings of slips, which follow anything else.
-std::string_view without_warnings(std::string_view err) {
+// Standard error without the warnings of slips, which follow the diagnostics
+// and come before the last line of a failed run, that no file was changed.
+std::string without_warnings(std::string_view err) {
+  constexpr std::string_view unchanged = "vtcollect: no file was changed\r\n";
   const std::size_t at = err.find("vtcollect: warning: ");
-  if (at == std::string_view::npos) return err;
-  for (std::size_t line = at; line < err.size(); line = err.find("\r\n", line) + 2) {
-    if (!starts_with(err.substr(line), "vtcollect: warning: ") ||
-        err.find("\r\n", line) == std::string_view::npos) {
-      fail("warnings that are not whole lines at the end", err);
+  if (at == std::string_view::npos) return std::string(err);
+  std::string_view warnings = err.substr(at);
+  const bool failed = ends_with(warnings, unchanged);
+  if (failed) warnings.remove_suffix(unchanged.size());
+  for (std::size_t line = 0; line < warnings.size(); line = warnings.find("\r\n", line) + 2) {
+    if (!starts_with(warnings.substr(line), "vtcollect: warning: ") ||
+        warnings.find("\r\n", line) == std::string_view::npos) {
+      fail("warnings that are not whole lines after the diagnostics", err);
     }
   }
-  return err.substr(0, at);
+  return std::string(err.substr(0, at)) + (failed ? std::string(unchanged) : "");
 }
 
 // The first diagnostic line must fit the exit status.
