@@ -20,6 +20,7 @@
 #include "../small_tmpfs.h"
 #include "../support.h"
 #include "harness.h"
+#include "memory_limits.h"
 #include "reference_runs.h"
 
 namespace fs = std::filesystem;
@@ -115,41 +116,14 @@ TEST(AllOrNothing, FileSizeLimit) {
   e2e::expect_earlier_run_intact(r);
 }
 
-// The program is built as these tests are: with AddressSanitizer it reserves
-// terabytes of address space, and no address-space limit lets it start.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool address_sanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool address_sanitizer = true;
-#else
-constexpr bool address_sanitizer = false;
-#endif
-#else
-constexpr bool address_sanitizer = false;
-#endif
-
-// The address space the program holds while it waits for its first answer.
-std::uintmax_t peak_at_first_question_kib() {
-  e2e::scratch_directory dir;
-  e2e::live_run run(dir.work());
-  if (!run.wait_for_output(" >>> Experiment label")) return 0;
-  std::ifstream status("/proc/" + std::to_string(run.pid()) + "/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("VmPeak:", 0) == 0) return std::stoull(line.substr(7));
-  }
-  return 0;
-}
-
 // A space-group line of 2 MB under address-space limits from just above what
 // the first question needs to 8 MB more (below, the program cannot start): memory runs out while the line is read, while
 // the script or the lists are written, or while the run ends, or not at all.
 // Each run ends normally with every file, or says it ran out of memory and
 // changes nothing: never a cut script, never an abort.
 TEST(AllOrNothing, MemoryRunsOutAnywhere) {
-  if (e2e::has_launcher()) GTEST_SKIP() << "ulimit would bind the launcher";
-  if (address_sanitizer) GTEST_SKIP() << "AddressSanitizer reserves more than any limit";
-  const std::uintmax_t peak = peak_at_first_question_kib();
+  if (const std::string why = e2e::memory_limit_untestable(); !why.empty()) GTEST_SKIP() << why;
+  const std::uintmax_t peak = e2e::peak_at_first_question_kib();
   ASSERT_GT(peak, 0u) << "no VmPeak in /proc";
   const std::string input = omega_with(15, std::string(2000000, 'P'));
   std::map<std::string, std::string> complete = reference(e2e::phichi_answers).files;

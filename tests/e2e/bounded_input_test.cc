@@ -15,32 +15,15 @@
 #include <vector>
 
 #include "harness.h"
+#include "memory_limits.h"
 #include "reference_runs.h"
 
 namespace {
 
+using e2e::memory_limit_untestable;
+using e2e::peak_at_first_question_kib;
+
 constexpr std::size_t longest = 2097152;  // characters of the longest line
-
-// The program is built as these tests are: with AddressSanitizer it reserves
-// terabytes of address space, and no address-space limit lets it start.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool address_sanitizer = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool address_sanitizer = true;
-#else
-constexpr bool address_sanitizer = false;
-#endif
-#else
-constexpr bool address_sanitizer = false;
-#endif
-
-// Why a memory limit cannot be tested here; empty when it can.
-std::string memory_limit_untestable() {
-  if (e2e::has_launcher()) return "ulimit would bind the launcher, not the program";
-  if (address_sanitizer) return "AddressSanitizer reserves more address space than any limit";
-  return "";
-}
 
 const std::string after_label = e2e::answers(
     {"100", "300", "20", "120", "1", "40", "1", "30", "20", "300", "y", "y", "1", "y", "P 21/c"});
@@ -130,18 +113,6 @@ TEST(BoundedInput, StandardInputThatCannotBeRead) {
     EXPECT_EQ(r.err, c.diagnostic);
     EXPECT_TRUE(r.files.empty());
   }
-}
-
-// The address space the program holds while it waits for its first answer.
-std::uintmax_t peak_at_first_question_kib() {
-  e2e::scratch_directory dir;
-  e2e::live_run run(dir.work());
-  if (!run.wait_for_output(" >>> Experiment label")) return 0;
-  std::ifstream status("/proc/" + std::to_string(run.pid()) + "/status");
-  for (std::string line; std::getline(status, line);) {
-    if (line.rfind("VmPeak:", 0) == 0) return std::stoull(line.substr(7));
-  }
-  return 0;
 }
 
 // Half a megabyte more than the program needs to ask its first question:
