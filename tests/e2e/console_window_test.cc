@@ -5,9 +5,7 @@
 // window." after its last output, whatever ended the run, and ends only on
 // Enter, with the status of the run. With its answers from a file it never
 // waits, and runs through pipes (every other test here) never do.
-#include <fcntl.h>
 #include <poll.h>
-#include <pty.h>
 #include <signal.h>
 #include <termios.h>
 #include <sys/wait.h>
@@ -22,6 +20,7 @@
 #include <vector>
 
 #include "harness.h"
+#include "terminal_run.h"
 
 namespace {
 
@@ -58,28 +57,10 @@ class terminal_run {
   // terminal (standard output and error stay the terminal).
   terminal_run(const std::filesystem::path& work, std::vector<std::string> arguments,
                const std::string& answers_file = "") {
-    std::vector<std::string> words = e2e::program_command(std::move(arguments));
-    std::vector<char*> argv;
-    for (std::string& w : words) argv.push_back(w.data());
-    argv.push_back(nullptr);
-    const std::string dir = work.string();
-    winsize size{};
-    size.ws_row = 24;
-    size.ws_col = 80;
-    pid_ = forkpty(&terminal_, nullptr, nullptr, &size);
-    if (pid_ == 0) {
-      sigset_t none;
-      sigemptyset(&none);
-      sigprocmask(SIG_SETMASK, &none, nullptr);
-      if (chdir(dir.c_str()) != 0) _exit(126);
-      if (!answers_file.empty()) {
-        const int fd = open(answers_file.c_str(), O_RDONLY);
-        if (fd < 0 || dup2(fd, 0) < 0) _exit(126);
-        close(fd);
-      }
-      execv(argv[0], argv.data());
-      _exit(127);
-    }
+    const e2e::terminal_child child = e2e::start_at_terminal(
+        work, e2e::program_command(std::move(arguments)), nullptr, 24, 80, answers_file);
+    pid_ = child.pid;
+    terminal_ = child.terminal;
   }
   ~terminal_run() {
     if (pid_ > 0 && !reaped_) {

@@ -1,5 +1,6 @@
 #include "terminal_run.h"
 
+#include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
@@ -15,6 +16,48 @@
 #include "harness.h"
 
 namespace e2e {
+namespace {
+
+// The program built here, without a launcher: these runs need a real terminal.
+std::vector<std::string> words_of(const std::vector<std::string>& arguments) {
+  std::vector<std::string> words = {program_path()};
+  words.insert(words.end(), arguments.begin(), arguments.end());
+  return words;
+}
+
+}  // namespace
+
+terminal_child start_at_terminal(const std::filesystem::path& work, std::vector<std::string> words,
+                                 const termios* mode, unsigned short rows, unsigned short columns,
+                                 const std::string& answers_file) {
+  std::vector<char*> argv;
+  for (std::string& w : words) argv.push_back(w.data());
+  argv.push_back(nullptr);
+  const std::string dir = work.string();
+  winsize size{};
+  size.ws_row = rows;
+  size.ws_col = columns;
+  terminal_child child;
+  // forkpty takes the settings as non-const in older C libraries.
+  termios settings{};
+  if (mode != nullptr) settings = *mode;
+  child.pid = forkpty(&child.terminal, nullptr, mode != nullptr ? &settings : nullptr, &size);
+  if (child.pid == 0) {
+    sigset_t none;
+    sigemptyset(&none);
+    sigprocmask(SIG_SETMASK, &none, nullptr);
+    for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP}) signal(sig, SIG_DFL);
+    if (chdir(dir.c_str()) != 0) _exit(126);
+    if (!answers_file.empty()) {
+      const int fd = open(answers_file.c_str(), O_RDONLY);
+      if (fd < 0 || dup2(fd, 0) < 0) _exit(126);
+      close(fd);
+    }
+    execv(argv[0], argv.data());
+    _exit(127);
+  }
+  return child;
+}
 
 terminal_ending run_at_terminal(const std::filesystem::path& work,
                                 const std::vector<std::string>& arguments, std::string_view typed) {
@@ -26,29 +69,10 @@ terminal_ending run_at_terminal(const std::filesystem::path& work,
   mode.c_cc[VEOF] = 0x04;
   mode.c_cc[VINTR] = 0x03;
   mode.c_cc[VMIN] = 1;
-  winsize size{};
-  size.ws_row = 50;
-  size.ws_col = 132;
-
-  std::vector<std::string> argv_strings = {program_path()};
-  argv_strings.insert(argv_strings.end(), arguments.begin(), arguments.end());
-  std::vector<char*> argv;
-  for (std::string& a : argv_strings) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  const std::string dir = work.string();
-
-  int master = -1;
-  const pid_t pid = forkpty(&master, nullptr, &mode, &size);
-  if (pid < 0) throw std::runtime_error("forkpty: " + std::string(std::strerror(errno)));
-  if (pid == 0) {
-    sigset_t none;
-    sigemptyset(&none);
-    sigprocmask(SIG_SETMASK, &none, nullptr);
-    for (int sig : {SIGPIPE, SIGINT, SIGTERM, SIGHUP}) signal(sig, SIG_DFL);
-    if (chdir(dir.c_str()) != 0) _exit(126);
-    execv(argv[0], argv.data());
-    _exit(127);
-  }
+  const terminal_child child = start_at_terminal(work, words_of(arguments), &mode, 50, 132);
+  if (child.pid < 0) throw std::runtime_error("forkpty: " + std::string(std::strerror(errno)));
+  const pid_t pid = child.pid;
+  const int master = child.terminal;
 
   terminal_ending ending;
   std::size_t written = 0;

@@ -2,12 +2,31 @@
 // terminal would: its standard input, output and error are the terminal.
 #pragma once
 
+#include <sys/types.h>
+#include <termios.h>
+
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <vector>
 
 namespace e2e {
+
+// A program just started at a pseudo-terminal of its own.
+struct terminal_child {
+  pid_t pid = -1;    // -1 when it could not be started
+  int terminal = -1;  // the far side of the terminal, to type at and read
+};
+
+// Starts `words` (the program and its arguments, a launcher first when there
+// is one) in `work`, in a session of its own at a new pseudo-terminal of
+// `rows` x `columns`, as a shell in a terminal window starts it: signals
+// unblocked and at their defaults. `mode`: the terminal's settings, null for
+// its usual ones. With `answers_file` set, standard input is that file
+// instead (standard output and error stay the terminal).
+terminal_child start_at_terminal(const std::filesystem::path& work, std::vector<std::string> words,
+                                 const termios* mode, unsigned short rows, unsigned short columns,
+                                 const std::string& answers_file = "");
 
 struct terminal_ending {
   int exit_code = -1;  // when it exited
