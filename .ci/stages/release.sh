@@ -81,7 +81,7 @@ done
 # The manual page as plain text: no overstrike, every line ended by CR LF.
 ! grep -q $'\b' "$windows/MANUAL.txt" || fail "MANUAL.txt holds overstrikes"
 ! grep -qv $'\r$' "$windows/MANUAL.txt" || fail "MANUAL.txt has a line without CR LF"
-grep -q '^       vtcollect \[--dry-run\] \[--batch\] \[--\]'$'\r$' "$windows/MANUAL.txt" ||
+grep -q '^       vtcollect \[--dry-run\] \[--batch | --plain\] \[--\]'$'\r$' "$windows/MANUAL.txt" ||
   fail "MANUAL.txt does not show the synopsis"
 
 # The .deb and the .tar.gz: the same files in the layout of Debian.
