@@ -263,3 +263,29 @@ inline std::string bytes(std::initializer_list<std::string_view> values) {
 }
 
 }  // namespace tk_input
+
+namespace expected_answers {
+
+// The answers that --answers-from prints for the README's example run
+// (examples/omega_100_300K.answers), worked out by hand: one per line in the
+// order of the dialogue, each comment in column 19, the space group bare.
+inline const expected_bytes::lines example_run = {
+    "'Omega 100-300 K' ! experiment label",
+    "100               ! initial temperature (90-370 K)",
+    "300               ! final temperature (90-370 K)",
+    "20                ! temperature step (K)",
+    "120               ! ramp speed (1-360 K/h)",
+    "1                 ! scan type (1: omega scans, 2: phi/chi scans)",
+    "40                ! crystal-detector distance (25-165 mm)",
+    "1                 ! omega width per frame (0.5-2.0 deg.)",
+    "30                ! total omega width (5-90 deg.)",
+    "20                ! time per frame (1-120 s)",
+    "293               ! ending temperature (90-370 K)",
+    "y                 ! shut the temperature controller down (y/n)",
+    "y                 ! execute the scans (y/n)",
+    "1                 ! cell determination (0: none, 1: DENZOINDEX, 2: ROTINDEX)",
+    "y                 ! continue with the automatic processing (y/n)",
+    "P21/c",
+};
+
+}  // namespace expected_answers

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "../expected_files.h"
 #include "../support.h"
 #include "harness.h"
 
@@ -107,25 +108,7 @@ TEST(AnswersFrom, BatchRunOfThePrintedAnswersGivesTheSameFiles) {
 // order of the dialogue, the comments in column 19, CR LF as in every file.
 TEST(AnswersFrom, PrintsTheExampleRunAsAnAnswerFile) {
   const round_trip t = repeat(example("omega_100_300K.answers"));
-  EXPECT_EQ(t.printed.out, e2e::records({
-                               "'Omega 100-300 K' ! experiment label",
-                               "100               ! initial temperature (90-370 K)",
-                               "300               ! final temperature (90-370 K)",
-                               "20                ! temperature step (K)",
-                               "120               ! ramp speed (1-360 K/h)",
-                               "1                 ! scan type (1: omega scans, 2: phi/chi scans)",
-                               "40                ! crystal-detector distance (25-165 mm)",
-                               "1                 ! omega width per frame (0.5-2.0 deg.)",
-                               "30                ! total omega width (5-90 deg.)",
-                               "20                ! time per frame (1-120 s)",
-                               "293               ! ending temperature (90-370 K)",
-                               "y                 ! shut the temperature controller down (y/n)",
-                               "y                 ! execute the scans (y/n)",
-                               "1                 ! cell determination (0: none, 1: DENZOINDEX, "
-                               "2: ROTINDEX)",
-                               "y                 ! continue with the automatic processing (y/n)",
-                               "P21/c",
-                           }));
+  EXPECT_EQ(t.printed.out, e2e::records(expected_answers::example_run));
 }
 
 // What TK_input cannot give back is said on standard error; the answers

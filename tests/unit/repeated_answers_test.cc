@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "../expected_files.h"
 #include "run/run_sequence.h"
 #include "scratch_directory.h"
 
@@ -44,25 +45,7 @@ recorded_answers omega_run() {
 // group, read as a whole line, has none.
 TEST(RepeatedAnswers, OmegaRunInTheOrderOfTheDialogue) {
   const repeated_answers a = repeat_answers(omega_run());
-  const std::vector<std::string> expected = {
-      "'Omega 100-300 K' ! experiment label",
-      "100               ! initial temperature (90-370 K)",
-      "300               ! final temperature (90-370 K)",
-      "20                ! temperature step (K)",
-      "120               ! ramp speed (1-360 K/h)",
-      "1                 ! scan type (1: omega scans, 2: phi/chi scans)",
-      "40                ! crystal-detector distance (25-165 mm)",
-      "1                 ! omega width per frame (0.5-2.0 deg.)",
-      "30                ! total omega width (5-90 deg.)",
-      "20                ! time per frame (1-120 s)",
-      "293               ! ending temperature (90-370 K)",
-      "y                 ! shut the temperature controller down (y/n)",
-      "y                 ! execute the scans (y/n)",
-      "1                 ! cell determination (0: none, 1: DENZOINDEX, 2: ROTINDEX)",
-      "y                 ! continue with the automatic processing (y/n)",
-      "P21/c",
-  };
-  EXPECT_EQ(a.lines, expected);
+  EXPECT_EQ(a.lines, expected_answers::example_run);
   EXPECT_TRUE(a.losses.empty());
 }
 
