@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "text_io/fields.h"
+#include "text/fields.h"
 
 namespace {
 

@@ -5,14 +5,18 @@
 
 # Layer of each folder, lowest first. A new folder must be given its layer.
 set(layer_platform 0)
-set(layer_text_io 1)
-set(layer_experiment 2)
-set(layer_dialogue 3)
-set(layer_command_file 3)
-set(layer_driver_script 3)
-set(layer_companion_files 3)
-set(layer_plan_report 3)
-set(layer_run 4)
+set(layer_status 1)
+set(layer_text 2)
+set(layer_console 3)
+set(layer_files 3)
+set(layer_experiment 3)
+set(layer_session 4)
+set(layer_dialogue 5)
+set(layer_command_file 5)
+set(layer_driver_script 5)
+set(layer_companion_files 5)
+set(layer_plan_report 5)
+set(layer_run 6)
 
 file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}/src"
      "${SOURCE_DIR}/src/*.h" "${SOURCE_DIR}/src/*.cpp")

@@ -4,9 +4,9 @@
 #pragma once
 
 #include "experiment/kappa_ccd_module.h"
-#include "experiment/session.h"
-#include "text_io/output_file.h"
-#include "text_io/status.h"
+#include "session/session.h"
+#include "files/output_file.h"
+#include "status/status.h"
 
 namespace vtcollect {
 

@@ -1,7 +1,7 @@
 #include "companion_files/buffers.h"
 
 #include "experiment/point_temperatures.h"
-#include "text_io/fields.h"
+#include "text/fields.h"
 
 namespace vtcollect {
 namespace {

@@ -1,6 +1,6 @@
 #include "companion_files/input_file.h"
 
-#include "text_io/fields.h"
+#include "text/fields.h"
 
 namespace vtcollect {
 namespace {

@@ -5,8 +5,8 @@
 #include <vector>
 
 #include "companion_files/input_file.h"
-#include "text_io/fields.h"
-#include "text_io/shown_text.h"
+#include "text/fields.h"
+#include "text/shown_text.h"
 
 namespace vtcollect {
 namespace {

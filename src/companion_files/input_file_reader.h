@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "text_io/fixed_text.h"
+#include "text/fixed_text.h"
 
 namespace vtcollect {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "text_io/fields.h"
+#include "text/fields.h"
 
 namespace vtcollect {
 namespace {

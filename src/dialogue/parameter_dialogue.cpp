@@ -5,7 +5,7 @@
 #include <iterator>
 #include <string>
 
-#include "text_io/console_reader.h"
+#include "console/console_reader.h"
 
 namespace vtcollect {
 namespace {

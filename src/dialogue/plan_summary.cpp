@@ -1,12 +1,11 @@
 #include "dialogue/plan_summary.h"
 
 #include "experiment/acquisition_plan.h"
-#include "text_io/fields.h"
+#include "text/fields.h"
 
 namespace vtcollect {
 
-void acquisition_plan(kappa_ccd_module& m, session& s) {
-  compute_plan(m);
+void show_acquisition_plan(const kappa_ccd_module& m, session& s) {
   s.con.write_record(" ");
   s.con.write_record(record({"  >>> Number of frames per scan            : ",
                              integer(m.frames_per_scan, 6)}));

@@ -2,12 +2,13 @@
 #pragma once
 
 #include "experiment/kappa_ccd_module.h"
-#include "experiment/session.h"
+#include "session/session.h"
 
 namespace vtcollect {
 
-// Computes the plan into the record and prints its summary: frames per scan,
-// total frames, both times and the total in hours and minutes.
-void acquisition_plan(kappa_ccd_module& m, session& s);
+// Prints the summary of the plan computed into the record (compute_plan):
+// frames per scan, total frames, both times and the total in hours and
+// minutes.
+void show_acquisition_plan(const kappa_ccd_module& m, session& s);
 
 }  // namespace vtcollect

@@ -5,8 +5,8 @@
 #include <string_view>
 
 #include "dialogue/parameter_dialogue.h"
-#include "text_io/console_reader.h"
-#include "text_io/fields.h"
+#include "console/console_reader.h"
+#include "text/fields.h"
 
 namespace vtcollect {
 namespace {

@@ -5,8 +5,8 @@
 #pragma once
 
 #include "experiment/kappa_ccd_module.h"
-#include "experiment/session.h"
-#include "text_io/status.h"
+#include "session/session.h"
+#include "status/status.h"
 
 namespace vtcollect {
 

@@ -2,7 +2,7 @@
 // report for every temperature point.
 #include "driver_script/manip_kccd.h"
 #include "experiment/point_temperatures.h"
-#include "text_io/fields.h"
+#include "text/fields.h"
 
 namespace vtcollect {
 namespace {

@@ -2,7 +2,7 @@
 
 #include "experiment/acquisition_plan.h"
 #include "experiment/point_temperatures.h"
-#include "text_io/fields.h"
+#include "text/fields.h"
 
 namespace vtcollect {
 namespace {

@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "experiment/kappa_ccd_module.h"
-#include "experiment/session.h"
-#include "text_io/status.h"
+#include "session/session.h"
+#include "status/status.h"
 
 namespace vtcollect {
 

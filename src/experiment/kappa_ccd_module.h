@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "text_io/fixed_text.h"
+#include "text/fixed_text.h"
 
 namespace vtcollect {
 

@@ -1,6 +1,6 @@
 #include "experiment/point_temperatures.h"
 
-#include "text_io/fields.h"
+#include "text/fields.h"
 
 namespace vtcollect {
 

@@ -11,9 +11,9 @@
 #include "experiment/acquisition_plan.h"
 #include "experiment/point_temperatures.h"
 #include "experiment/schedule.h"
-#include "text_io/fields.h"
-#include "text_io/run_files.h"
-#include "text_io/shown_text.h"
+#include "text/fields.h"
+#include "files/run_files.h"
+#include "text/shown_text.h"
 
 namespace vtcollect {
 namespace {

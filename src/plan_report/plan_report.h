@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "experiment/kappa_ccd_module.h"
-#include "experiment/session.h"
+#include "session/session.h"
 
 namespace vtcollect {
 

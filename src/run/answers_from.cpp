@@ -7,7 +7,7 @@
 
 #include "companion_files/input_file_reader.h"
 #include "companion_files/repeated_answers.h"
-#include "text_io/shown_text.h"
+#include "text/shown_text.h"
 
 namespace vtcollect {
 namespace {

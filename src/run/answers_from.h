@@ -5,7 +5,7 @@
 #include <ostream>
 #include <string>
 
-#include "text_io/exit_status.h"
+#include "status/exit_status.h"
 
 namespace vtcollect {
 

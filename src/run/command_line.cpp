@@ -8,9 +8,9 @@
 
 #include "run/answers_from.h"
 #include "run/run_sequence.h"
-#include "text_io/console.h"
-#include "text_io/exit_status.h"
-#include "text_io/shown_text.h"
+#include "console/console.h"
+#include "status/exit_status.h"
+#include "text/shown_text.h"
 
 #ifndef VTCOLLECT_VERSION
 #error "VTCOLLECT_VERSION is set by the build from the project version"

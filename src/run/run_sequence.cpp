@@ -13,16 +13,18 @@
 #include "dialogue/parameter_dialogue.h"
 #include "dialogue/plan_summary.h"
 #include "dialogue/run_options.h"
+#include "experiment/acquisition_plan.h"
 #include "driver_script/manip_kccd.h"
 #include "plan_report/plan_report.h"
-#include "text_io/answer_rules.h"
-#include "text_io/console_reader.h"
+#include "console/answer_rules.h"
+#include "console/console_reader.h"
 
 namespace vtcollect {
 
 status run_sequence(kappa_ccd_module& m, session& s) {
   RETURN_IF_ERROR(parameter_dialogue(m, s));
-  acquisition_plan(m, s);
+  compute_plan(m);
+  show_acquisition_plan(m, s);
   RETURN_IF_ERROR(ask_ending_temperature(m, s));
   RETURN_IF_ERROR(create_nkcd_cmd(m, s));
   RETURN_IF_ERROR(ask_shutdown(m, s));

@@ -6,9 +6,9 @@
 #include <ostream>
 
 #include "experiment/kappa_ccd_module.h"
-#include "experiment/session.h"
-#include "text_io/exit_status.h"
-#include "text_io/status.h"
+#include "session/session.h"
+#include "status/exit_status.h"
+#include "status/status.h"
 
 namespace vtcollect {
 

@@ -1,14 +1,14 @@
 // The one table of rules: the refusal of --batch, the line of the guided
 // dialogue and the warning of a plain run come from the same entry, and the
 // mode of the reading alone decides which one a slip gets.
-#include "text_io/answer_rules.h"
+#include "console/answer_rules.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 
-#include "text_io/console.h"
+#include "console/console.h"
 
 namespace vtcollect {
 namespace {

@@ -15,9 +15,9 @@
 
 #include "platform/platform.h"
 #include "scratch_directory.h"
-#include "text_io/console.h"
-#include "text_io/console_reader.h"
-#include "text_io/fixed_text.h"
+#include "console/console.h"
+#include "console/console_reader.h"
+#include "text/fixed_text.h"
 
 namespace vtcollect {
 namespace {

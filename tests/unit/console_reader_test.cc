@@ -1,7 +1,7 @@
 // Reading answers from the console: which value a typed line stores, which
 // lines leave the field as it was, and how an unreadable answer or the end
 // of the input ends the run.
-#include "text_io/console_reader.h"
+#include "console/console_reader.h"
 
 #include <gtest/gtest.h>
 
@@ -12,8 +12,8 @@
 #include <string>
 #include <vector>
 
-#include "text_io/console.h"
-#include "text_io/fixed_text.h"
+#include "console/console.h"
+#include "text/fixed_text.h"
 #include "../support.h"
 
 namespace vtcollect {

@@ -1,13 +1,13 @@
 // How console records are shown: the line-start control is not displayed,
 // and the line break that ends a record is owed until the next one starts.
-#include "text_io/console.h"
+#include "console/console.h"
 
 #include <gtest/gtest.h>
 
 #include <sstream>
 #include <string>
 
-#include "text_io/console_reader.h"
+#include "console/console_reader.h"
 
 namespace vtcollect {
 namespace {

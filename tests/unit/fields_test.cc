@@ -1,5 +1,5 @@
 // The field kinds of a record: every character they write.
-#include "text_io/fields.h"
+#include "text/fields.h"
 
 #include <gtest/gtest.h>
 
@@ -7,7 +7,7 @@
 #include <limits>
 #include <string>
 
-#include "text_io/fixed_text.h"
+#include "text/fixed_text.h"
 
 namespace vtcollect {
 namespace {

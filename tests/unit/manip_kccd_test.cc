@@ -12,7 +12,7 @@
 
 #include "dialogue/run_options.h"
 #include "experiment/kappa_ccd_module.h"
-#include "experiment/session.h"
+#include "session/session.h"
 #include "../expected_bytes.h"
 #include "../expected_files.h"
 #include "../expected_text.h"

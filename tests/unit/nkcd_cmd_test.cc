@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "experiment/kappa_ccd_module.h"
-#include "experiment/session.h"
+#include "session/session.h"
 #include "../expected_bytes.h"
 #include "../expected_files.h"
 #include "../expected_text.h"

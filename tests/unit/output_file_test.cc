@@ -1,7 +1,7 @@
 // Output files: records ended by CR LF, an existing file replaced, writes in
 // whole 8192-byte blocks under a temporary name that takes the file's name
 // when it is complete, and write failures reported with the file's name.
-#include "text_io/output_file.h"
+#include "files/output_file.h"
 
 #include <gtest/gtest.h>
 #include <sys/socket.h>

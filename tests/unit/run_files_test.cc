@@ -14,7 +14,7 @@
 
 #include "../small_tmpfs.h"
 #include "scratch_directory.h"
-#include "text_io/output_file.h"
+#include "files/output_file.h"
 
 namespace vtcollect {
 namespace {

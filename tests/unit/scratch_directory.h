@@ -12,7 +12,7 @@
 #include <string>
 #include <utility>
 
-#include "experiment/session.h"
+#include "session/session.h"
 #include "../support.h"
 
 namespace vtcollect {

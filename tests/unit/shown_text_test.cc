@@ -1,6 +1,6 @@
 // Text from outside shown in a message: it can neither steer the terminal
 // nor flood the screen.
-#include "text_io/shown_text.h"
+#include "text/shown_text.h"
 
 #include <gtest/gtest.h>
 

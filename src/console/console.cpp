@@ -1,4 +1,4 @@
-#include "text_io/console.h"
+#include "console/console.h"
 
 #include <cerrno>
 #include <string>

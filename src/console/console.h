@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "text_io/status.h"
+#include "status/status.h"
 
 namespace vtcollect {
 

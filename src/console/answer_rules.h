@@ -16,8 +16,8 @@
 #include <string>
 #include <string_view>
 
-#include "text_io/console.h"
-#include "text_io/status.h"
+#include "console/console.h"
+#include "status/status.h"
 
 namespace vtcollect {
 

@@ -1,4 +1,4 @@
-#include "text_io/output_file.h"
+#include "files/output_file.h"
 
 #include <algorithm>
 #include <cerrno>

@@ -1,10 +1,10 @@
-#include "text_io/answer_rules.h"
+#include "console/answer_rules.h"
 
 #include <algorithm>
 #include <array>
 #include <cstddef>
 
-#include "text_io/shown_text.h"
+#include "text/shown_text.h"
 
 namespace vtcollect {
 namespace {

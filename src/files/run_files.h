@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "platform/file_system.h"
-#include "text_io/status.h"
+#include "status/status.h"
 
 namespace vtcollect {
 

@@ -9,10 +9,10 @@
 #include <string_view>
 #include <vector>
 
-#include "text_io/console.h"
-#include "text_io/fixed_text.h"
-#include "text_io/output_file.h"
-#include "text_io/status.h"
+#include "console/console.h"
+#include "text/fixed_text.h"
+#include "files/output_file.h"
+#include "status/status.h"
 
 namespace vtcollect {
 

@@ -20,8 +20,8 @@
 #include <string_view>
 #include <vector>
 
-#include "text_io/run_files.h"
-#include "text_io/status.h"
+#include "files/run_files.h"
+#include "status/status.h"
 
 namespace vtcollect {
 

@@ -1,4 +1,4 @@
-#include "text_io/run_files.h"
+#include "files/run_files.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "experiment/session.h"
+#include "session/session.h"
 
 namespace vtcollect {
 

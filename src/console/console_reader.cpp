@@ -1,4 +1,4 @@
-#include "text_io/console_reader.h"
+#include "console/console_reader.h"
 
 #include <cmath>
 #include <cstdlib>
@@ -6,7 +6,7 @@
 #include <limits>
 #include <optional>
 
-#include "text_io/shown_text.h"
+#include "text/shown_text.h"
 
 namespace vtcollect {
 namespace {

@@ -8,7 +8,7 @@
 #include <utility>
 #include <vector>
 
-#include "text_io/exit_status.h"
+#include "status/exit_status.h"
 
 namespace vtcollect {
 

@@ -1,4 +1,4 @@
-#include "text_io/fields.h"
+#include "text/fields.h"
 
 #include <bit>
 #include <cmath>

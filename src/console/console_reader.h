@@ -17,10 +17,10 @@
 #include <string>
 #include <string_view>
 
-#include "text_io/answer_rules.h"
-#include "text_io/console.h"
-#include "text_io/fixed_text.h"
-#include "text_io/status.h"
+#include "console/answer_rules.h"
+#include "console/console.h"
+#include "text/fixed_text.h"
+#include "status/status.h"
 
 namespace vtcollect {
 

@@ -1,4 +1,4 @@
-#include "text_io/shown_text.h"
+#include "text/shown_text.h"
 
 namespace vtcollect {
 
