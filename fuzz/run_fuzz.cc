@@ -275,7 +275,7 @@ int guided_run(std::string_view input, std::string& err, std::vector<std::size_t
   std::ostream out(&watcher);
   std::ostringstream diagnostics;
   const int code =
-      vtcollect::to_int(vtcollect::run(in, out, diagnostics, {.guided = true}));
+      vtcollect::to_int(vtcollect::run(in, out, diagnostics, {.how_read = vtcollect::reading::guided}));
   err = diagnostics.str();
   slip_ends = watcher.slip_ends;
   return code;
@@ -364,7 +364,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   remove_files();
   std::string batch_err;
-  const int batch_code = run(input, {.batch = true}, batch_err);
+  const int batch_code = run(input, {.how_read = vtcollect::reading::batch}, batch_err);
   if (batch_code == 3) {
     if (!starts_with(batch_err, "vtcollect: --batch: ") || !ends_with(batch_err, "\r\n") ||
         batch_err.find("\r\n") != batch_err.size() - 2) {

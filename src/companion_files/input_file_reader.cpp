@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "companion_files/input_file.h"
+#include "questions/questions.h"
 #include "text/fields.h"
 #include "text/shown_text.h"
 
@@ -26,6 +27,9 @@ std::vector<std::string_view> records_of(std::string_view bytes) {
 }
 
 std::string quoted(std::string_view text) { return "\"" + shown_text(text) + "\""; }
+
+// A question's name in the problems of a record.
+std::string_view what(question_id id) { return row_of(id).record_what; }
 
 // What a problem with a value starts with, after "record N ".
 std::string about(std::string_view what) { return "(" + std::string(what) + "): "; }
@@ -61,7 +65,7 @@ class record_reader {
       return std::nullopt;
     }
     const std::string_view r = records_[index];
-    const std::string_view comment = input_file_comments[index];
+    const std::string_view comment = questions()[index].record_comment;
     if (r.size() != input_file_value_width + comment.size() ||
         r.substr(input_file_value_width) != comment) {
       fail("is " + quoted(r) + ", not a value in columns 1 to 16 followed by \"" +
@@ -70,6 +74,9 @@ class record_reader {
     }
     return r.substr(0, input_file_value_width);
   }
+
+  // A bounded real, named and ranged as its question.
+  std::optional<float> real(const question_row& row) { return real(row.record_what, row.low, row.high); }
 
   // A real as fixed(6,2) writes it, then 10 blanks. Asterisks, a value too
   // wide for its field, give 0 and set `*asterisks` where they are allowed.
@@ -155,22 +162,25 @@ input_file_reading read_input_file(std::string_view bytes) {
   record_reader in(records_of(bytes));
 
   if (const auto label = in.next()) a.label = fixed_text<16>(*label);
-  if (const auto v = in.real("the initial temperature", 90, 370)) a.t_initial = *v;
-  if (const auto v = in.real("the final temperature", 90, 370)) a.t_final = *v;
+  if (const auto v = in.real(row_of(question_id::t_initial))) a.t_initial = *v;
+  if (const auto v = in.real(row_of(question_id::t_final))) a.t_final = *v;
   bool step_too_wide = false;
   // Any step that fits its field; a wider one shows as asterisks.
-  if (const auto v = in.real("the temperature step", -100, 1000, &step_too_wide)) {
+  if (const auto v = in.real(row_of(question_id::t_step).record_what, -100, 1000,
+                            &step_too_wide)) {
     if (!step_too_wide) a.t_step = *v;
   }
-  if (const auto v = in.real("the ramp speed", 1, 360)) a.ramp_speed = *v;
-  if (const auto v = in.character("the scan type", "12", "1 or 2")) a.omega_scans = *v == '1';
-  if (const auto v = in.real("the crystal-detector distance", 25, 165)) a.detector_distance = *v;
+  if (const auto v = in.real(row_of(question_id::ramp_speed))) a.ramp_speed = *v;
+  if (const auto v = in.character(what(question_id::scan_type), "12", "1 or 2")) {
+    a.omega_scans = *v == '1';
+  }
+  if (const auto v = in.real(row_of(question_id::detector_distance))) a.detector_distance = *v;
   if (a.omega_scans) {
-    if (const auto v = in.real("the frame width", 0.5f, 2)) a.frame_width = *v;
-    if (const auto v = in.real("the total scan width", 5, 90)) a.scan_width = *v;
+    if (const auto v = in.real(row_of(question_id::frame_width))) a.frame_width = *v;
+    if (const auto v = in.real(row_of(question_id::scan_width))) a.scan_width = *v;
   } else {
     // Phi/chi scans never ask the widths: a run records them as 0.
-    for (std::string_view what : {"the frame width", "the total scan width"}) {
+    for (std::string_view what : {what(question_id::frame_width), what(question_id::scan_width)}) {
       const auto v = in.real(what, -100, 1000);
       if (v && *v != 0) {
         in.fail(about(what) + value_of(*v) + " for phi/chi scans, which never ask it (a run " +
@@ -178,22 +188,26 @@ input_file_reading read_input_file(std::string_view bytes) {
       }
     }
   }
-  if (const auto v = in.real("the time per frame", 1, 120)) a.time_per_frame = *v;
-  if (const auto v = in.real("the ending temperature", 90, 370)) a.t_ending = *v;
-  if (const auto v = in.character("the shutdown answer", "yn", "y or n")) a.shutdown = *v == 'y';
-  if (const auto v = in.character("the execute answer", "yn", "y or n")) a.execute = *v == 'y';
-  if (const auto v = in.character("the cell determination", "012", "0, 1 or 2")) {
+  if (const auto v = in.real(row_of(question_id::time_per_frame))) a.time_per_frame = *v;
+  if (const auto v = in.real(row_of(question_id::t_ending))) a.t_ending = *v;
+  if (const auto v = in.character(what(question_id::shutdown), "yn", "y or n")) {
+    a.shutdown = *v == 'y';
+  }
+  if (const auto v = in.character(what(question_id::execute), "yn", "y or n")) {
+    a.execute = *v == 'y';
+  }
+  if (const auto v = in.character(what(question_id::cell_method), "012", "0, 1 or 2")) {
     a.cell_method = *v - '0';
   }
   // Phi/chi scans never ask whether to continue: a run records n.
-  if (const auto v = in.character("the continue answer", a.omega_scans ? "yn" : "n",
+  if (const auto v = in.character(what(question_id::continue_process), a.omega_scans ? "yn" : "n",
                                   a.omega_scans ? "y or n" : "n for phi/chi scans")) {
     a.continue_process = *v == 'y';
   }
   if (const auto v = in.next()) {
     a.space_group = fixed_text<16>(*v);
     if (a.continue_process && a.space_group.is_blank()) {
-      in.fail(about("the space group") + quoted(*v) +
+      in.fail(about(what(question_id::space_group)) + quoted(*v) +
               " is blank, though record 15 continues the process");
     }
   }

@@ -2,10 +2,14 @@
 
 #include <cmath>
 
+#include "questions/questions.h"
 #include "text/fields.h"
 
 namespace vtcollect {
 namespace {
+
+// A question's comment in an answer file.
+std::string_view comment(question_id id) { return row_of(id).answer_comment; }
 
 // Where the comments start, after the longest usual answer, a quoted label.
 constexpr std::size_t comment_column = 19;
@@ -38,11 +42,11 @@ class answer_lines {
   repeated_answers& out_;
 };
 
-void label(const recorded_answers& r, answer_lines& a) {
+void label_line(const recorded_answers& r, answer_lines& a) {
   if (r.label == fixed_text<16>()) {
     a.lost("record 1 holds no label: the run took a comma for it and its files carry 64 code-0 "
            "characters; line 1 gives the default label instead");
-    a.add(quoted_answer("VELKO - Tolvik"), "experiment label");
+    a.add(quoted_answer(default_label), comment(question_id::label));
     return;
   }
   if (r.label.is_blank()) {
@@ -52,20 +56,20 @@ void label(const recorded_answers& r, answer_lines& a) {
     a.lost("record 1 keeps the first 16 characters of the label and all are used: if it was "
            "longer, complete it on line 1");
   }
-  a.add(quoted_answer(r.label.trimmed()), "experiment label");
+  a.add(quoted_answer(r.label.trimmed()), comment(question_id::label));
 }
 
 // A step too wide for its field is lost, unless every such step gives the
 // same run: one point at the initial temperature. A rising series walks by
 // 1000 K or more and a falling one by 100 K or more, whichever it was.
-void step(const recorded_answers& r, answer_lines& a) {
+void step_line(const recorded_answers& r, answer_lines& a) {
   const std::size_t line = a.next_line();
   if (r.t_step) {
     if (*r.t_step == 0) {
       a.lost("record 4: the temperature step is 0, so the run had no temperature point; "
              "--batch refuses such a step (line " + std::to_string(line) + ")");
     }
-    a.add(number(*r.t_step), "temperature step (K)");
+    a.add(number(*r.t_step), comment(question_id::t_step));
     return;
   }
   const bool rising = r.t_final > r.t_initial;
@@ -75,12 +79,12 @@ void step(const recorded_answers& r, answer_lines& a) {
     a.lost("record 4 shows the temperature step as ******; any step that wide gives the one "
            "point at the initial temperature, as " + one_point + " on line " +
            std::to_string(line) + " does");
-    a.add(one_point, "temperature step (K)");
+    a.add(one_point, comment(question_id::t_step));
     return;
   }
   a.lost("record 4 shows the temperature step as ******: its value is lost (-100 K or below); "
          "write it on line " + std::to_string(line) + " instead of the asterisks");
-  a.add("******", "temperature step (K)");
+  a.add("******", comment(question_id::t_step));
 }
 
 std::string yes_no(bool yes) { return yes ? "y" : "n"; }
@@ -97,26 +101,27 @@ std::string quoted_answer(std::string_view text) {
 }
 
 repeated_answers repeat_answers(const recorded_answers& r) {
+  using enum question_id;
   repeated_answers out;
   answer_lines a(out);
-  label(r, a);
-  a.add(number(r.t_initial), "initial temperature (90-370 K)");
-  a.add(number(r.t_final), "final temperature (90-370 K)");
-  step(r, a);
-  a.add(number(r.ramp_speed), "ramp speed (1-360 K/h)");
-  a.add(r.omega_scans ? "1" : "2", "scan type (1: omega scans, 2: phi/chi scans)");
-  a.add(number(r.detector_distance), "crystal-detector distance (25-165 mm)");
+  label_line(r, a);
+  a.add(number(r.t_initial), comment(t_initial));
+  a.add(number(r.t_final), comment(t_final));
+  step_line(r, a);
+  a.add(number(r.ramp_speed), comment(ramp_speed));
+  a.add(r.omega_scans ? "1" : "2", comment(scan_type));
+  a.add(number(r.detector_distance), comment(detector_distance));
   if (r.omega_scans) {
-    a.add(number(r.frame_width), "omega width per frame (0.5-2.0 deg.)");
-    a.add(number(r.scan_width), "total omega width (5-90 deg.)");
+    a.add(number(r.frame_width), comment(frame_width));
+    a.add(number(r.scan_width), comment(scan_width));
   }
-  a.add(number(r.time_per_frame), "time per frame (1-120 s)");
-  a.add(number(r.t_ending), "ending temperature (90-370 K)");
-  a.add(yes_no(r.shutdown), "shut the temperature controller down (y/n)");
-  a.add(yes_no(r.execute), "execute the scans (y/n)");
-  a.add(std::to_string(r.cell_method), "cell determination (0: none, 1: DENZOINDEX, 2: ROTINDEX)");
+  a.add(number(r.time_per_frame), comment(time_per_frame));
+  a.add(number(r.t_ending), comment(t_ending));
+  a.add(yes_no(r.shutdown), comment(shutdown));
+  a.add(yes_no(r.execute), comment(execute));
+  a.add(std::to_string(r.cell_method), comment(cell_method));
   if (r.omega_scans) {
-    a.add(yes_no(r.continue_process), "continue with the automatic processing (y/n)");
+    a.add(yes_no(r.continue_process), comment(continue_process));
     // Read as a whole line, so without a comment; its blanks after the
     // symbol are the field's own.
     if (r.continue_process) a.add_bare(std::string(r.space_group.trimmed()));

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstddef>
 
+#include "experiment/acquisition_plan.h"
 #include "text/shown_text.h"
 
 namespace vtcollect {
@@ -30,13 +31,13 @@ constexpr std::array<answer_rule, 21> rules = {{
     {slip::missing_count, "has an asterisk without a repeat count", "", ""},
     {slip::beyond_real, "is beyond the range of a number", "", ""},
     {slip::beyond_integer, "is beyond the range of a whole number", "", ""},
-    {slip::out_of_range, "is out of range", "", asked_again},
-    {slip::not_finite, "is not a finite number", "", asked_again},
+    {slip::out_of_range, "is out of range", "", asked_again, true},
+    {slip::not_finite, "is not a finite number", "", asked_again, true},
     {slip::no_point, "gives no temperature point", "", "taken: nkcd.cmd gets no scan"},
-    {slip::too_many_points, "gives more than 2801 temperature points", "", asked_again},
-    {slip::not_a_choice, "is not one of the choices", "", asked_again},
+    {slip::too_many_points, "gives more than {max} temperature points", "", asked_again, true},
+    {slip::not_a_choice, "is not one of the choices", "", asked_again, true},
     {slip::not_an_answer, "is not one of the answers", "", "taken as {}"},
-    {slip::blank_answer, "is blank", "", asked_again},
+    {slip::blank_answer, "is blank", "", asked_again, true},
     {slip::left_over, "is left over", "", ""},
     {slip::byte_order_mark, "begins with a UTF-8 byte-order mark",
      "Notepad writes it at the start of a file saved as \"UTF-8\"",
@@ -69,6 +70,9 @@ const answer_rule& rule_of(slip kind) { return rules[static_cast<std::size_t>(ki
 std::string problem_text(slip kind) {
   const answer_rule& r = rule_of(kind);
   std::string text(r.problem);
+  if (const std::size_t at = text.find("{max}"); at != std::string::npos) {
+    text.replace(at, 5, std::to_string(max_temperature_points));
+  }
   if (!r.reason.empty()) text += " (" + std::string(r.reason) + ")";
   return text;
 }
@@ -93,21 +97,61 @@ std::string warning_text(std::int64_t line, const question& q, std::string_view 
   return located(line, q, typed, kind) + ": " + taken;
 }
 
-status judge(console& c, const question& q, slip kind, std::string_view value) {
+noticed in_last_line(const console& c, slip kind, std::string value) {
+  return noticed{.kind = kind, .line = c.line_number(), .typed = c.last_line(),
+                 .value = std::move(value)};
+}
+
+verdict judge(console& c, const question& q, const noticed& n) {
   switch (c.how_read()) {
     case reading::batch:
-      return status::error(exit_status::batch_refused,
-                           {refusal_text(c.line_number(), q, c.last_line(), kind)});
+      return {verdict::action::end,
+              status::error(exit_status::batch_refused, {refusal_text(n.line, q, n.typed, n.kind)})};
     case reading::guided:
-      c.write_line(guide_text(q, c.last_line(), kind));
-      return status::ask_again();
+      c.write_line(guide_text(q, n.typed, n.kind));
+      return {verdict::action::ask_again};
     case reading::plain:
       break;
   }
-  if (!rule_of(kind).taken.empty()) {
-    c.note_slip(warning_text(c.line_number(), q, c.last_line(), kind, value));
+  if (!n.plain_end.is_ok()) return {verdict::action::end, n.plain_end};
+  const answer_rule& r = rule_of(n.kind);
+  if (!r.taken.empty() && !n.as_it_reads) {
+    c.note_slip(warning_text(n.line, q, n.typed, n.kind, n.value));
   }
-  return status::ok();
+  return {r.plain_asks_again ? verdict::action::ask_again : verdict::action::take};
+}
+
+reading_policy policy_of(reading r) {
+  switch (r) {
+    case reading::batch:
+      // In a file a blank line is most often an answer left out, and a quote
+      // left open would take the answers after it: every later answer would
+      // land one question early.
+      return {.lines_shown = true, .blank_lines_skipped = false, .quotes_run_on = false,
+              .end_checked = true, .checked_first = true};
+    case reading::guided:
+      return {.quotes_run_on = false};
+    case reading::plain:
+      break;
+  }
+  return {};
+}
+
+void read_as(console& c, reading r) { c.set_reading(r, policy_of(r).lines_shown); }
+
+status input_ended(const console& c, const question& q) {
+  if (c.how_read() == reading::batch) {
+    const std::string where = c.line_number() == 0
+                                  ? "the input is empty"
+                                  : "the input ends after line " + std::to_string(c.line_number());
+    return status::error(exit_status::batch_refused,
+                         {"vtcollect: --batch: " + where + ", with no answer for " +
+                          std::string(q.what) + "; accepted: " + std::string(q.accepted) + "."});
+  }
+  return status::error(exit_status::end_of_input,
+                       {"An endfile record was detected in a READ statement (unit=5).",
+                        "  after input line " + std::to_string(c.line_number()),
+                        "  while reading " + std::string(q.what)});
 }
 
 encoding encoding_of(std::string_view input) {

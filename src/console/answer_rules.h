@@ -45,7 +45,7 @@ enum class slip {
   out_of_range,        // "400" for a temperature
   not_finite,          // "inf" for the step
   no_point,            // a step of 0
-  too_many_points,     // a step that gives more than 2801 points
+  too_many_points,     // a step that gives more points than the plan takes
   not_a_choice,        // "3" at the scan-type menu
   not_an_answer,       // "yes" at a yes/no question, "3" at the cell menu
   blank_answer,        // a blank space group
@@ -61,6 +61,9 @@ struct answer_rule {
   // {} is the value taken. Empty: no warning (the run ends with its own
   // diagnostic, or nothing of the answer is lost).
   std::string_view taken;
+  // A plain reading asks the question again (from a file: the next line
+  // answers it), as the dialogue always did; otherwise it takes the answer.
+  bool plain_asks_again = false;
 };
 
 // The whole table, one entry per slip, in the order of the enumeration.
@@ -76,11 +79,50 @@ std::string guide_text(const question& q, std::string_view typed, slip kind);
 std::string warning_text(std::int64_t line, const question& q, std::string_view typed, slip kind,
                          std::string_view value);
 
-// Judges a slip in the last input line. In batch mode: the refusal (status
-// batch_refused). In the guided dialogue: the line that says why, shown on
-// the console, and status::ask_again(). In a plain reading: ok, the answer
-// taken as ever, with the warning noted when the rule has one.
-status judge(console& c, const question& q, slip kind, std::string_view value = {});
+// A slip as the reader or the question found it in one answer.
+struct noticed {
+  slip kind;
+  std::int64_t line = 0;   // the input line, for the messages
+  std::string typed;       // that line as typed
+  std::string value;       // what a plain reading takes, for the {} of its warning
+  // An answer a plain reading cannot read: the diagnostic it ends with.
+  status plain_end = status::ok();
+  // Taken by a plain reading as it reads ("yes" as yes): nothing to warn of.
+  bool as_it_reads = false;
+};
+
+// The slip `kind` in the last input line taken from `c`.
+noticed in_last_line(const console& c, slip kind, std::string value = {});
+
+// What the question loop does with an answer after a slip.
+struct verdict {
+  enum class action { take, ask_again, end };
+  action what = action::take;
+  status ending = status::ok();  // for action::end
+};
+
+// Judges one slip; the only place that knows what each reading does. In
+// batch mode: the refusal (status batch_refused). In the guided dialogue:
+// the line that says why, shown on the console, and the question again. In
+// a plain reading: the answer taken, or asked again, as the dialogue always
+// did, with its warning noted; an answer it cannot read ends the run.
+verdict judge(console& c, const question& q, const noticed& n);
+
+// What each reading does besides judging slips.
+struct reading_policy {
+  bool lines_shown = false;         // each line taken is shown, as if typed
+  bool blank_lines_skipped = true;  // else a blank line is a slip
+  bool quotes_run_on = true;        // a quoted text may go on over lines; else a slip
+  bool end_checked = false;         // nothing may follow the last answer
+  bool checked_first = false;       // the whole input is checked before the run
+};
+reading_policy policy_of(reading r);
+// Makes `c` read answers by `r`, showing what that reading shows.
+void read_as(console& c, reading r);
+
+// The end of the input where an answer is awaited: the diagnostic, which
+// for --batch is a refusal naming the question.
+status input_ended(const console& c, const question& q);
 
 // The text encoding of a whole answer file, judged from its first bytes.
 enum class encoding { plain, utf8_with_mark, utf16le, utf16be };

@@ -88,7 +88,7 @@ bool console::next_line(std::string& line) {
   }
   ++line_number_;
   last_line_ = line;
-  if (batch()) {
+  if (show_lines_) {
     // Where an operator's Enter ends the line; the line break owed to the
     // next record stays owed, so an empty line follows as on a terminal.
     out_ << line << "\r\n";

@@ -52,7 +52,7 @@ class console {
 
   // Takes the next input line without its line end; false when there is
   // none: at the end of the input, or on the failure that failure() names.
-  // In batch mode the line is shown as if typed: the line, then CR LF.
+  // When lines are shown, the line is shown as if typed: the line, then CR LF.
   bool next_line(std::string& line);
   input_failure failure() const { return failure_; }
   // The errno of a failed read, for input_failure::read_error.
@@ -63,10 +63,14 @@ class console {
   const std::string& last_line() const { return last_line_; }
 
   // How answers are read: plain, guided at a terminal, or batch (answers
-  // from a file or a pipe, shown after their prompts, by strict rules).
-  void set_reading(reading r) { reading_ = r; }
+  // from a file or a pipe, by strict rules); `show_lines`: each line taken
+  // is shown after its prompt, as if typed. Set through read_as()
+  // (answer_rules.h), which knows what each reading shows.
+  void set_reading(reading r, bool show_lines) {
+    reading_ = r;
+    show_lines_ = show_lines;
+  }
   reading how_read() const { return reading_; }
-  bool batch() const { return reading_ == reading::batch; }
 
   // Writes the diagnostic of an error to standard error.
   void report(const status& s);
@@ -92,6 +96,7 @@ class console {
   std::ostream& err_;
   bool started_ = false;  // the first record starts with CR, not CR LF
   reading reading_ = reading::plain;
+  bool show_lines_ = false;
   std::vector<std::string> slips_;
   std::int64_t line_number_ = 0;
   std::string last_line_;

@@ -24,6 +24,9 @@ bool is_quote(char ch) { return ch == '\'' || ch == '"'; }
 
 std::string while_reading(std::string_view what) { return "  while reading " + std::string(what); }
 
+// What one read found: the slips in the order met, and the end of the run.
+using outcome = read_outcome;
+
 // No line came: a failure of the console input, or the end of the input.
 status end_of_input(const console& c, const question& q) {
   switch (c.failure()) {
@@ -43,25 +46,15 @@ status end_of_input(const console& c, const question& q) {
     case console::input_failure::none:
       break;
   }
-  if (c.batch()) {
-    const std::string where = c.line_number() == 0
-                                  ? "the input is empty"
-                                  : "the input ends after line " + std::to_string(c.line_number());
-    return status::error(exit_status::batch_refused,
-                         {"vtcollect: --batch: " + where + ", with no answer for " +
-                          std::string(q.what) + "; accepted: " + std::string(q.accepted) + "."});
-  }
-  return status::error(exit_status::end_of_input,
-                       {"An endfile record was detected in a READ statement (unit=5).",
-                        "  after input line " + std::to_string(c.line_number()),
-                        while_reading(q.what)});
+  return input_ended(c, q);
 }
 
-// An answer that cannot be read: judged in batch mode and at a terminal; a
-// plain reading ends the run with the diagnostic `plain`.
-status unreadable(console& c, const question& q, slip kind, status plain) {
-  if (c.how_read() == reading::plain) return plain;
-  return judge(c, q, kind);
+// An answer that cannot be read: a plain reading ends the run with the
+// diagnostic `plain`.
+void unreadable(const console& c, slip kind, status plain, outcome& out) {
+  noticed n = in_last_line(c, kind);
+  n.plain_end = std::move(plain);
+  out.slips.push_back(std::move(n));
 }
 
 std::string position(const console& c, std::size_t column) {
@@ -69,35 +62,41 @@ std::string position(const console& c, std::size_t column) {
          std::to_string(c.line_number());
 }
 
-status invalid_character(console& c, kind k, char ch, std::size_t column, const question& q) {
+void invalid_character(const console& c, kind k, char ch, std::size_t column, const question& q,
+                       outcome& out) {
   // The character is shown exactly as typed.
-  return unreadable(c, q, k == kind::integer ? slip::not_a_whole_number : slip::not_a_number,
-                    status::error(exit_status::invalid_character,
-                                  {"Invalid decimal character " + std::string(1, ch) +
-                                       " was detected (unit=5).",
-                                   position(c, column), while_reading(q.what)}));
+  unreadable(c, k == kind::integer ? slip::not_a_whole_number : slip::not_a_number,
+             status::error(exit_status::invalid_character,
+                           {"Invalid decimal character " + std::string(1, ch) +
+                                " was detected (unit=5).",
+                            position(c, column), while_reading(q.what)}),
+             out);
 }
 
-status quoted_number(console& c, std::size_t column, const question& q) {
-  return unreadable(c, q, slip::quoted_number,
-                    status::error(exit_status::invalid_character,
-                                  {"A quoted text was given where a number is read (unit=5).",
-                                   position(c, column), while_reading(q.what)}));
+void quoted_number(const console& c, std::size_t column, const question& q, outcome& out) {
+  unreadable(c, slip::quoted_number,
+             status::error(exit_status::invalid_character,
+                           {"A quoted text was given where a number is read (unit=5).",
+                            position(c, column), while_reading(q.what)}),
+             out);
 }
 
-status missing_count(console& c, std::size_t column, const question& q) {
-  return unreadable(c, q, slip::missing_count,
-                    status::error(exit_status::out_of_range,
-                                  {"An asterisk without a repeat count was detected (unit=5).",
-                                   position(c, column), while_reading(q.what)}));
+void missing_count(const console& c, std::size_t column, const question& q, outcome& out) {
+  unreadable(c, slip::missing_count,
+             status::error(exit_status::out_of_range,
+                           {"An asterisk without a repeat count was detected (unit=5).",
+                            position(c, column), while_reading(q.what)}),
+             out);
 }
 
-status out_of_range(console& c, std::string_view type, std::size_t column, const question& q) {
-  return unreadable(c, q, type == "a real" ? slip::beyond_real : slip::beyond_integer,
-                    status::error(exit_status::out_of_range,
-                                  {"A value out of the range of " + std::string(type) +
-                                       " was detected (unit=5).",
-                                   position(c, column), while_reading(q.what)}));
+void out_of_range(const console& c, std::string_view type, std::size_t column, const question& q,
+                  outcome& out) {
+  unreadable(c, type == "a real" ? slip::beyond_real : slip::beyond_integer,
+             status::error(exit_status::out_of_range,
+                           {"A value out of the range of " + std::string(type) +
+                                " was detected (unit=5).",
+                            position(c, column), while_reading(q.what)}),
+             out);
 }
 
 // One answer as found on the console: nothing (a null value) or the
@@ -111,26 +110,32 @@ struct raw_value {
 };
 
 // Reads a quoted text that starts at line[column]; it may go on over further
-// lines, and two quotes in a row stand for one.
-status read_quoted(console& c, std::string& line, std::size_t column, const question& q,
-                   raw_value& value) {
+// lines, and two quotes in a row stand for one. False when the read ends
+// without a value (the text runs on where it may not, or the input ends).
+bool read_quoted(console& c, std::string& line, std::size_t column, const question& q,
+                 raw_value& value, outcome& out) {
   const char quote = line[column];
   std::size_t i = column + 1;
-  std::string& out = value.chars;
+  std::string& text = value.chars;
   // A text over many lines keeps no more than a line would: every field is
   // far shorter, and memory stays bounded however long the text runs on.
-  auto keep = [&out](char ch) {
-    if (out.size() < console::max_line_length) out += ch;
+  auto keep = [&text](char ch) {
+    if (text.size() < console::max_line_length) text += ch;
   };
   // Where the text opened, for the warning when it runs on.
-  const std::int64_t first_line = c.line_number();
-  const std::string first_typed = line;
+  noticed ran_on = in_last_line(c, slip::open_quote);
   for (;;) {
     if (i >= line.size()) {
       // An answer must not take the lines of the answers after it, unless
-      // the plain reading, which always did.
-      if (c.how_read() != reading::plain) return judge(c, q, slip::open_quote);
-      if (!c.next_line(line)) return end_of_input(c, q);
+      // the reading allows it, as the plain one always did.
+      if (!policy_of(c.how_read()).quotes_run_on) {
+        out.slips.push_back(std::move(ran_on));
+        return false;
+      }
+      if (!c.next_line(line)) {
+        out.error = end_of_input(c, q);
+        return false;
+      }
       i = 0;
       continue;
     }
@@ -141,56 +146,64 @@ status read_quoted(console& c, std::string& line, std::size_t column, const ques
         continue;
       }
       value.end = i + 1;
-      if (c.line_number() != first_line) {
-        c.note_slip(warning_text(first_line, q, first_typed, slip::open_quote,
-                                 "\"" + shown_text(out) + "\""));
+      if (c.line_number() != ran_on.line) {
+        ran_on.value = "\"" + shown_text(text) + "\"";
+        out.slips.push_back(std::move(ran_on));
       }
-      return status::ok();
+      return true;
     }
     keep(line[i++]);
   }
 }
 
 // Takes the value that starts at line[column] (a quoted text or an item up to
-// the next separator), or a null value at a separator or the line end.
-status take_value(console& c, std::string& line, std::size_t column, kind k, const question& q,
-                  raw_value& value) {
+// the next separator), or a null value at a separator or the line end. False
+// when the read ends without a value.
+bool take_value(console& c, std::string& line, std::size_t column, kind k, const question& q,
+                raw_value& value, outcome& out) {
   value.column = column;
   value.end = column;
-  if (column >= line.size() || is_separator(line[column])) return status::ok();
+  if (column >= line.size() || is_separator(line[column])) return true;
   if (is_quote(line[column])) {
-    if (!is_text(k)) return quoted_number(c, column, q);
+    if (!is_text(k)) {
+      quoted_number(c, column, q, out);
+      return false;
+    }
     value.null = false;
     value.quoted = true;
-    return read_quoted(c, line, column, q, value);
+    return read_quoted(c, line, column, q, value, out);
   }
   std::size_t end = column;
   while (end < line.size() && !is_separator(line[end])) ++end;
   value.null = false;
   value.chars = line.substr(column, end - column);
   value.end = end;
-  return status::ok();
+  return true;
 }
 
-status take_answer(console& c, std::string& line, std::size_t i, kind k, const question& q,
-                   raw_value& value) {
-  if (line[i] == ',' || line[i] == '/') return status::ok();
+bool take_answer(console& c, std::string& line, std::size_t i, kind k, const question& q,
+                 raw_value& value, outcome& out) {
+  if (line[i] == ',' || line[i] == '/') return true;
   // Repeat form: a count, an asterisk and the value ("2*300"); the count is
   // of no further use, each read taking one value.
   std::size_t digits_end = i;
   while (digits_end < line.size() && is_digit(line[digits_end])) ++digits_end;
   if (digits_end > i && digits_end < line.size() && line[digits_end] == '*') {
-    return take_value(c, line, digits_end + 1, k, q, value);
+    return take_value(c, line, digits_end + 1, k, q, value, out);
   }
-  if (line[i] == '*' && !is_text(k)) return missing_count(c, i, q);
-  return take_value(c, line, i, k, q, value);
+  if (line[i] == '*' && !is_text(k)) {
+    missing_count(c, i, q, out);
+    return false;
+  }
+  return take_value(c, line, i, k, q, value, out);
 }
 
 // The first line of a file saved by Notepad as "UTF-8" starts with a mark
 // that the reading takes as part of the answer (--batch skips it).
-status marked(console& c, const question& q, std::string_view line) {
-  if (c.line_number() != 1 || !line.starts_with(utf8_mark)) return status::ok();
-  return judge(c, q, slip::byte_order_mark);
+void marked(const console& c, std::string_view line, outcome& out) {
+  if (c.line_number() == 1 && line.starts_with(utf8_mark)) {
+    out.slips.push_back(in_last_line(c, slip::byte_order_mark));
+  }
 }
 
 // What may follow the value without a second one: blanks, one comma, and
@@ -228,24 +241,34 @@ std::string taken_value(const raw_value& value, kind k) {
   return is_text(k) ? "\"" + shown_text(value.chars) + "\"" : shown_text(value.chars);
 }
 
-status read_value(console& c, kind k, const question& q, raw_value& value) {
+// Reads one answer's value; false when there is none to convert (a null
+// value, or the read ended).
+bool read_value(console& c, kind k, const question& q, raw_value& value, outcome& out) {
   std::string line;
   std::size_t i = 0;
   for (;;) {  // blank and empty lines are no answer
-    if (!c.next_line(line)) return end_of_input(c, q);
+    if (!c.next_line(line)) {
+      out.error = end_of_input(c, q);
+      return false;
+    }
     i = line.find_first_not_of(" \t");
     if (i != std::string::npos) break;
-    // In a file a blank line is most often an answer left out, after which
-    // every answer would land one question early.
-    if (c.batch()) return judge(c, q, slip::blank_line);
+    if (!policy_of(c.how_read()).blank_lines_skipped) {
+      out.slips.push_back(in_last_line(c, slip::blank_line));
+      return false;
+    }
   }
-  RETURN_IF_ERROR(marked(c, q, line));
-  RETURN_IF_ERROR(take_answer(c, line, i, k, q, value));
-  if (value.null) return judge(c, q, slip::no_value);
+  marked(c, line, out);
+  if (!take_answer(c, line, i, k, q, value, out)) return false;
+  if (value.null) {
+    out.slips.push_back(in_last_line(c, slip::no_value));
+    return false;
+  }
   if (!only_the_value(line, value.end)) {
-    return judge(c, q, second_value_slip(line, value, k), taken_value(value, k));
+    out.slips.push_back(
+        in_last_line(c, second_value_slip(line, value, k), taken_value(value, k)));
   }
-  return status::ok();
+  return true;
 }
 
 // Checks an item against the syntax of a real; returns the column of the
@@ -290,11 +313,10 @@ bool equals_ignoring_case(std::string_view a, std::string_view upper) {
 
 }  // namespace
 
-status read_real(console& c, float& field, std::string_view what, std::string_view accepted) {
-  const question q{what, accepted};
+read_outcome read_real(console& c, const question& q, float& field) {
+  outcome out;
   raw_value value;
-  RETURN_IF_ERROR(read_value(c, kind::real, q, value));
-  if (value.null) return status::ok();
+  if (!read_value(c, kind::real, q, value, out)) return out;
   std::string_view item = value.chars;
 
   const bool negative = item[0] == '-';
@@ -302,14 +324,17 @@ status read_real(console& c, float& field, std::string_view what, std::string_vi
   if (equals_ignoring_case(unsigned_item, "INF")) {
     field = negative ? -std::numeric_limits<float>::infinity()
                      : std::numeric_limits<float>::infinity();
-    return status::ok();
+    out.assigned = true;
+    return out;
   }
   if (equals_ignoring_case(unsigned_item, "NAN")) {
     field = std::numeric_limits<float>::quiet_NaN();
-    return status::ok();
+    out.assigned = true;
+    return out;
   }
   if (auto bad = bad_real_character(item)) {
-    return invalid_character(c, kind::real, item[*bad], value.column + *bad, q);
+    invalid_character(c, kind::real, item[*bad], value.column + *bad, q, out);
+    return out;
   }
 
   // Rewrite the exponent in the form strtof knows: D, Q or a bare sign -> e.
@@ -329,26 +354,32 @@ status read_real(console& c, float& field, std::string_view what, std::string_vi
   const float result = std::strtof(normal.c_str(), nullptr);
   // Beyond the single-precision range is an error; values too small for it
   // become 0 or a subnormal number.
-  if (std::isinf(result)) return out_of_range(c, "a real", value.column, q);
+  if (std::isinf(result)) {
+    out_of_range(c, "a real", value.column, q, out);
+    return out;
+  }
   field = result;
-  return status::ok();
+  out.assigned = true;
+  return out;
 }
 
-status read_integer(console& c, std::int32_t& field, std::string_view what,
-                    std::string_view accepted) {
-  const question q{what, accepted};
+read_outcome read_integer(console& c, const question& q, std::int32_t& field) {
+  outcome out;
   raw_value value;
-  RETURN_IF_ERROR(read_value(c, kind::integer, q, value));
-  if (value.null) return status::ok();
+  if (!read_value(c, kind::integer, q, value, out)) return out;
   std::string_view item = value.chars;
 
   std::size_t i = is_sign(item[0]) ? 1 : 0;
-  if (i == item.size()) return invalid_character(c, kind::integer, item[0], value.column, q);
+  if (i == item.size()) {
+    invalid_character(c, kind::integer, item[0], value.column, q, out);
+    return out;
+  }
   std::int64_t magnitude = 0;
   bool too_large = false;
   for (; i < item.size(); ++i) {
     if (!is_digit(item[i])) {
-      return invalid_character(c, kind::integer, item[i], value.column + i, q);
+      invalid_character(c, kind::integer, item[i], value.column + i, q, out);
+      return out;
     }
     magnitude = magnitude * 10 + (item[i] - '0');
     if (magnitude > std::int64_t{1} << 31) {
@@ -358,39 +389,48 @@ status read_integer(console& c, std::int32_t& field, std::string_view what,
   }
   const std::int64_t v = item[0] == '-' ? -magnitude : magnitude;
   if (too_large || v > std::numeric_limits<std::int32_t>::max()) {
-    return out_of_range(c, "an integer", value.column, q);
+    out_of_range(c, "an integer", value.column, q, out);
+    return out;
   }
   field = static_cast<std::int32_t>(v);
-  return status::ok();
+  out.assigned = true;
+  return out;
 }
 
-status read_text(console& c, std::string& text, bool& assigned, std::string_view what,
-                 std::string_view accepted) {
+read_outcome read_text(console& c, const question& q, std::string& text) {
+  outcome out;
   raw_value value;
-  RETURN_IF_ERROR(read_value(c, kind::text, question{what, accepted}, value));
-  assigned = !value.null;
-  text = std::move(value.chars);
-  return status::ok();
+  out.assigned = read_value(c, kind::text, q, value, out);
+  if (out.assigned) text = std::move(value.chars);
+  return out;
 }
 
-status read_choice(console& c, fixed_text<8>& field, std::string_view what,
-                   std::string_view accepted) {
+read_outcome read_choice(console& c, const question& q, fixed_text<8>& field) {
+  outcome out;
   raw_value value;
-  RETURN_IF_ERROR(read_value(c, kind::choice, question{what, accepted}, value));
-  if (!value.null) field.assign(value.chars);
-  return status::ok();
+  out.assigned = read_value(c, kind::choice, q, value, out);
+  if (out.assigned) field.assign(value.chars);
+  return out;
 }
 
-status read_line(console& c, std::string& line, std::string_view what, std::string_view accepted) {
-  const question q{what, accepted};
-  if (!c.next_line(line)) return end_of_input(c, q);
-  return marked(c, q, line);
+read_outcome read_line(console& c, const question& q, std::string& line) {
+  outcome out;
+  if (!c.next_line(line)) {
+    out.error = end_of_input(c, q);
+    return out;
+  }
+  marked(c, line, out);
+  out.assigned = true;
+  return out;
 }
 
-status expect_end_of_input(console& c) {
+read_outcome read_end(console& c) {
+  outcome out;
   std::string line;
-  if (!c.next_line(line)) return status::ok();
-  return judge(c, question{"after the last question", "the end of the input"}, slip::left_over);
+  if (c.next_line(line)) out.slips.push_back(in_last_line(c, slip::left_over));
+  return out;
 }
+
+const question after_the_last_question{"after the last question", "the end of the input"};
 
 }  // namespace vtcollect

@@ -3,66 +3,48 @@
 // a comma, a slash or a repeat count without value ("3*") leaves the field as
 // it was. A line read takes one whole line as typed.
 //
-// A plain reading takes every answer as it always did and notes the slips
-// of answer_rules.h that took an answer otherwise than typed. In batch mode
-// (console::batch) and in the guided dialogue the slips are judged instead:
-// a blank line (batch only), an answer that gives no value, a quoted text
-// that does not end on its line, a second value after the first, and an
-// answer that cannot be read. What may follow a value: blanks, one comma,
-// then a slash (which ends the answer, as the reading itself stops there)
-// or a comment, "!" after a blank.
+// The reader only reads: it returns what it read and the slips it noticed
+// (answer_rules.h), in the order met; the question loop judges them. The
+// reading policy says whether blank lines are skipped, whether a quoted text
+// may go on over lines, and whether nothing may follow the last answer. The
+// slips it notices: a blank line where blank lines are not skipped, an
+// answer that gives no value, a quoted text that does not end on its line
+// where it may not run on, a second value after the first, a UTF-8 mark,
+// and an answer that cannot be read. What may follow a value: blanks, one
+// comma, then a slash (which ends the answer, as the reading itself stops
+// there) or a comment, "!" after a blank.
 #pragma once
 
 #include <cstdint>
 #include <string>
-#include <string_view>
+#include <vector>
 
 #include "console/answer_rules.h"
 #include "console/console.h"
-#include "text/fixed_text.h"
 #include "status/status.h"
+#include "text/fixed_text.h"
 
 namespace vtcollect {
 
-// `what` names the answer in the diagnostic, e.g. "the initial temperature";
-// `accepted` says in a batch refusal what it may be ("a number from 90 to 370").
-status read_real(console& c, float& field, std::string_view what,
-                 std::string_view accepted = "a number");
-status read_integer(console& c, std::int32_t& field, std::string_view what,
-                    std::string_view accepted = "a whole number");
-status read_text(console& c, std::string& value, bool& assigned, std::string_view what,
-                 std::string_view accepted = "one text, in quotes when it holds blanks");
+struct read_outcome {
+  // Not ok: the run ends (the input ended or could not be read).
+  status error = status::ok();
+  std::vector<noticed> slips;
+  // A value was stored; else the field keeps what it held.
+  bool assigned = false;
+};
 
+// `q` names the answer in the messages and says what it accepts.
+read_outcome read_real(console& c, const question& q, float& field);
+read_outcome read_integer(console& c, const question& q, std::int32_t& field);
+read_outcome read_text(console& c, const question& q, std::string& value);
 // One of a few answers (y or n, a menu choice): a text read as above, but
 // two words are no label, so no hint to put them in quotes.
-status read_choice(console& c, fixed_text<8>& field, std::string_view what,
-                   std::string_view accepted);
-
-template <std::size_t N>
-status read_text(console& c, fixed_text<N>& field, std::string_view what,
-                 std::string_view accepted = "one text, in quotes when it holds blanks") {
-  std::string value;
-  bool assigned = false;
-  RETURN_IF_ERROR(read_text(c, value, assigned, what, accepted));
-  if (assigned) field.assign(value);
-  return status::ok();
-}
-
+read_outcome read_choice(console& c, const question& q, fixed_text<8>& field);
 // Takes the next input line as typed, without its line end.
-status read_line(console& c, std::string& line, std::string_view what,
-                 std::string_view accepted = "one line");
-
-// Takes the next input line into the field: its first N characters exactly
-// as typed, blanks after a shorter line.
-template <std::size_t N>
-status read_line(console& c, fixed_text<N>& field, std::string_view what) {
-  std::string line;
-  RETURN_IF_ERROR(read_line(c, line, what));
-  field.assign(line);
-  return status::ok();
-}
-
-// Batch mode: after the last question nothing may follow in the input.
-status expect_end_of_input(console& c);
+read_outcome read_line(console& c, const question& q, std::string& line);
+// After the last question, where the policy checks that nothing follows.
+read_outcome read_end(console& c);
+extern const question after_the_last_question;
 
 }  // namespace vtcollect

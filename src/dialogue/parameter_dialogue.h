@@ -4,18 +4,16 @@
 #pragma once
 
 #include "experiment/kappa_ccd_module.h"
+#include "questions/questions.h"
 #include "session/session.h"
 #include "status/status.h"
 
 namespace vtcollect {
 
-// Most temperature points a step may give: a 0.1 K step over 90 to 370 K.
-inline constexpr double max_temperature_points = 2801;
-
 status parameter_dialogue(kappa_ccd_module& m, session& s);
 
-// Asks `prompt` until the real read lies in [low, high] (NaN never does).
-status ask_bounded(session& s, std::string_view prompt, float& field, float low, float high,
-                   std::string_view what);
+// Asks the question `id` until the real read lies in its range (NaN never
+// does).
+status ask_bounded(session& s, question_id id, float& field);
 
 }  // namespace vtcollect

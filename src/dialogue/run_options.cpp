@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "dialogue/parameter_dialogue.h"
-#include "console/console_reader.h"
+#include "dialogue/ask.h"
 #include "text/fields.h"
 
 namespace vtcollect {
@@ -45,51 +45,35 @@ char apparent_answer(const fixed_text<8>& answer) {
   return 0;
 }
 
-// Asks a yes/no question, its line `prompt`, into the shared answer; `yes`
-// is how this question judges it. Only y, Y, n and N are taken as typed:
-// another answer is a slip, though a plain reading names it only when it
-// takes it otherwise than it reads ("yes" taken as no).
-status ask_yes_or_no(session& s, std::string_view prompt, std::string_view what,
-                     bool (*yes)(const fixed_text<8>&), bool& result) {
-  const question q{what, "y, Y, n or N"};
-  for (;;) {
-    s.con.write_line(prompt);
-    const status read = read_choice(s.con, s.answer, q.what, q.accepted);
-    if (read.asks_again()) continue;
-    RETURN_IF_ERROR(read);
-    result = yes(s.answer);
-    if (is_one_of(s.answer, {"y", "Y", "n", "N"})) return status::ok();
-    const bool as_it_reads = apparent_answer(s.answer) == (result ? 'y' : 'n');
-    if (s.con.how_read() == reading::plain && as_it_reads) return status::ok();
-    const status judged = judge(s.con, q, slip::not_an_answer, result ? "yes" : "no");
-    if (!judged.asks_again()) return judged;
-  }
+// Asks a yes/no question into the shared answer; `yes` is how this question
+// judges it. Only y, Y, n and N are taken as typed: another answer is a
+// slip, though a plain reading names it only when it takes it otherwise
+// than it reads ("yes" taken as no).
+status ask_yes_or_no(session& s, question_id id, bool (*yes)(const fixed_text<8>&),
+                     bool& result) {
+  RETURN_IF_ERROR(ask(s, row_of(id), s.answer,
+                      [yes](const fixed_text<8>& answer) -> std::optional<found> {
+                        if (is_one_of(answer, {"y", "Y", "n", "N"})) return std::nullopt;
+                        const bool taken_yes = yes(answer);
+                        return found{slip::not_an_answer, taken_yes ? "yes" : "no",
+                                     apparent_answer(answer) == (taken_yes ? 'y' : 'n')};
+                      }));
+  result = yes(s.answer);
+  return status::ok();
 }
-
-constexpr std::string_view cell_menu[] = {
-    "  >>> Cell parameters determination versus temperature : ",
-    " ",
-    "   0. No indexation",
-    "   1. with DENZOINDEX",
-    "   2. with ROTINDEX",
-    " ",
-    "  > Enter your choice :  ",
-};
 
 }  // namespace
 
 status ask_ending_temperature(kappa_ccd_module& m, session& s) {
   s.con.write_line(" ");
-  return ask_bounded(s, "  >>> Enter ending temperature (90-370 K)         : ", m.t_ending, 90,
-                     370, "the ending temperature");
+  return ask_bounded(s, question_id::t_ending, m.t_ending);
 }
 
 status ask_shutdown(kappa_ccd_module& m, session& s) {
   m.shutdown_temperature = 0;
   s.con.write_line("");
   bool yes = false;
-  RETURN_IF_ERROR(ask_yes_or_no(s, "  >>> Shutdown temperature (y,n) ? ", "the shutdown answer",
-                                means_yes, yes));
+  RETURN_IF_ERROR(ask_yes_or_no(s, question_id::shutdown, means_yes, yes));
   if (yes) m.shutdown_temperature = 1;
   return status::ok();
 }
@@ -97,8 +81,7 @@ status ask_shutdown(kappa_ccd_module& m, session& s) {
 status ask_execute(kappa_ccd_module& m, session& s) {
   s.con.write_line(" ");
   bool yes = false;
-  RETURN_IF_ERROR(ask_yes_or_no(s, " >>> Execute scans (y/n) ? ", "the execute answer",
-                                shifted_means_yes, yes));
+  RETURN_IF_ERROR(ask_yes_or_no(s, question_id::execute, shifted_means_yes, yes));
   s.answer = shifted_left(s.answer);
   m.execute_scans = yes ? 1 : 0;
   return status::ok();
@@ -107,20 +90,13 @@ status ask_execute(kappa_ccd_module& m, session& s) {
 // A plain reading does not ask the menu again: an unexpected choice means
 // method 1.
 status ask_cell_method(kappa_ccd_module& m, session& s) {
-  static constexpr question q{"the cell determination choice", "0, 1 or 2"};
   s.con.write_line(" ");
-  for (;;) {
-    for (std::string_view line : cell_menu) s.con.write_line(line);
-    const status read = read_choice(s.con, s.answer, q.what, q.accepted);
-    if (read.asks_again()) continue;
-    RETURN_IF_ERROR(read);
-    if (is_one_of(s.answer, {"0", "1", "2"})) break;
-    const char taken = s.answer[0] == '0' || s.answer[0] == '2' ? s.answer[0] : '1';
-    const status judged = judge(s.con, q, slip::not_an_answer, std::string(1, taken));
-    if (judged.asks_again()) continue;
-    RETURN_IF_ERROR(judged);
-    break;
-  }
+  RETURN_IF_ERROR(ask(s, row_of(question_id::cell_method), s.answer,
+                      [](const fixed_text<8>& answer) -> std::optional<found> {
+                        if (is_one_of(answer, {"0", "1", "2"})) return std::nullopt;
+                        const char taken = answer[0] == '0' || answer[0] == '2' ? answer[0] : '1';
+                        return found{slip::not_an_answer, std::string(1, taken)};
+                      }));
   if (s.answer[0] == '0') {
     m.index_cells = 0;
   } else {
@@ -134,29 +110,23 @@ status ask_continue(kappa_ccd_module& m, session& s) {
   if (m.phichi_scans != 0) return status::ok();
   s.con.write_line(" ");
   bool yes = false;
-  RETURN_IF_ERROR(ask_yes_or_no(s, "  >>> Continue the process (y/n) ? ", "the continue answer",
-                                continue_means_yes, yes));
+  RETURN_IF_ERROR(ask_yes_or_no(s, question_id::continue_process, continue_means_yes, yes));
   m.continue_process = yes ? 1 : 0;
   return status::ok();
 }
 
 // Asked again, with its empty line, as long as the answer is blank.
 status ask_space_group(kappa_ccd_module& m, session& s) {
-  static constexpr question q{"the space group", "a space-group symbol such as P21/c, not blank"};
-  for (;;) {
-    s.con.write_record(" ");
-    s.con.write_record("   >>> Enter space group (ex: P2):  ");
-    std::string line;
-    const status read = read_line(s.con, line, q.what, q.accepted);
-    if (read.asks_again()) continue;
-    RETURN_IF_ERROR(read);
-    m.space_group.assign(line);
-    // Trailing blanks are no loss when the field cuts them.
-    const std::size_t last = line.find_last_not_of(' ');
-    s.typed_space_group_length = last == std::string::npos ? 0 : last + 1;
-    if (!m.space_group.is_blank()) return status::ok();
-    RETURN_IF_ENDS(judge(s.con, q, slip::blank_answer));
-  }
+  std::optional<std::string> line;
+  return ask(s, row_of(question_id::space_group), line,
+             [&m, &s](const std::optional<std::string>& typed) -> std::optional<found> {
+               m.space_group.assign(*typed);
+               // Trailing blanks are no loss when the field cuts them.
+               const std::size_t last = typed->find_last_not_of(' ');
+               s.typed_space_group_length = last == std::string::npos ? 0 : last + 1;
+               if (!m.space_group.is_blank()) return std::nullopt;
+               return found{slip::blank_answer};
+             });
 }
 
 void execute_nkcd_cmd(session& s) {
@@ -164,7 +134,7 @@ void execute_nkcd_cmd(session& s) {
   s.con.write_line(
       record({"   The  \"manip.kccd\" and \"nkcd.cmd\" command files ", has_been(s), " created."}));
   s.con.write_line(" ");
-  if (s.mode.dry_run) {
+  if (s.dry_run) {
     s.con.write_line("   Dry run: no file has been written. After a run without --dry-run,");
     s.con.write_line("   transfer the files in ASCII mode from the Windows to the");
   } else {

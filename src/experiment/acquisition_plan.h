@@ -9,6 +9,9 @@
 
 namespace vtcollect {
 
+// Most temperature points a step may give: a 0.1 K step over 90 to 370 K.
+inline constexpr std::int32_t max_temperature_points = 2801;
+
 // Stores n_temperatures, control_time, frames_per_scan, acquisition_time.
 void compute_plan(kappa_ccd_module& m);
 

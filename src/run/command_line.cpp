@@ -6,6 +6,8 @@
 #include <string>
 #include <string_view>
 
+#include "experiment/acquisition_plan.h"
+#include "questions/questions.h"
 #include "run/answers_from.h"
 #include "run/run_sequence.h"
 #include "console/console.h"
@@ -19,7 +21,9 @@
 namespace vtcollect {
 namespace {
 
-constexpr std::string_view help_text =
+// The help, with the questions from their table and the plan's limit.
+std::string help_text() {
+  return
     "Usage: vtcollect [--help | --version]\n"
     "  or:  vtcollect [--dry-run] [--batch | --plain] [--]\n"
     "  or:  vtcollect --answers-from TK_input\n"
@@ -37,6 +41,10 @@ constexpr std::string_view help_text =
     "Every record of these files ends with CR LF. They take their names together,\n"
     "flushed to the disk, when the run ends normally: a run that ends otherwise\n"
     "changes none of them. One run at a time works in a directory.\n"
+    "\n"
+    "The questions, in the order asked (an answer file holds the answers in this\n"
+    "order, without those not asked):\n" +
+    questions_help() +
     "\n"
     "To answer from a file, put one answer per line, as typed at the console:\n"
     "  vtcollect < answers\n"
@@ -61,7 +69,8 @@ constexpr std::string_view help_text =
     "              answer is shown after its question. Refused, with status 3 and\n"
     "              a message naming the input line: an answer the dialogue would\n"
     "              ask again (out of range, a step that gives no point or more\n"
-    "              than 2801), a blank line, a lone comma or slash, more than one\n"
+    "              than " + std::to_string(max_temperature_points) +
+    "), a blank line, a lone comma or slash, more than one\n"
     "              value on a line (2,5 for 2.5; two words unquoted), a yes/no\n"
     "              answer other than y, Y, n or N, a menu choice other than 0, 1\n"
     "              or 2, an answer that is not a number where one is read, the\n"
@@ -105,6 +114,7 @@ constexpr std::string_view help_text =
     "  8   a number beyond the range of its field, a repeat count missing\n"
     "      before an asterisk, or an input line longer than 2097152 characters\n"
     "  12  the console input ended while an answer was awaited\n";
+}
 
 constexpr std::string_view version_line = "vtcollect " VTCOLLECT_VERSION "\n";
 
@@ -147,6 +157,7 @@ int run_program(int argc, char** argv, std::istream& in, std::ostream& out, std:
   // option is reported even next to a valid one.
   std::string_view answer_at_once;  // --help or --version, the first given
   run_mode mode;
+  bool batch = false;
   bool plain = false;
   bool options_ended = false;
   std::optional<std::string> answers_from;
@@ -160,7 +171,7 @@ int run_program(int argc, char** argv, std::istream& in, std::ostream& out, std:
     } else if (a == "--dry-run") {
       mode.dry_run = true;
     } else if (a == "--batch") {
-      mode.batch = true;
+      batch = true;
     } else if (a == "--plain") {
       plain = true;
     } else if (a == "--answers-from" || a.starts_with("--answers-from=")) {
@@ -176,20 +187,22 @@ int run_program(int argc, char** argv, std::istream& in, std::ostream& out, std:
       return usage_error(a, false, err);
     }
   }
-  if (answer_at_once == "--help") return print(help_text, out, err);
+  if (answer_at_once == "--help") return print(help_text(), out, err);
   if (answer_at_once == "--version") return print(version_line, out, err);
   if (answers_from) {
     // It prints answers instead of asking them: a mode of the dialogue has
     // nothing to act on.
-    if (mode.dry_run || mode.batch || plain) {
+    if (mode.dry_run || batch || plain) {
       return usage_line(std::string("option '--answers-from' runs no dialogue: it takes no '") +
-                            (mode.dry_run ? "--dry-run" : mode.batch ? "--batch" : "--plain") +
+                            (mode.dry_run ? "--dry-run" : batch ? "--batch" : "--plain") +
                             "'",
                         err);
     }
     return to_int(print_answers_from(*answers_from, out, err));
   }
-  mode.guided = !mode.batch && !plain && is_terminal_input(in);
+  mode.how_read = batch ? reading::batch
+                 : !plain && is_terminal_input(in) ? reading::guided
+                                                   : reading::plain;
   return to_int(run(in, out, err, mode));
 }
 

@@ -17,7 +17,7 @@
 #include "driver_script/manip_kccd.h"
 #include "plan_report/plan_report.h"
 #include "console/answer_rules.h"
-#include "console/console_reader.h"
+#include "dialogue/ask.h"
 
 namespace vtcollect {
 
@@ -39,7 +39,8 @@ status run_sequence(kappa_ccd_module& m, session& s) {
   }
   RETURN_IF_ERROR(create_buffers(m, s));
   execute_nkcd_cmd(s);
-  return create_input_file(m, s);
+  RETURN_IF_ERROR(create_input_file(m, s));
+  return expect_end_of_input(s);
 }
 
 namespace {
@@ -58,13 +59,10 @@ status out_of_memory() {
   return status::error(exit_status::file_error, {"vtcollect: out of memory"});
 }
 
-// The sequence, then, for batch answers, nothing left over; running out of
-// memory is one more error that ends it.
+// The sequence; running out of memory is one more error that ends it.
 status sequence_within_memory(kappa_ccd_module& m, session& s) {
   try {
-    status result = run_sequence(m, s);
-    if (result.is_ok() && s.con.batch()) result = expect_end_of_input(s.con);
-    return result;
+    return run_sequence(m, s);
   } catch (const std::bad_alloc&) {
     return out_of_memory();
   }
@@ -157,7 +155,7 @@ status check_answers(const std::string& answers, std::ostream& err) {
   discarding_buffer nothing;
   std::ostream shown_nowhere(&nothing);
   kappa_ccd_module m;
-  session s(in, shown_nowhere, err, run_mode{.dry_run = true, .batch = true});
+  session s(in, shown_nowhere, err, run_mode{.dry_run = true, .how_read = reading::batch});
   std::vector<status> later;
   bool changed = false;
   return complete_run(m, s, later, changed);
@@ -173,7 +171,8 @@ status nothing_written(const status& refusal) {
 }  // namespace
 
 exit_status run(std::istream& in, std::ostream& out, std::ostream& err, run_mode mode) {
-  if (!mode.batch) return console_run(in, out, err, mode);
+  // Only answers that can be read whole are checked before the run.
+  if (!policy_of(mode.how_read).checked_first) return console_run(in, out, err, mode);
   console diagnostics(in, out, err);
   auto refuse = [&diagnostics](std::string message) {
     diagnostics.report(nothing_written(status::error(exit_status::batch_refused, {message})));

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "console/answer_rules.h"
 #include "console/console.h"
 #include "text/fixed_text.h"
 #include "files/output_file.h"
@@ -53,28 +54,23 @@ struct run_mode {
   // Nothing in the directory is created, replaced, removed or locked: the
   // files are only counted, and a plan report ends the run.
   bool dry_run = false;
-  // The answers come whole from a file or a pipe and are held to strict
-  // rules (no answer asked again), each shown after its prompt.
-  bool batch = false;
-  // The operator answers at a terminal: a slip is explained in one line and
-  // its question asked again (not with batch).
-  bool guided = false;
+  // How the answers are read (answer_rules.h): as from a pipe, guided at a
+  // terminal, or --batch.
+  reading how_read = reading::plain;
 };
 
 struct session {
   session(std::istream& in, std::ostream& out, std::ostream& err, run_mode run = {})
-      : con(in, out, err), mode(run) {
-    con.set_reading(run.batch    ? reading::batch
-                    : run.guided ? reading::guided
-                                 : reading::plain);
-    if (run.dry_run) {
+      : con(in, out, err), dry_run(run.dry_run) {
+    read_as(con, run.how_read);
+    if (dry_run) {
       for (output_file* f : files.all()) f->count_only();
     }
   }
 
-  console con;
+  console con;  // holds how the answers are read
   output_files files;
-  run_mode mode;
+  const bool dry_run;
   fixed_text<8> answer;  // the last yes/no or menu answer, shared by all
   // Lengths of the texts as typed, without their trailing blanks, before
   // their fields cut them.
@@ -84,7 +80,7 @@ struct session {
 
 // How a file is announced: "has been" created, or in a dry run "would be".
 inline std::string_view has_been(const session& s) {
-  return s.mode.dry_run ? "would be" : "has been";
+  return s.dry_run ? "would be" : "has been";
 }
 
 }  // namespace vtcollect

@@ -15,7 +15,7 @@ namespace {
 
 struct fake_console {
   explicit fake_console(std::string input, reading r) : in(std::move(input)) {
-    con.set_reading(r);
+    read_as(con, r);
     std::string line;
     EXPECT_TRUE(con.next_line(line));  // the answer judged is the last line taken
     out.str("");                       // a batch console shows the line: not looked at here
@@ -60,7 +60,9 @@ TEST(AnswerRules, EveryEntryHasAProblemAndEachWarningItsValue) {
 
 TEST(AnswerRules, TheReadingDecidesWhatASlipGets) {
   fake_console batch("0,5\n", reading::batch);
-  const status refused = judge(batch.con, step, slip::decimal_comma, "0");
+  const verdict refusal = judge(batch.con, step, in_last_line(batch.con, slip::decimal_comma, "0"));
+  EXPECT_EQ(refusal.what, verdict::action::end);
+  const status& refused = refusal.ending;
   EXPECT_EQ(refused.code(), exit_status::batch_refused);
   EXPECT_EQ(refused.lines(),
             std::vector<std::string>{refusal_text(1, step, "0,5", slip::decimal_comma)});
@@ -68,17 +70,17 @@ TEST(AnswerRules, TheReadingDecidesWhatASlipGets) {
   EXPECT_TRUE(batch.con.slips().empty());
 
   fake_console guided("0,5\n", reading::guided);
-  const status again = judge(guided.con, step, slip::decimal_comma, "0");
-  EXPECT_TRUE(again.asks_again());
-  EXPECT_FALSE(again.is_ok());
-  EXPECT_FALSE(again.ends_run());
+  const verdict again = judge(guided.con, step, in_last_line(guided.con, slip::decimal_comma, "0"));
+  EXPECT_EQ(again.what, verdict::action::ask_again);
+  EXPECT_TRUE(again.ending.is_ok());
   // A free-form console line, shown as it stands (CR: the first record).
   EXPECT_EQ(guided.out.str(), "\r" + guide_text(step, "0,5", slip::decimal_comma));
   EXPECT_TRUE(guided.con.slips().empty());
   EXPECT_EQ(guided.err.str(), "");
 
   fake_console plain("0,5\n", reading::plain);
-  EXPECT_TRUE(judge(plain.con, step, slip::decimal_comma, "0").is_ok());
+  EXPECT_EQ(judge(plain.con, step, in_last_line(plain.con, slip::decimal_comma, "0")).what,
+            verdict::action::take);
   EXPECT_EQ(plain.out.str(), "");
   EXPECT_EQ(plain.con.slips(),
             std::vector<std::string>{warning_text(1, step, "0,5", slip::decimal_comma, "0")});
@@ -93,9 +95,30 @@ TEST(AnswerRules, PlainReadingWarnsOnlyOfAnswersItTook) {
   for (slip k : {slip::not_a_number, slip::quoted_number, slip::beyond_real, slip::blank_line,
                  slip::left_over}) {
     fake_console plain("x\n", reading::plain);
-    EXPECT_TRUE(judge(plain.con, step, k).is_ok());
+    EXPECT_EQ(judge(plain.con, step, in_last_line(plain.con, k)).what, verdict::action::take);
     EXPECT_TRUE(plain.con.slips().empty()) << problem_text(k);
   }
+  fake_console unreadable("x\n", reading::plain);
+  noticed n = in_last_line(unreadable.con, slip::not_a_number);
+  n.plain_end = status::error(exit_status::invalid_character, {"Invalid decimal character x"});
+  const verdict v = judge(unreadable.con, step, n);
+  EXPECT_EQ(v.what, verdict::action::end);
+  EXPECT_EQ(v.ending.code(), exit_status::invalid_character);
+  EXPECT_TRUE(unreadable.con.slips().empty());
+}
+
+// What a plain reading does after a slip: the dialogue always asked a
+// question again after an answer out of range, and took the others.
+TEST(AnswerRules, PlainReadingAsksAgainAsTheDialogueAlwaysDid) {
+  for (const answer_rule& r : answer_rules()) {
+    fake_console plain("x\n", reading::plain);
+    const verdict v = judge(plain.con, step, in_last_line(plain.con, r.kind));
+    EXPECT_EQ(v.what, r.plain_asks_again ? verdict::action::ask_again : verdict::action::take)
+        << problem_text(r.kind);
+  }
+  EXPECT_TRUE(rule_of(slip::out_of_range).plain_asks_again);
+  EXPECT_FALSE(rule_of(slip::no_point).plain_asks_again);
+  EXPECT_FALSE(rule_of(slip::not_an_answer).plain_asks_again);
 }
 
 TEST(AnswerRules, EncodingOfAnAnswerFile) {

@@ -16,6 +16,7 @@
 #include "platform/platform.h"
 #include "scratch_directory.h"
 #include "console/console.h"
+#include "read_judged.h"
 #include "console/console_reader.h"
 #include "text/fixed_text.h"
 

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "read_judged.h"
 #include "text/fixed_text.h"
 #include "../support.h"
 
@@ -361,7 +362,7 @@ TEST(ReadLine, EndOfInput) {
 // with one message; what it takes as meant is read as at the console.
 struct batch_console : fake_console {
   explicit batch_console(std::string input) : fake_console(std::move(input)) {
-    con.set_reading(reading::batch);
+    read_as(con, reading::batch);
   }
 };
 

@@ -1,6 +1,7 @@
 // How console records are shown: the line-start control is not displayed,
 // and the line break that ends a record is owed until the next one starts.
 #include "console/console.h"
+#include "read_judged.h"
 
 #include <gtest/gtest.h>
 
@@ -81,7 +82,7 @@ TEST(Console, ReadingBeforeTheFirstRecord) {
 // after which the next record still starts with its owed line break.
 TEST(Console, BatchModeShowsEachLineTaken) {
   fake_console f("300\r\n'a b'\n");
-  f.con.set_reading(reading::batch);
+  read_as(f.con, reading::batch);
   f.con.write_line("Initial temperature : ");
   float t = 0.0f;
   ASSERT_TRUE(read_real(f.con, t, "the temperature").is_ok());

@@ -1,0 +1,36 @@
+#include "dialogue/ask.h"
+
+namespace vtcollect::ask_detail {
+
+void show_prompt(session& s, const question_row& row) {
+  for (std::string_view record : row.prompt) s.con.write_record(record);
+}
+
+verdict judge_all(console& c, const question& q, const std::vector<noticed>& slips) {
+  for (const noticed& n : slips) {
+    verdict v = judge(c, q, n);
+    if (v.what != verdict::action::take) return v;
+  }
+  return {};
+}
+
+read_outcome read_answer(console& c, const question& q, answer_kind kind,
+                         std::optional<std::string>& v) {
+  std::string value;
+  read_outcome r = kind == answer_kind::line ? read_line(c, q, value) : read_text(c, q, value);
+  if (r.assigned) v = std::move(value);
+  return r;
+}
+
+}  // namespace vtcollect::ask_detail
+
+namespace vtcollect {
+
+status expect_end_of_input(session& s) {
+  if (!policy_of(s.con.how_read()).end_checked) return status::ok();
+  const read_outcome r = read_end(s.con);
+  const verdict v = ask_detail::judge_all(s.con, after_the_last_question, r.slips);
+  return v.what == verdict::action::end ? v.ending : status::ok();
+}
+
+}  // namespace vtcollect

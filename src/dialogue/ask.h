@@ -1,0 +1,89 @@
+// The question loop: one way to ask every question of the dialogue,
+// whatever the reading. It shows the question's prompt, reads an answer,
+// has the rules judge each slip the reader noticed, then what the question
+// itself makes of the value (a range, a choice), and asks again or takes
+// the answer as the verdict says. Nothing else in the dialogue knows how
+// answers are read.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "console/answer_rules.h"
+#include "console/console_reader.h"
+#include "questions/questions.h"
+#include "session/session.h"
+#include "status/status.h"
+#include "text/fixed_text.h"
+
+namespace vtcollect {
+
+// What a question finds wrong with a value it was given.
+struct found {
+  slip kind;
+  std::string value = {};    // what a plain reading takes, for its warning
+  bool as_it_reads = false;  // taken as it reads: nothing to warn of
+};
+
+// A question with nothing to say of the value: every value read is taken.
+struct any_value {
+  template <class T>
+  std::optional<found> operator()(const T&) const {
+    return std::nullopt;
+  }
+};
+
+namespace ask_detail {
+
+void show_prompt(session& s, const question_row& row);
+// Judges the slips in turn: the first that is not taken decides.
+verdict judge_all(console& c, const question& q, const std::vector<noticed>& slips);
+
+inline read_outcome read_answer(console& c, const question& q, answer_kind, float& v) {
+  return read_real(c, q, v);
+}
+inline read_outcome read_answer(console& c, const question& q, answer_kind,
+                                std::int32_t& v) {
+  return read_integer(c, q, v);
+}
+inline read_outcome read_answer(console& c, const question& q, answer_kind,
+                                fixed_text<8>& v) {
+  return read_choice(c, q, v);
+}
+// A text, or a whole line; none while no value was given.
+read_outcome read_answer(console& c, const question& q, answer_kind kind,
+                         std::optional<std::string>& v);
+
+}  // namespace ask_detail
+
+// Asks the question of `row` until an answer is taken into `field`, or the
+// run ends. An answer that gives no value leaves `field` as it was.
+// `check(field)` says what the question finds wrong with the value.
+template <class T, class Check = any_value>
+status ask(session& s, const question_row& row, T& field, Check check = {}) {
+  const question q = asked(row);
+  for (;;) {
+    ask_detail::show_prompt(s, row);
+    T candidate = field;
+    read_outcome r = ask_detail::read_answer(s.con, q, row.kind, candidate);
+    if (!r.error.is_ok()) return r.error;
+    verdict v = ask_detail::judge_all(s.con, q, r.slips);
+    if (v.what == verdict::action::end) return v.ending;
+    if (v.what == verdict::action::ask_again) continue;
+    field = std::move(candidate);
+    const std::optional<found> wrong = check(field);
+    if (!wrong) return status::ok();
+    noticed n = in_last_line(s.con, wrong->kind, wrong->value);
+    n.as_it_reads = wrong->as_it_reads;
+    v = judge(s.con, q, n);
+    if (v.what == verdict::action::end) return v.ending;
+    if (v.what == verdict::action::take) return status::ok();
+  }
+}
+
+// After the last question, where the reading checks it: nothing may follow.
+status expect_end_of_input(session& s);
+
+}  // namespace vtcollect

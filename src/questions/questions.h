@@ -1,0 +1,84 @@
+// The one table of the dialogue's questions: one row per answer, in the
+// order the dialogue asks them, which is also the order of the records of
+// TK_input and of the lines of an answer file. A row holds every text of its
+// question: its name in messages, what it accepts, its prompt, its comment
+// in TK_input and in an answer file. Adding a question is one row here plus
+// its use in the record (kappa_ccd_module) and the dialogue.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "console/answer_rules.h"
+
+namespace vtcollect {
+
+enum class question_id {
+  label,
+  t_initial,
+  t_final,
+  t_step,
+  ramp_speed,
+  scan_type,
+  detector_distance,
+  frame_width,
+  scan_width,
+  time_per_frame,
+  t_ending,
+  shutdown,
+  execute,
+  cell_method,
+  continue_process,
+  space_group,
+};
+
+// How an answer is read (console_reader.h).
+enum class answer_kind {
+  text,     // a free-form text: the label
+  real,     // a number, within [low, high] when the row gives a range
+  integer,  // a whole number: the scan-type menu
+  choice,   // one of a few answers: y or n, a menu choice
+  line,     // a whole line as typed: the space group
+};
+
+// When the question is asked (every row is recorded in TK_input all the same).
+enum class asked_when {
+  always,
+  omega_scans,        // phi/chi scans have fixed widths and no processing
+  process_continues,  // only when the processing chain is appended
+};
+
+struct question_row {
+  question_id id;
+  answer_kind kind;
+  asked_when when = asked_when::always;
+  std::string_view what;  // in messages: "the initial temperature"
+  // What it accepts, in messages; empty for a bounded real, whose text
+  // accepted_text() builds from its range.
+  std::string_view accepted;
+  float low = 0, high = 0;  // the range of a bounded real
+  // The console records shown each time it is asked (the first character of
+  // each is the line-start control).
+  std::span<const std::string_view> prompt;
+  std::string_view record_comment;  // after the value in TK_input
+  std::string_view record_what;     // its name in the diagnostics of a TK_input read
+  std::string_view answer_comment;  // after the value in an answer file and in --help
+};
+
+std::span<const question_row> questions();
+const question_row& row_of(question_id id);
+
+// The question as the rules name it: what, and what it accepts.
+question asked(const question_row& row);
+std::string accepted_text(const question_row& row);
+
+// The label a run takes when none is given, or a blank one.
+inline constexpr std::string_view default_label = "VELKO - Tolvik";
+
+// The answers in the order asked, numbered as an answer file lists them,
+// each with when it is asked: the lines of --help.
+std::string questions_help();
+
+}  // namespace vtcollect
