@@ -15,7 +15,7 @@ namespace {
 // every later answer lands one question early.
 constexpr std::string_view asked_again = "not taken; the next line answers the same question";
 
-constexpr std::array<answer_rule, 21> rules = {{
+constexpr std::array<answer_rule, 25> rules = {{
     {slip::blank_line, "is blank", "", ""},
     {slip::no_value, "gives no value, which would keep the earlier one", "", "nothing was read"},
     {slip::open_quote, "opens a quoted text that does not end on its line", "",
@@ -42,6 +42,11 @@ constexpr std::array<answer_rule, 21> rules = {{
     {slip::byte_order_mark, "begins with a UTF-8 byte-order mark",
      "Notepad writes it at the start of a file saved as \"UTF-8\"",
      "the mark is read as part of the answer"},
+    {slip::label_too_long, "is longer than 64 characters", "", "cut to {}"},
+    {slip::space_group_too_long, "is longer than 16 characters", "", "cut to {}"},
+    {slip::blank_label, "is blank", "", "replaced by the default label {}"},
+    {slip::shared_names, "gives points that share their frame names", "{}",
+     "taken: the frames of a point overwrite those of the point before"},
 }};
 
 // The table is indexed by the enumeration.
@@ -56,9 +61,10 @@ static_assert(in_order(), "one entry per slip, in the order of the enumeration")
 std::string quoted(std::string_view typed) { return "\"" + shown_text(typed) + "\""; }
 
 // "input line 4, the temperature step: "0,5" holds more than one value (...)"
-std::string located(std::int64_t line, const question& q, std::string_view typed, slip kind) {
+std::string located(std::int64_t line, const question& q, std::string_view typed, slip kind,
+                    std::string_view detail) {
   return "input line " + std::to_string(line) + ", " + std::string(q.what) + ": " +
-         quoted(typed) + " " + problem_text(kind);
+         quoted(typed) + " " + problem_text(kind, detail);
 }
 
 }  // namespace
@@ -67,48 +73,55 @@ std::span<const answer_rule> answer_rules() { return rules; }
 
 const answer_rule& rule_of(slip kind) { return rules[static_cast<std::size_t>(kind)]; }
 
-std::string problem_text(slip kind) {
+std::string problem_text(slip kind, std::string_view detail) {
   const answer_rule& r = rule_of(kind);
   std::string text(r.problem);
   if (const std::size_t at = text.find("{max}"); at != std::string::npos) {
     text.replace(at, 5, std::to_string(max_temperature_points));
   }
-  if (!r.reason.empty()) text += " (" + std::string(r.reason) + ")";
+  const std::string_view reason = r.reason == "{}" ? detail : r.reason;
+  if (!reason.empty()) text += " (" + std::string(reason) + ")";
   return text;
 }
 
 std::string refusal_text(std::int64_t line, const question& q, std::string_view typed,
-                         slip kind) {
-  return "vtcollect: --batch: " + located(line, q, typed, kind) + "; accepted: " +
+                         slip kind, std::string_view detail) {
+  return "vtcollect: --batch: " + located(line, q, typed, kind, detail) + "; accepted: " +
          std::string(q.accepted) + ".";
 }
 
-std::string guide_text(const question& q, std::string_view typed, slip kind) {
-  return " ! " + quoted(typed) + " " + problem_text(kind) + "; accepted: " +
+std::string guide_text(const question& q, std::string_view typed, slip kind,
+                       std::string_view detail) {
+  return " ! " + quoted(typed) + " " + problem_text(kind, detail) + "; accepted: " +
          std::string(q.accepted) + ".";
 }
 
 std::string warning_text(std::int64_t line, const question& q, std::string_view typed, slip kind,
-                         std::string_view value) {
+                         std::string_view value, std::string_view detail) {
   std::string taken(rule_of(kind).taken);
   if (const std::size_t at = taken.find("{}"); at != std::string::npos) {
     taken.replace(at, 2, value);
   }
-  return located(line, q, typed, kind) + ": " + taken;
+  return located(line, q, typed, kind, detail) + ": " + taken;
 }
 
 noticed in_last_line(const console& c, slip kind, std::string value) {
-  return noticed{.kind = kind, .line = c.line_number(), .typed = c.last_line(),
-                 .value = std::move(value)};
+  noticed n{kind};
+  n.line = c.line_number();
+  n.typed = c.last_line();
+  n.value = std::move(value);
+  return n;
 }
 
 verdict judge(console& c, const question& q, const noticed& n) {
   switch (c.how_read()) {
     case reading::batch:
-      return {verdict::action::end,
-              status::error(exit_status::batch_refused, {refusal_text(n.line, q, n.typed, n.kind)})};
+      // Every slip of the file is named in one refusal: this answer is
+      // passed over, and the next line answers the next question.
+      c.note_refusal(refusal_text(n.line, q, n.typed, n.kind, n.detail));
+      return {verdict::action::pass};
     case reading::guided:
-      c.write_line(guide_text(q, n.typed, n.kind));
+      c.write_line(guide_text(q, n.typed, n.kind, n.detail));
       return {verdict::action::ask_again};
     case reading::plain:
       break;
@@ -116,7 +129,7 @@ verdict judge(console& c, const question& q, const noticed& n) {
   if (!n.plain_end.is_ok()) return {verdict::action::end, n.plain_end};
   const answer_rule& r = rule_of(n.kind);
   if (!r.taken.empty() && !n.as_it_reads) {
-    c.note_slip(warning_text(n.line, q, n.typed, n.kind, n.value));
+    c.note_slip(warning_text(n.line, q, n.typed, n.kind, n.value, n.detail));
   }
   return {r.plain_asks_again ? verdict::action::ask_again : verdict::action::take};
 }
@@ -135,6 +148,18 @@ reading_policy policy_of(reading r) {
       break;
   }
   return {};
+}
+
+status refusal(const console& c, const status& ending) {
+  if (c.refusals().empty()) return ending;
+  std::vector<std::string> lines = c.refusals();
+  if (c.refusals_left_out() > 0) {
+    lines.push_back("vtcollect: --batch: and " + std::to_string(c.refusals_left_out()) +
+                    " more refusals after these.");
+  }
+  // What ended the checking run comes last: the end of the input, say.
+  lines.insert(lines.end(), ending.lines().begin(), ending.lines().end());
+  return status::error(exit_status::batch_refused, std::move(lines));
 }
 
 void read_as(console& c, reading r) { c.set_reading(r, policy_of(r).lines_shown); }

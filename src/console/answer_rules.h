@@ -51,12 +51,18 @@ enum class slip {
   blank_answer,        // a blank space group
   left_over,           // a line after the last answer
   byte_order_mark,     // the mark of a file saved as "UTF-8", before the first answer
+  label_too_long,      // a label over the 64 characters its field keeps
+  space_group_too_long,  // a space group over the 16 characters its field keeps
+  blank_label,         // "' '": the default label instead
+  shared_names,        // a step whose points share their frame names
 };
 
 struct answer_rule {
   slip kind;
   std::string_view problem;  // what is wrong, after the answer as typed: "is out of range"
-  std::string_view reason;   // why, shown in parentheses; empty when the problem says it all
+  // Why, shown in parentheses; empty when the problem says it all; "{}":
+  // the detail of the slip found.
+  std::string_view reason;
   // What a plain reading makes of it, for its warning: "read as {}", where
   // {} is the value taken. Empty: no warning (the run ends with its own
   // diagnostic, or nothing of the answer is lost).
@@ -70,21 +76,25 @@ struct answer_rule {
 std::span<const answer_rule> answer_rules();
 const answer_rule& rule_of(slip kind);
 
-// "PROBLEM (REASON)", as the three messages share it.
-std::string problem_text(slip kind);
+// "PROBLEM (REASON)", as the three messages share it; `detail` fills the
+// reason of a rule whose reason depends on the answer.
+std::string problem_text(slip kind, std::string_view detail = {});
 // The three messages. `typed` is shown escaped and cut; `value` replaces
 // the {} of the warning.
-std::string refusal_text(std::int64_t line, const question& q, std::string_view typed, slip kind);
-std::string guide_text(const question& q, std::string_view typed, slip kind);
+std::string refusal_text(std::int64_t line, const question& q, std::string_view typed, slip kind,
+                         std::string_view detail = {});
+std::string guide_text(const question& q, std::string_view typed, slip kind,
+                       std::string_view detail = {});
 std::string warning_text(std::int64_t line, const question& q, std::string_view typed, slip kind,
-                         std::string_view value);
+                         std::string_view value, std::string_view detail = {});
 
 // A slip as the reader or the question found it in one answer.
 struct noticed {
   slip kind;
   std::int64_t line = 0;   // the input line, for the messages
-  std::string typed;       // that line as typed
-  std::string value;       // what a plain reading takes, for the {} of its warning
+  std::string typed = {};  // that line as typed
+  std::string value = {};  // what a plain reading takes, for the {} of its warning
+  std::string detail = {};  // the reason of a rule whose reason is "{}"
   // An answer a plain reading cannot read: the diagnostic it ends with.
   status plain_end = status::ok();
   // Taken by a plain reading as it reads ("yes" as yes): nothing to warn of.
@@ -96,13 +106,16 @@ noticed in_last_line(const console& c, slip kind, std::string value = {});
 
 // What the question loop does with an answer after a slip.
 struct verdict {
-  enum class action { take, ask_again, end };
+  // take: the answer is taken; ask_again: the question is asked again;
+  // end: the run ends; pass: the answer is refused and the dialogue goes on
+  // to the next question, so that every refusal is found in one run.
+  enum class action { take, ask_again, end, pass };
   action what = action::take;
   status ending = status::ok();  // for action::end
 };
 
 // Judges one slip; the only place that knows what each reading does. In
-// batch mode: the refusal (status batch_refused). In the guided dialogue:
+// batch mode: the refusal, noted (see refusal()). In the guided dialogue:
 // the line that says why, shown on the console, and the question again. In
 // a plain reading: the answer taken, or asked again, as the dialogue always
 // did, with its warning noted; an answer it cannot read ends the run.
@@ -119,6 +132,11 @@ struct reading_policy {
 reading_policy policy_of(reading r);
 // Makes `c` read answers by `r`, showing what that reading shows.
 void read_as(console& c, reading r);
+
+// The refusals noted by --batch, in line order, as the status that ends the
+// run (batch_refused), followed by the lines of `ending`, what ended the run
+// (the end of the input, say); `ending` itself when there is no refusal.
+status refusal(const console& c, const status& ending);
 
 // The end of the input where an answer is awaited: the diagnostic, which
 // for --batch is a refusal naming the question.

@@ -90,6 +90,19 @@ class console {
   // Writes every slip noted as a warning line to standard error.
   void report_slips();
 
+  // The refusals of --batch, each a whole line: kept so that one refusal
+  // names them all. The first max_refusals are kept, then only counted.
+  static constexpr std::size_t max_refusals = 100;
+  void note_refusal(std::string line) {
+    if (refusals_.size() < max_refusals) {
+      refusals_.push_back(std::move(line));
+    } else {
+      ++refusals_left_out_;
+    }
+  }
+  const std::vector<std::string>& refusals() const { return refusals_; }
+  std::size_t refusals_left_out() const { return refusals_left_out_; }
+
  private:
   std::istream& in_;
   std::ostream& out_;
@@ -98,6 +111,8 @@ class console {
   reading reading_ = reading::plain;
   bool show_lines_ = false;
   std::vector<std::string> slips_;
+  std::vector<std::string> refusals_;
+  std::size_t refusals_left_out_ = 0;
   std::int64_t line_number_ = 0;
   std::string last_line_;
   input_failure failure_ = input_failure::none;

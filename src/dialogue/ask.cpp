@@ -6,6 +6,12 @@ void show_prompt(session& s, const question_row& row) {
   for (std::string_view record : row.prompt) s.con.write_record(record);
 }
 
+status passed(const question_row& row) {
+  // No lines of its own: the refusals noted are the diagnostic.
+  if (row.decides_what_follows) return status::error(exit_status::batch_refused, {});
+  return status::ok();
+}
+
 verdict judge_all(console& c, const question& q, const std::vector<noticed>& slips) {
   for (const noticed& n : slips) {
     verdict v = judge(c, q, n);

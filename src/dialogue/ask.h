@@ -25,6 +25,7 @@ struct found {
   slip kind;
   std::string value = {};    // what a plain reading takes, for its warning
   bool as_it_reads = false;  // taken as it reads: nothing to warn of
+  std::string detail = {};   // for a rule whose reason depends on the answer
 };
 
 // A question with nothing to say of the value: every value read is taken.
@@ -38,6 +39,10 @@ struct any_value {
 namespace ask_detail {
 
 void show_prompt(session& s, const question_row& row);
+// After a refused answer: the dialogue goes on to find the other refusals,
+// unless the answer decides which questions follow (the refusals noted so
+// far then end the run).
+status passed(const question_row& row);
 // Judges the slips in turn: the first that is not taken decides.
 verdict judge_all(console& c, const question& q, const std::vector<noticed>& slips);
 
@@ -71,14 +76,17 @@ status ask(session& s, const question_row& row, T& field, Check check = {}) {
     if (!r.error.is_ok()) return r.error;
     verdict v = ask_detail::judge_all(s.con, q, r.slips);
     if (v.what == verdict::action::end) return v.ending;
+    if (v.what == verdict::action::pass) return ask_detail::passed(row);
     if (v.what == verdict::action::ask_again) continue;
     field = std::move(candidate);
     const std::optional<found> wrong = check(field);
     if (!wrong) return status::ok();
     noticed n = in_last_line(s.con, wrong->kind, wrong->value);
     n.as_it_reads = wrong->as_it_reads;
+    n.detail = wrong->detail;
     v = judge(s.con, q, n);
     if (v.what == verdict::action::end) return v.ending;
+    if (v.what == verdict::action::pass) return ask_detail::passed(row);
     if (v.what == verdict::action::take) return status::ok();
   }
 }

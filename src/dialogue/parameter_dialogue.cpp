@@ -1,11 +1,15 @@
 #include "dialogue/parameter_dialogue.h"
 
+#include <charconv>
 #include <cmath>
+#include <iterator>
 #include <optional>
 #include <string>
 
 #include "dialogue/ask.h"
 #include "experiment/acquisition_plan.h"
+#include "experiment/point_temperatures.h"
+#include "text/shown_text.h"
 
 namespace vtcollect {
 namespace {
@@ -24,14 +28,53 @@ void write_records(session& s, std::initializer_list<std::string_view> records) 
   for (std::string_view r : records) s.con.write_record(r);
 }
 
+// Its length without trailing blanks, which no field misses.
+std::size_t typed_length(const std::string& text) {
+  const std::size_t last = text.find_last_not_of(' ');
+  return last == std::string::npos ? 0 : last + 1;
+}
+
+std::string quoted(std::string_view text) { return "\"" + shown_text(text) + "\""; }
+
+// A text that its field would cut, or a blank label, which the default
+// replaces, is not taken as typed.
+std::optional<found> label_taken(const std::optional<std::string>& label) {
+  if (!label) return std::nullopt;
+  const std::size_t length = typed_length(*label);
+  if (length > fixed_text<64>::size()) {
+    return found{slip::label_too_long, quoted(label->substr(0, fixed_text<64>::size()))};
+  }
+  if (length == 0) return found{slip::blank_label, quoted(default_label)};
+  return std::nullopt;
+}
+
+// A number as the operator would type it: 100, 100.5.
+std::string number_text(float x) {
+  char chars[32];
+  const auto end = std::to_chars(std::begin(chars), std::end(chars), x).ptr;
+  return std::string(chars, end);
+}
+
+// Points of this step that would write their frames under the same names.
+std::optional<found> shared_names(kappa_ccd_module plan, float step) {
+  plan.t_step = step;
+  compute_plan(plan);
+  const std::optional<shared_name> shared = first_shared_name(plan);
+  if (!shared) return std::nullopt;
+  return found{slip::shared_names, "", false,
+               "points " + std::to_string(shared->first) + " and " +
+                   std::to_string(shared->first + 1) + ", " + number_text(shared->t_first) +
+                   " and " + number_text(shared->t_second) + " K, both name their frames " +
+                   std::to_string(t_whole(shared->t_first)) + "K_*.kcd"};
+}
+
 status ask_label(kappa_ccd_module& m, session& s) {
   std::optional<std::string> label;
-  RETURN_IF_ERROR(ask(s, row_of(question_id::label), label));
+  RETURN_IF_ERROR(ask(s, row_of(question_id::label), label, label_taken));
   if (label) {
     m.experiment_label.assign(*label);
     // A longer label is cut (the dry run says so); trailing blanks are no loss.
-    const std::size_t last = label->find_last_not_of(' ');
-    s.typed_label_length = last == std::string::npos ? 0 : last + 1;
+    s.typed_label_length = typed_length(*label);
   }
   // Code-0 characters, left by a comma answer, are not blanks.
   if (m.experiment_label.is_blank()) m.experiment_label.assign(default_label);
@@ -54,8 +97,8 @@ status ask_step(kappa_ccd_module& m, session& s) {
     // also catches steps so small that the count would wrap around 32 bits.
     const double points = (static_cast<double>(m.t_final) - static_cast<double>(m.t_initial)) /
                           static_cast<double>(step);
-    if (points + 1 < max_temperature_points + 1) return std::nullopt;
-    return found{slip::too_many_points};
+    if (!(points + 1 < max_temperature_points + 1)) return found{slip::too_many_points};
+    return shared_names(m, step);
   });
 }
 

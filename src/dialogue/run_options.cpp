@@ -7,6 +7,7 @@
 #include "dialogue/parameter_dialogue.h"
 #include "dialogue/ask.h"
 #include "text/fields.h"
+#include "text/shown_text.h"
 
 namespace vtcollect {
 namespace {
@@ -124,8 +125,12 @@ status ask_space_group(kappa_ccd_module& m, session& s) {
                // Trailing blanks are no loss when the field cuts them.
                const std::size_t last = typed->find_last_not_of(' ');
                s.typed_space_group_length = last == std::string::npos ? 0 : last + 1;
-               if (!m.space_group.is_blank()) return std::nullopt;
-               return found{slip::blank_answer};
+               if (m.space_group.is_blank()) return found{slip::blank_answer};
+               if (s.typed_space_group_length > fixed_text<16>::size()) {
+                 return found{slip::space_group_too_long,
+                              "\"" + shown_text(typed->substr(0, fixed_text<16>::size())) + "\""};
+               }
+               return std::nullopt;
              });
 }
 

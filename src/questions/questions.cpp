@@ -73,7 +73,7 @@ constexpr std::array<question_row, 16> rows = {{
     {question_id::scan_type, answer_kind::integer, asked_when::always, "the scan type",
      "1 (omega scans) or 2 (phi/chi scans)", 0, 0, scan_type_menu,
      "! scan type (1: omega / 2: phichi)", "the scan type",
-     "scan type (1: omega scans, 2: phi/chi scans)"},
+     "scan type (1: omega scans, 2: phi/chi scans)", true},
     {question_id::detector_distance, answer_kind::real, asked_when::always,
      "the crystal-detector distance", "", 25, 165, distance_prompt,
      "! crystal-detector distance (25-165 mm)", "the crystal-detector distance",
@@ -102,7 +102,7 @@ constexpr std::array<question_row, 16> rows = {{
      "cell determination (0: none, 1: DENZOINDEX, 2: ROTINDEX)"},
     {question_id::continue_process, answer_kind::choice, asked_when::omega_scans,
      "the continue answer", yes_or_no, 0, 0, continue_prompt, "! continue data process",
-     "the continue answer", "continue with the automatic processing (y/n)"},
+     "the continue answer", "continue with the automatic processing (y/n)", true},
     // Read as a whole line, so an answer file gives it without a comment.
     {question_id::space_group, answer_kind::line, asked_when::process_continues,
      "the space group", "a space-group symbol such as P21/c, not blank", 0, 0,

@@ -65,6 +65,9 @@ struct question_row {
   std::string_view record_comment;  // after the value in TK_input
   std::string_view record_what;     // its name in the diagnostics of a TK_input read
   std::string_view answer_comment;  // after the value in an answer file and in --help
+  // The answer decides which questions follow: once it is refused, the
+  // lines of an answer file after it cannot be matched to their questions.
+  bool decides_what_follows = false;
 };
 
 std::span<const question_row> questions();

@@ -158,7 +158,8 @@ status check_answers(const std::string& answers, std::ostream& err) {
   session s(in, shown_nowhere, err, run_mode{.dry_run = true, .how_read = reading::batch});
   std::vector<status> later;
   bool changed = false;
-  return complete_run(m, s, later, changed);
+  const status ending = complete_run(m, s, later, changed);
+  return refusal(s.con, ending);
 }
 
 // A refusal of --batch answers, said by the run: nothing was written.

@@ -112,7 +112,7 @@ TEST(AllOrNothing, FileSizeLimit) {
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, "vtcollect: cannot write nkcd.cmd: " + std::string(std::strerror(EFBIG)) +
                        "\r\n  nkcd.cmd is incomplete and was not kept\r\n" +
-                       e2e::no_file_was_changed);
+                       e2e::largest_plan_warning + e2e::no_file_was_changed);
   e2e::expect_earlier_run_intact(r);
 }
 
@@ -135,13 +135,22 @@ TEST(AllOrNothing, MemoryRunsOutAnywhere) {
     options.memory_limit_kib = peak + more;
     const e2e::run_result r = e2e::run_vtcollect(input, options);
     ++outcomes[r.exit_code];
+    // The space group is cut to its 16 characters: said once it is read.
+    const std::string cut_warning = "vtcollect: warning: input line 16, the space group: ";
+    const std::string cut_end =
+        " is longer than 16 characters: cut to \"" + std::string(16, 'P') + "\"\r\n";
     if (r.exit_code == 0) {
-      EXPECT_EQ(r.err, "");
+      EXPECT_TRUE(r.err.starts_with(cut_warning) && r.err.ends_with(cut_end)) << r.err;
+      EXPECT_EQ(r.err.find("\r\n"), r.err.size() - 2) << "one line";
       EXPECT_TRUE(r.files == complete);
       continue;
     }
     EXPECT_EQ(r.exit_code, 1);
-    EXPECT_EQ(r.err, "vtcollect: out of memory\r\n" + e2e::no_file_was_changed);
+    std::string err = r.err;
+    if (const std::size_t at = err.find(cut_warning); at != std::string::npos) {
+      err.erase(at, err.find(cut_end, at) + cut_end.size() - at);
+    }
+    EXPECT_EQ(err, "vtcollect: out of memory\r\n" + e2e::no_file_was_changed);
     e2e::expect_earlier_run_intact(r);
   }
   EXPECT_GT(outcomes[1], 0) << "memory never ran out";

@@ -44,7 +44,12 @@ std::string record(const std::string& file, int n) {
 TEST(BoundedInput, LongestLineIsAnAnswer) {
   const e2e::run_result r = e2e::run_vtcollect(std::string(longest, 'L') + "\n" + after_label);
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.err, "");
+  // Cut to the 64 characters of its field, and said so.
+  EXPECT_TRUE(r.err.starts_with("vtcollect: warning: input line 1, the experiment label: \"LLL"))
+      << r.err;
+  EXPECT_TRUE(r.err.ends_with("\" is longer than 64 characters: cut to \"" + std::string(64, 'L') +
+                              "\"\r\n"))
+      << r.err;
   EXPECT_EQ(record(r.files.at("TK_input"), 1), std::string(16, 'L') + "! experiment label");
 }
 

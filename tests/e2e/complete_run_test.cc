@@ -282,9 +282,12 @@ struct complete_run {
 void PrintTo(const complete_run& c, std::ostream* os) { *os << c.name; }
 
 const complete_run omega_run = {"omega", &omega_answers, omega_console, omega_files, ""};
-// The ending temperature 80 is asked again: named on standard error.
+// The empty label is replaced by the default one, and the ending
+// temperature 80 is asked again: both named on standard error.
 const complete_run phichi_run = {
     "phichi", &phichi_answers, phichi_console, phichi_files,
+    "vtcollect: warning: input line 1, the experiment label: \"''\" is blank: replaced by the "
+    "default label \"VELKO - Tolvik\"\r\n"
     "vtcollect: warning: input line 9, the ending temperature: \"80\" is out of range: not taken; "
     "the next line answers the same question\r\n"};
 

@@ -46,16 +46,24 @@ void check_run(const std::string& answers, std::uintmax_t free_pages) {
   EXPECT_TRUE(normal.out.starts_with(r.out)) << "the console goes as far as the run did";
   if (free_pages >= needed) {
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, normal.err);
     EXPECT_TRUE(r.files == normal.files);
     return;
   }
   EXPECT_EQ(r.exit_code, 1);
+  // The warnings of the answers, as in the run with room enough, come just
+  // before the last line.
+  std::string err = r.err;
+  if (!normal.err.empty()) {
+    const std::size_t at = err.rfind(normal.err);
+    ASSERT_NE(at, std::string::npos) << err;
+    err.erase(at, normal.err.size());
+  }
   // Nothing of this run, no temporary under another name.
   EXPECT_TRUE(r.files.empty()) << testing::PrintToString(test_support::names_of(r.files));
   // Each diagnostic: two lines, a file not left, named once; then the line
   // that no file was changed.
-  std::vector<std::string> lines = test_support::split_records(r.err);
+  std::vector<std::string> lines = test_support::split_records(err);
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "vtcollect: no file was changed");
   lines.pop_back();

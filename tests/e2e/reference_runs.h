@@ -24,6 +24,13 @@ inline const std::string phichi_answers =
 inline const std::string largest_plan =
     answers({"largest", "90", "370", "0.09999", "360", "2", "40", "120", "293", "y", "y", "1"});
 
+// Its points come ten to a whole kelvin, so they share their frame names: a
+// plain run takes the plan and says so.
+inline const std::string largest_plan_warning =
+    "vtcollect: warning: input line 4, the temperature step: \"0.09999\" gives points that share "
+    "their frame names (points 1 and 2, 90 and 90.09999 K, both name their frames 90K_*.kcd): "
+    "taken: the frames of a point overwrite those of the point before\r\n";
+
 // The run of `answers` in an empty directory, without any fault.
 inline const run_result& reference(const std::string& answers) {
   static std::map<std::string, run_result> runs;

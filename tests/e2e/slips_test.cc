@@ -88,6 +88,18 @@ const terminal_case terminal_cases[] = {
      " ! \"1e39\" is beyond the range of a number" + temperature},
     {"a blank space group", 16, "  ", "P21/c",
      " ! \"  \" is blank; accepted: a space-group symbol such as P21/c, not blank."},
+    // Answers a field would cut or replace, and points that would overwrite
+    // each other's frames: the step 0.5 from 100 K gives 100 and 100.5 K.
+    {"a label of 65 characters", 1, "'" + std::string(65, 'L') + "'", "'Omega 100-300 K'",
+     // Typed text is shown cut to 64 characters.
+     " ! \"'" + std::string(63, 'L') + "...\" is longer than 64 characters" + label},
+    {"a blank label", 1, "' '", "'Omega 100-300 K'", " ! \"' '\" is blank" + label},
+    {"a space group of 17 characters", 16, "P 21/c 1 1 (b12)X", "P21/c",
+     " ! \"P 21/c 1 1 (b12)X\" is longer than 16 characters; accepted: a space-group symbol "
+     "such as P21/c, not blank."},
+    {"points that share their names", 4, "0.5", "20",
+     " ! \"0.5\" gives points that share their frame names (points 1 and 2, 100 and 100.5 K, "
+     "both name their frames 100K_*.kcd)" + step},
 };
 
 TEST(Terminal, EachSlipGetsItsLineAndTheCorrectedRunsFiles) {
@@ -226,8 +238,27 @@ const pipe_case pipe_cases[] = {
       "\"3\" is not one of the choices: not taken; the next line answers the same question"}},
     {"a blank space group", 16, {"", "P21/c"}, {"", "P21/c"},
      {"the space group", "\"\" is blank: not taken; the next line answers the same question"}},
+    {"a label of 65 characters", 1, {"'" + std::string(64, 'L') + "M'"},
+     {"'" + std::string(64, 'L') + "'"},
+     {"the experiment label", "\"'" + std::string(63, 'L') +
+                                  "...\" is longer than 64 characters: cut to \"" +
+                                  std::string(64, 'L') + "\""}},
+    {"a blank label", 1, {"' '"}, {"'VELKO - Tolvik'"},
+     {"the experiment label",
+      "\"' '\" is blank: replaced by the default label \"VELKO - Tolvik\""}},
+    {"a space group of 17 characters", 16, {"P 21/c 1 1 (b12)X"}, {"P 21/c 1 1 (b12)"},
+     {"the space group",
+      "\"P 21/c 1 1 (b12)X\" is longer than 16 characters: cut to \"P 21/c 1 1 (b12)\""}},
+    // 100 to 300 K every 0.5 K: 100 and 100.5 K both write 100K_0001.kcd.
+    {"points that share their names", 4, {"0.5"}, {"0.5"},
+     {"the temperature step",
+      "\"0.5\" gives points that share their frame names (points 1 and 2, 100 and 100.5 K, "
+      "both name their frames 100K_*.kcd): taken: the frames of a point overwrite those of "
+      "the point before"}},
     // Taken as typed: no warning.
     {"yes at the shutdown question", 12, {"yes"}, {"y"}, {}},
+    {"a label of 64 characters and blanks", 1, {"'" + std::string(64, 'L') + "   '"},
+     {"'" + std::string(64, 'L') + "'"}, {}},
     {"no at the execute question", 13, {"no"}, {"n"}, {}},
     {"a comment", 2, {"100 ! initial temperature"}, {"100"}, {}},
     {"a trailing comma", 2, {"100,"}, {"100"}, {}},
@@ -362,6 +393,15 @@ TEST(Batch, HintsFitTheTextTyped) {
       {4, "-0,5", "the temperature step: \"-0,5\" holds more than one value (a decimal takes a "
                   "point, not a comma); accepted: a number other than 0 that gives at most 2801 "
                   "temperature points."},
+      // What a field would cut or replace, and frames that would be lost.
+      {1, "' '", "the experiment label: \"' '\" is blank; accepted: one text, in quotes when it "
+                 "holds blanks."},
+      {16, "P 21/c 1 1 (b12)X", "the space group: \"P 21/c 1 1 (b12)X\" is longer than 16 "
+                                "characters; accepted: a space-group symbol such as P21/c, not "
+                                "blank."},
+      {4, "0.5", "the temperature step: \"0.5\" gives points that share their frame names "
+                 "(points 1 and 2, 100 and 100.5 K, both name their frames 100K_*.kcd); "
+                 "accepted: a number other than 0 that gives at most 2801 temperature points."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -371,6 +411,39 @@ TEST(Batch, HintsFitTheTextTyped) {
                          c.message + " No file was written.\r\n");
     EXPECT_TRUE(r.files.empty());
   }
+}
+
+// Every slip of a file in one refusal, in line order; a refused answer that
+// decides which questions follow ends the list, since the lines after it
+// cannot be matched to their questions.
+TEST(Batch, OneRefusalNamesEverySlip) {
+  std::vector<std::string> answers = omega;
+  answers[1] = "400";     // line 2
+  answers[3] = "0,5";     // line 4
+  answers[11] = "yes";    // line 12
+  const e2e::run_result r = e2e::run_vtcollect(joined(answers), batch());
+  EXPECT_EQ(r.exit_code, 3);
+  EXPECT_EQ(r.err,
+            "vtcollect: --batch: input line 2, the initial temperature: \"400\" is out of range; "
+            "accepted: a number from 90 to 370.\r\n"
+            "vtcollect: --batch: input line 4, the temperature step: \"0,5\" holds more than one "
+            "value (a decimal takes a point, not a comma); accepted: a number other than 0 that "
+            "gives at most 2801 temperature points.\r\n"
+            "vtcollect: --batch: input line 12, the shutdown answer: \"yes\" is not one of the "
+            "answers; accepted: y, Y, n or N. No file was written.\r\n");
+  EXPECT_TRUE(r.files.empty());
+
+  answers = omega;
+  answers[1] = "1OO";  // line 2
+  answers[5] = "3";    // line 6: the scan type decides what follows
+  answers[9] = "500";  // line 10, not reached
+  const e2e::run_result ended = e2e::run_vtcollect(joined(answers), batch());
+  EXPECT_EQ(ended.exit_code, 3);
+  EXPECT_EQ(ended.err,
+            "vtcollect: --batch: input line 2, the initial temperature: \"1OO\" is not a number; "
+            "accepted: a number from 90 to 370.\r\n"
+            "vtcollect: --batch: input line 6, the scan type: \"3\" is not one of the choices; "
+            "accepted: 1 (omega scans) or 2 (phi/chi scans). No file was written.\r\n");
 }
 
 // A file saved by Notepad as "UTF-8" starts with a mark that is skipped; a

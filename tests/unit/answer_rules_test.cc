@@ -60,9 +60,10 @@ TEST(AnswerRules, EveryEntryHasAProblemAndEachWarningItsValue) {
 
 TEST(AnswerRules, TheReadingDecidesWhatASlipGets) {
   fake_console batch("0,5\n", reading::batch);
-  const verdict refusal = judge(batch.con, step, in_last_line(batch.con, slip::decimal_comma, "0"));
-  EXPECT_EQ(refusal.what, verdict::action::end);
-  const status& refused = refusal.ending;
+  // Refused, and passed over so that one refusal names every slip.
+  const verdict passed = judge(batch.con, step, in_last_line(batch.con, slip::decimal_comma, "0"));
+  EXPECT_EQ(passed.what, verdict::action::pass);
+  const status refused = refusal(batch.con, status::ok());
   EXPECT_EQ(refused.code(), exit_status::batch_refused);
   EXPECT_EQ(refused.lines(),
             std::vector<std::string>{refusal_text(1, step, "0,5", slip::decimal_comma)});

@@ -25,6 +25,7 @@ status judged(console& c, const question& q, const read_outcome& r, T& field, T&
   for (const noticed& n : r.slips) {
     verdict v = judge(c, q, n);
     if (v.what == verdict::action::end) return v.ending;
+    if (v.what == verdict::action::pass) return refusal(c, status::ok());
     if (v.what == verdict::action::ask_again) {
       ADD_FAILURE() << "asked again: use judge() to see it";
       return status::ok();
@@ -92,6 +93,7 @@ inline status expect_end_of_input(console& c) {
   for (const noticed& n : r.slips) {
     verdict v = judge(c, after_the_last_question, n);
     if (v.what == verdict::action::end) return v.ending;
+    if (v.what == verdict::action::pass) return refusal(c, status::ok());
   }
   return status::ok();
 }
