@@ -9,20 +9,18 @@
 #include <string>
 
 #include "console/console.h"
+#include "../fake_console.h"
 
 namespace vtcollect {
 namespace {
 
-struct fake_console {
-  explicit fake_console(std::string input, reading r) : in(std::move(input)) {
-    con.set_reading(r);
+// A console that has taken the answer to be judged: the last line taken.
+struct answered_console : fake_console {
+  answered_console(std::string input, reading how) : fake_console(std::move(input), how) {
     std::string line;
-    EXPECT_TRUE(con.next_line(line));  // the answer judged is the last line taken
-    out.str("");                       // a batch console shows the line: not looked at here
+    EXPECT_TRUE(con.next_line(line));
+    out.str("");  // a batch console shows the line: not looked at here
   }
-  std::istringstream in;
-  std::ostringstream out, err;
-  console con{in, out, err};
 };
 
 const question step{"the temperature step", "a number other than 0"};
@@ -59,7 +57,7 @@ TEST(AnswerRules, EveryEntryHasAProblemAndEachWarningItsValue) {
 }
 
 TEST(AnswerRules, TheReadingDecidesWhatASlipGets) {
-  fake_console batch("0,5\n", reading::batch);
+  answered_console batch("0,5\n", reading::batch);
   const status refused = judge(batch.con, step, slip::decimal_comma, "0");
   EXPECT_EQ(refused.code(), exit_status::batch_refused);
   EXPECT_EQ(refused.lines(),
@@ -67,7 +65,7 @@ TEST(AnswerRules, TheReadingDecidesWhatASlipGets) {
   EXPECT_EQ(batch.out.str(), "");
   EXPECT_TRUE(batch.con.slips().empty());
 
-  fake_console guided("0,5\n", reading::guided);
+  answered_console guided("0,5\n", reading::guided);
   const status again = judge(guided.con, step, slip::decimal_comma, "0");
   EXPECT_TRUE(again.asks_again());
   EXPECT_FALSE(again.is_ok());
@@ -77,7 +75,7 @@ TEST(AnswerRules, TheReadingDecidesWhatASlipGets) {
   EXPECT_TRUE(guided.con.slips().empty());
   EXPECT_EQ(guided.err.str(), "");
 
-  fake_console plain("0,5\n", reading::plain);
+  answered_console plain("0,5\n", reading::plain);
   EXPECT_TRUE(judge(plain.con, step, slip::decimal_comma, "0").is_ok());
   EXPECT_EQ(plain.out.str(), "");
   EXPECT_EQ(plain.con.slips(),
@@ -92,7 +90,7 @@ TEST(AnswerRules, TheReadingDecidesWhatASlipGets) {
 TEST(AnswerRules, PlainReadingWarnsOnlyOfAnswersItTook) {
   for (slip k : {slip::not_a_number, slip::quoted_number, slip::beyond_real, slip::blank_line,
                  slip::left_over}) {
-    fake_console plain("x\n", reading::plain);
+    answered_console plain("x\n", reading::plain);
     EXPECT_TRUE(judge(plain.con, step, k).is_ok());
     EXPECT_TRUE(plain.con.slips().empty()) << problem_text(k);
   }

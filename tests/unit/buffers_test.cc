@@ -11,6 +11,7 @@
 
 #include "../expected_bytes.h"
 #include "../expected_text.h"
+#include "../fake_console.h"
 #include "scratch_directory.h"
 
 namespace vtcollect {

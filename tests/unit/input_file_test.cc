@@ -9,6 +9,7 @@
 #include "../expected_files.h"
 #include "../support.h"
 #include "../worked_examples.h"
+#include "../fake_console.h"
 #include "scratch_directory.h"
 
 namespace vtcollect {

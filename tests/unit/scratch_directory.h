@@ -1,5 +1,5 @@
 // A fixture that runs each test in a fresh empty directory of its own, made
-// current for the test and removed afterwards; a session on string streams.
+// current for the test and removed afterwards.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -8,11 +8,8 @@
 #include <cerrno>
 #include <cstring>
 #include <filesystem>
-#include <sstream>
 #include <string>
-#include <utility>
 
-#include "session/session.h"
 #include "../support.h"
 
 namespace vtcollect {
@@ -53,16 +50,5 @@ inline std::string temporary_of(const std::string& target) {
   }
   return found;
 }
-
-// A session whose operator types `answers` and whose console is kept in
-// `out` and `err`.
-struct string_session {
-  explicit string_session(std::string answers = "") : in(std::move(answers)) {}
-
-  std::istringstream in;
-  std::ostringstream out;
-  std::ostringstream err;
-  session s{in, out, err};
-};
 
 }  // namespace vtcollect
