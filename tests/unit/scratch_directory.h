@@ -3,14 +3,12 @@
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
 #include <string>
 
 #include "../support.h"
+#include "../temporary_directory.h"
 
 namespace vtcollect {
 
@@ -18,20 +16,13 @@ class scratch_directory_test : public ::testing::Test {
  protected:
   void SetUp() override {
     previous_ = std::filesystem::current_path();
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "vtcollect-test.XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
-    dir_ = pattern;
-    std::filesystem::current_path(dir_);
+    std::filesystem::current_path(dir_.path());
   }
-  void TearDown() override {
-    std::filesystem::current_path(previous_);
-    if (!dir_.empty()) std::filesystem::remove_all(dir_);
-  }
+  void TearDown() override { std::filesystem::current_path(previous_); }
 
  private:
   std::filesystem::path previous_;
-  std::filesystem::path dir_;
+  test_support::temporary_directory dir_;
 };
 
 // Every byte of a file; empty when there is no such file.
