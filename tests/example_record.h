@@ -10,8 +10,8 @@
 // space group P21/c. The record is as the dialogue and the plan leave it: 11
 // points of 30 frames, 6600 s of frames and 6000 s of ramps between them.
 //
-// A setter changes its field alone: what the plan derives (the points, the
-// frames, the times) stays as it was unless the test sets it too.
+// No setter works the plan out again: the points, the frames and the times
+// stay as they were unless the test sets them too (or calls compute_plan).
 #pragma once
 
 #include <cstdint>
