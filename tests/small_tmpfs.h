@@ -16,6 +16,8 @@
 #include <string>
 #include <vector>
 
+#include "temporary_directory.h"
+
 class small_tmpfs {
  public:
   static constexpr std::uintmax_t page = 4096;
@@ -23,12 +25,10 @@ class small_tmpfs {
   // Empty when a tmpfs can be mounted here; otherwise the reason it cannot.
   static const std::string& unavailable() {
     static const std::string reason = [] {
-      std::string pattern = (std::filesystem::temp_directory_path() / "tmpfs-probe.XXXXXX").string();
-      if (mkdtemp(pattern.data()) == nullptr) return "mkdtemp: " + std::string(std::strerror(errno));
-      small_tmpfs probe(pattern, 4 * page);
+      const test_support::temporary_directory where("tmpfs-probe");
+      small_tmpfs probe(where.path(), 4 * page);
       std::string why = probe.why_not();
       probe.unmount();
-      std::filesystem::remove(pattern);
       return why.empty() ? why : "a small tmpfs cannot be mounted (" + why + ")";
     }();
     return reason;

@@ -6,14 +6,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
-missing=()
-command -v clang++ >/dev/null || missing+=(clang)
-compgen -G "/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a" >/dev/null ||
-  missing+=(libclang-rt-14-dev)
-if [ ${#missing[@]} -gt 0 ]; then
-  apt-get update
-  apt-get install -y "${missing[@]}"
-fi
+source .ci/install.sh
+install_missing clang=clang++ \
+  libclang-rt-14-dev='/usr/lib/llvm-*/lib/clang/*/lib/linux/libclang_rt.fuzzer-x86_64.a'
 
 cmake --preset fuzz
 cmake --build --preset fuzz --target vtcollect_fuzz

@@ -13,16 +13,9 @@ plain=$(realpath "${VTCOLLECT_E2E_BUILD:-build/default}")/vtcollect
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
 
-missing=()
-command -v x86_64-w64-mingw32-g++-posix >/dev/null || missing+=(g++-mingw-w64-x86-64-posix)
-[ -x "$wine" ] || missing+=(wine64)
-command -v unzip >/dev/null || missing+=(unzip)
-command -v groff >/dev/null || missing+=(groff-base)
-command -v dpkg-shlibdeps >/dev/null || missing+=(dpkg-dev)
-if [ ${#missing[@]} -gt 0 ]; then
-  apt-get update
-  DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
-fi
+source .ci/install.sh
+install_missing g++-mingw-w64-x86-64-posix=x86_64-w64-mingw32-g++-posix wine64="$wine" \
+  unzip=unzip groff-base=groff dpkg-dev=dpkg-shlibdeps
 
 fail() {
   echo "release: $*" >&2

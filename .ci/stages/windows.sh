@@ -12,13 +12,8 @@ e2e_build=${VTCOLLECT_E2E_BUILD:-build/default}
 wine=/usr/lib/wine/wine64
 wineserver=/usr/lib/wine/wineserver
 
-missing=()
-command -v x86_64-w64-mingw32-g++-posix >/dev/null || missing+=(g++-mingw-w64-x86-64-posix)
-[ -x "$wine" ] || missing+=(wine64)
-if [ ${#missing[@]} -gt 0 ]; then
-  apt-get update
-  DEBIAN_FRONTEND=noninteractive apt-get install -y "${missing[@]}"
-fi
+source .ci/install.sh
+install_missing g++-mingw-w64-x86-64-posix=x86_64-w64-mingw32-g++-posix wine64="$wine"
 
 cmake --preset windows
 cmake --build --preset windows -j2

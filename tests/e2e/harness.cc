@@ -43,17 +43,6 @@ std::string shell_quote(const std::string& s) {
   return q + "'";
 }
 
-// mkdtemp: tests run in parallel processes, and no two may share a directory.
-fs::path fresh_directory() {
-  std::string pattern = (fs::temp_directory_path() / "vtcollect-e2e.XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) {
-    throw std::runtime_error("cannot create a directory for the run: " + pattern);
-  }
-  const fs::path dir = pattern;
-  fs::create_directory(dir / "work");
-  return dir;
-}
-
 const char* launcher() {
   const char* l = std::getenv("VTCOLLECT_LAUNCHER");
   return l != nullptr && *l != '\0' ? l : nullptr;
@@ -119,9 +108,12 @@ std::map<std::string, unsigned> modes_of(const fs::path& work) {
   return modes;
 }
 
+// The run's standard streams beside the directory it works in.
 run_result run_once(std::string_view input, const run_options& options) {
-  const fs::path dir = fresh_directory();
+  const test_support::temporary_directory run_directory("vtcollect-e2e");
+  const fs::path& dir = run_directory.path();
   const fs::path work = dir / "work";
+  fs::create_directory(work);
   for (const auto& [name, bytes] : options.files_before) write_file(work / name, bytes);
   if (options.prepare) options.prepare(work);
   write_file(dir / "stdin", input);
@@ -134,7 +126,6 @@ run_result run_once(std::string_view input, const run_options& options) {
   r.files = regular_files(work);
   r.modes = modes_of(work);
   if (options.finish) options.finish(work);
-  fs::remove_all(dir);
   return r;
 }
 
@@ -172,11 +163,8 @@ std::vector<std::string> program_command(std::vector<std::string> arguments) {
   return words;
 }
 
-scratch_directory::scratch_directory() : root_(fresh_directory()), work_(root_ / "work") {}
-
-scratch_directory::~scratch_directory() {
-  std::error_code ec;
-  fs::remove_all(root_, ec);
+scratch_directory::scratch_directory() : root_("vtcollect-e2e"), work_(root_.path() / "work") {
+  fs::create_directory(work_);
 }
 
 void scratch_directory::place(const std::map<std::string, std::string>& files) const {

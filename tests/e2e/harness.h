@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "../expected_bytes.h"
+#include "../temporary_directory.h"
 
 namespace e2e {
 
@@ -82,9 +83,6 @@ std::vector<std::string> program_command(std::vector<std::string> arguments);
 class scratch_directory {
  public:
   scratch_directory();
-  ~scratch_directory();
-  scratch_directory(const scratch_directory&) = delete;
-  scratch_directory& operator=(const scratch_directory&) = delete;
 
   const std::filesystem::path& work() const { return work_; }
   // Places files: name -> bytes.
@@ -97,7 +95,7 @@ class scratch_directory {
   std::vector<std::string> names() const;
 
  private:
-  std::filesystem::path root_;
+  test_support::temporary_directory root_;
   std::filesystem::path work_;
 };
 

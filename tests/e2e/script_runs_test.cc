@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "../support.h"
+#include "../temporary_directory.h"
 #include "harness.h"
 
 namespace {
@@ -84,11 +85,8 @@ struct script_run {
 // scale_all.sca (the first point's chain removes it).
 script_run run_script(const std::string& shell, const std::string& script,
                       const std::string& nkcd_cmd) {
-  static int counter = 0;
-  const fs::path root = fs::temp_directory_path() /
-                        ("script_runs_test-" + std::to_string(::getpid()) + "-" +
-                         std::to_string(counter++));
-  fs::remove_all(root);
+  const test_support::temporary_directory run_directory("script_runs_test");
+  const fs::path& root = run_directory.path();
   const fs::path bin = root / "bin";
   const fs::path work = root / "work";
   fs::create_directories(bin);
@@ -123,7 +121,6 @@ script_run run_script(const std::string& shell, const std::string& script,
       r.pwned.push_back(e.path().string());
     }
   }
-  fs::remove_all(root);
   return r;
 }
 

@@ -9,20 +9,18 @@
 #include <string>
 
 #include "console/console.h"
+#include "../fake_console.h"
 
 namespace vtcollect {
 namespace {
 
-struct fake_console {
-  explicit fake_console(std::string input, reading r) : in(std::move(input)) {
-    read_as(con, r);
+// A console that has taken the answer to be judged: the last line taken.
+struct answered_console : fake_console {
+  answered_console(std::string input, reading how) : fake_console(std::move(input), how) {
     std::string line;
-    EXPECT_TRUE(con.next_line(line));  // the answer judged is the last line taken
-    out.str("");                       // a batch console shows the line: not looked at here
+    EXPECT_TRUE(con.next_line(line));
+    out.str("");  // a batch console shows the line: not looked at here
   }
-  std::istringstream in;
-  std::ostringstream out, err;
-  console con{in, out, err};
 };
 
 const question step{"the temperature step", "a number other than 0"};
@@ -59,7 +57,7 @@ TEST(AnswerRules, EveryEntryHasAProblemAndEachWarningItsValue) {
 }
 
 TEST(AnswerRules, TheReadingDecidesWhatASlipGets) {
-  fake_console batch("0,5\n", reading::batch);
+  answered_console batch("0,5\n", reading::batch);
   // Refused, and passed over so that one refusal names every slip.
   const verdict passed = judge(batch.con, step, in_last_line(batch.con, slip::decimal_comma, "0"));
   EXPECT_EQ(passed.what, verdict::action::pass);
@@ -70,7 +68,7 @@ TEST(AnswerRules, TheReadingDecidesWhatASlipGets) {
   EXPECT_EQ(batch.out.str(), "");
   EXPECT_TRUE(batch.con.slips().empty());
 
-  fake_console guided("0,5\n", reading::guided);
+  answered_console guided("0,5\n", reading::guided);
   const verdict again = judge(guided.con, step, in_last_line(guided.con, slip::decimal_comma, "0"));
   EXPECT_EQ(again.what, verdict::action::ask_again);
   EXPECT_TRUE(again.ending.is_ok());
@@ -79,7 +77,7 @@ TEST(AnswerRules, TheReadingDecidesWhatASlipGets) {
   EXPECT_TRUE(guided.con.slips().empty());
   EXPECT_EQ(guided.err.str(), "");
 
-  fake_console plain("0,5\n", reading::plain);
+  answered_console plain("0,5\n", reading::plain);
   EXPECT_EQ(judge(plain.con, step, in_last_line(plain.con, slip::decimal_comma, "0")).what,
             verdict::action::take);
   EXPECT_EQ(plain.out.str(), "");
@@ -95,11 +93,11 @@ TEST(AnswerRules, TheReadingDecidesWhatASlipGets) {
 TEST(AnswerRules, PlainReadingWarnsOnlyOfAnswersItTook) {
   for (slip k : {slip::not_a_number, slip::quoted_number, slip::beyond_real, slip::blank_line,
                  slip::left_over}) {
-    fake_console plain("x\n", reading::plain);
+    answered_console plain("x\n", reading::plain);
     EXPECT_EQ(judge(plain.con, step, in_last_line(plain.con, k)).what, verdict::action::take);
     EXPECT_TRUE(plain.con.slips().empty()) << problem_text(k);
   }
-  fake_console unreadable("x\n", reading::plain);
+  answered_console unreadable("x\n", reading::plain);
   noticed n = in_last_line(unreadable.con, slip::not_a_number);
   n.plain_end = status::error(exit_status::invalid_character, {"Invalid decimal character x"});
   const verdict v = judge(unreadable.con, step, n);
@@ -112,7 +110,7 @@ TEST(AnswerRules, PlainReadingWarnsOnlyOfAnswersItTook) {
 // question again after an answer out of range, and took the others.
 TEST(AnswerRules, PlainReadingAsksAgainAsTheDialogueAlwaysDid) {
   for (const answer_rule& r : answer_rules()) {
-    fake_console plain("x\n", reading::plain);
+    answered_console plain("x\n", reading::plain);
     const verdict v = judge(plain.con, step, in_last_line(plain.con, r.kind));
     EXPECT_EQ(v.what, r.plain_asks_again ? verdict::action::ask_again : verdict::action::take)
         << problem_text(r.kind);

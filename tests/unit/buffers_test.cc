@@ -9,8 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "../example_record.h"
 #include "../expected_bytes.h"
 #include "../expected_text.h"
+#include "../fake_console.h"
 #include "scratch_directory.h"
 
 namespace vtcollect {
@@ -25,23 +27,24 @@ using expected_bytes::records;
 using expected_bytes::screen;
 using namespace expected_text;
 
+// Omega scans over `n` points from `t_initial` by `t_step`.
+record_builder omega_series(float t_initial, float t_step, std::int32_t n,
+                            std::int32_t cell_method) {
+  return example_record()
+      .with_label("VELKO - Tolvik")
+      .with_initial(t_initial)
+      .with_step(t_step)
+      .with_points(n)
+      .with_cell_method(cell_method);
+}
+
 // Each test runs in a fresh empty directory with its own console streams.
 class BuffersTest : public scratch_directory_test {
  protected:
-  // Omega scans over `n` points from `t_initial` by `t_step`.
-  void omega_series(float t_initial, float t_step, std::int32_t n, std::int32_t cell_method) {
-    m_.experiment_label.assign("VELKO - Tolvik");
-    m_.t_initial = t_initial;
-    m_.t_step = t_step;
-    m_.n_temperatures = n;
-    m_.omega_scans = 1;
-    m_.index_cells = cell_method != 0 ? 1 : 0;
-    m_.cell_method = cell_method;
-  }
-
-  // Runs the writer, then closes what it left open, as the end of a run does.
-  void create() {
-    ASSERT_TRUE(create_buffers(m_, io_->s).is_ok());
+  // Runs the writer on `m`, then closes what it left open, as the end of a
+  // run does.
+  void create(const kappa_ccd_module& m) {
+    ASSERT_TRUE(create_buffers(m, io_->s).is_ok());
     std::vector<status> also_failed;
     ASSERT_TRUE(io_->s.files.close_all(also_failed).is_ok());
   }
@@ -54,22 +57,19 @@ class BuffersTest : public scratch_directory_test {
     return found;
   }
 
-  // A new run: a fresh record and console, no list in the directory.
+  // A new run: a fresh console, no list in the directory.
   void restart() {
     for (const std::string& name : all_lists) fs::remove(name);
-    m_ = kappa_ccd_module();
     io_ = std::make_unique<string_session>();
   }
 
   std::string console_output() const { return io_->out.str(); }
 
-  kappa_ccd_module m_;
   std::unique_ptr<string_session> io_ = std::make_unique<string_session>();
 };
 
 TEST_F(BuffersTest, OmegaScansWithDenzoindexWriteFourLists) {
-  omega_series(95, 5, 3, 1);
-  create();
+  create(omega_series(95, 5, 3, 1));
 
   EXPECT_EQ(existing_lists(), (std::vector<std::string>{"TK_HTML.buf", "TK_denzo_x.buf",
                                                         "TK_denzo_out.buf", "TK_nprocess_out.buf"}));
@@ -111,8 +111,7 @@ TEST_F(BuffersTest, OmegaScansWithDenzoindexWriteFourLists) {
 // Just below 100 K the names keep the truncated 99 while the temperature
 // column rounds to 100.00.
 TEST_F(BuffersTest, PointJustBelow100KeepsTheTruncatedTemperatureInItsNames) {
-  omega_series(99.996f, 5, 1, 1);
-  create();
+  create(omega_series(99.996f, 5, 1, 1));
 
   EXPECT_EQ(read_file("TK_HTML.buf"), records({"! TITLE: VELKO - Tolvik", "!",
                                                "nreport_99K.html                100.00"}));
@@ -138,8 +137,7 @@ TEST_F(BuffersTest, OmegaScansWithoutDenzoindexWriteTwoLists) {
   for (const method_case& c : cases) {
     SCOPED_TRACE("cell_method " + std::to_string(c.cell_method));
     restart();
-    omega_series(95, 5, 2, c.cell_method);
-    create();
+    create(omega_series(95, 5, 2, c.cell_method));
 
     EXPECT_EQ(existing_lists(), (std::vector<std::string>{"TK_HTML.buf", "TK_nprocess_out.buf"}));
     EXPECT_EQ(read_file("TK_HTML.buf"), records({
@@ -163,14 +161,13 @@ TEST_F(BuffersTest, PhiChiScansListTheDiraxCellOutputs) {
   for (std::int32_t cell_method : {0, 1, 2}) {
     SCOPED_TRACE("cell_method " + std::to_string(cell_method));
     restart();
-    m_.experiment_label.assign("  Cu sulphate");  // leading blanks stay
-    m_.t_initial = 105;
-    m_.t_step = -5;
-    m_.n_temperatures = 3;
-    m_.phichi_scans = 1;
-    m_.index_cells = cell_method != 0 ? 1 : 0;
-    m_.cell_method = cell_method;
-    create();
+    create(example_record()
+               .with_phichi_scans()
+               .with_label("  Cu sulphate")  // leading blanks stay
+               .with_initial(105)
+               .with_step(-5)
+               .with_points(3)
+               .with_cell_method(cell_method));
 
     EXPECT_EQ(existing_lists(), (std::vector<std::string>{"TK_HTML.buf", "TK_dirax_out.buf",
                                                           "TK_nprocess_out.buf"}));
@@ -190,9 +187,7 @@ TEST_F(BuffersTest, PhiChiScansListTheDiraxCellOutputs) {
 // A step of 0 gives no point: every list holds its header only. A label never assigned (a comma answer) keeps
 // its code-0 characters, which are not blanks and so are not trimmed.
 TEST_F(BuffersTest, NoPointLeavesHeadersOnly) {
-  omega_series(150, 0, 0, 1);
-  m_.experiment_label = fixed_text<64>();
-  create();
+  create(omega_series(150, 0, 0, 1).with_label(fixed_text<64>()));
 
   const std::string header = records({"! TITLE: " + std::string(64, '\0'), "!"});
   for (const std::string& name : existing_lists()) {

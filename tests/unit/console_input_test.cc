@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "../fake_console.h"
 #include "platform/platform.h"
 #include "scratch_directory.h"
 #include "console/console.h"
@@ -24,13 +25,6 @@ namespace vtcollect {
 namespace {
 
 constexpr std::size_t longest = 2097152;  // two megabytes
-
-struct fake_console {
-  explicit fake_console(std::string input) : in(std::move(input)) {}
-  std::istringstream in;
-  std::ostringstream out, err;
-  console con{in, out, err};
-};
 
 TEST(ConsoleInput, LongestLineIsTwoMegabytes) {
   EXPECT_EQ(console::max_line_length, longest);

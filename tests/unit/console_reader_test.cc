@@ -15,6 +15,7 @@
 #include "console/console.h"
 #include "read_judged.h"
 #include "text/fixed_text.h"
+#include "../fake_console.h"
 #include "../support.h"
 
 namespace vtcollect {
@@ -28,14 +29,6 @@ constexpr std::int32_t old_integer = 77;
 using test_support::invalid_character_diagnostic;
 const std::string bad_dot = invalid_character_diagnostic('.');
 const std::string end_of_file(test_support::end_of_input_diagnostic);
-
-// A console on in-memory streams; `input` is what the operator types.
-struct fake_console {
-  explicit fake_console(std::string input) : in(std::move(input)) {}
-  std::istringstream in;
-  std::ostringstream out, err;
-  console con{in, out, err};
-};
 
 bool same_float(float a, float b) {
   if (std::isnan(a) || std::isnan(b)) return std::isnan(a) && std::isnan(b);
@@ -360,12 +353,6 @@ TEST(ReadLine, EndOfInput) {
 
 // Batch answers: what the console would take, but not as meant, is refused
 // with one message; what it takes as meant is read as at the console.
-struct batch_console : fake_console {
-  explicit batch_console(std::string input) : fake_console(std::move(input)) {
-    read_as(con, reading::batch);
-  }
-};
-
 TEST(BatchReading, AcceptedAsAtTheConsole) {
   struct {
     const char* input;
@@ -380,12 +367,12 @@ TEST(BatchReading, AcceptedAsAtTheConsole) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
-    batch_console f(c.input);
+    fake_console f(c.input, reading::batch);
     float field = old_real;
     ASSERT_TRUE(read_real(f.con, field, "the x", "a number").is_ok());
     EXPECT_TRUE(same_float(field, c.expected)) << field;
   }
-  batch_console f("'Si crystal'  \n");
+  fake_console f("'Si crystal'  \n", reading::batch);
   fixed_text<16> label;
   ASSERT_TRUE(read_text(f.con, label, "the label").is_ok());
   EXPECT_EQ(label.view(), "Si crystal      ");
@@ -413,7 +400,7 @@ TEST(BatchReading, RefusalsNameTheLineTheQuestionAndWhatIsAccepted) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.input);
-    batch_console f(std::string("7\n") + c.input);
+    fake_console f(std::string("7\n") + c.input, reading::batch);
     float first = 0.0f;
     ASSERT_TRUE(read_real(f.con, first, "the first", "a number").is_ok());
     float field = old_real;
@@ -428,16 +415,16 @@ TEST(BatchReading, RefusalsNameTheLineTheQuestionAndWhatIsAccepted) {
 }
 
 TEST(BatchReading, TextsAndWholeNumbers) {
-  batch_console words("Si crystal\n");
+  fake_console words("Si crystal\n", reading::batch);
   fixed_text<16> label;
   EXPECT_EQ(read_text(words.con, label, "the label", "one text").lines().at(0),
             "vtcollect: --batch: input line 1, the label: \"Si crystal\" holds more than one value "
             "(a text with blanks goes in quotes); accepted: one text.");
-  batch_console open_quote("'Si crystal\nnext\n");
+  fake_console open_quote("'Si crystal\nnext\n", reading::batch);
   EXPECT_EQ(read_text(open_quote.con, label, "the label", "one text").lines().at(0),
             "vtcollect: --batch: input line 1, the label: \"'Si crystal\" opens a quoted text that "
             "does not end on its line; accepted: one text.");
-  batch_console dot("1.\n");
+  fake_console dot("1.\n", reading::batch);
   std::int32_t n = 0;
   EXPECT_EQ(read_integer(dot.con, n, "the scan type", "1 or 2").lines().at(0),
             "vtcollect: --batch: input line 1, the scan type: \"1.\" is not a whole number; "
@@ -445,12 +432,12 @@ TEST(BatchReading, TextsAndWholeNumbers) {
 }
 
 TEST(BatchReading, EndOfInputAndLinesLeftOver) {
-  batch_console empty("");
+  fake_console empty("", reading::batch);
   float t = 0.0f;
   EXPECT_EQ(read_real(empty.con, t, "the initial temperature", "a number").lines().at(0),
             "vtcollect: --batch: the input is empty, with no answer for the initial temperature; "
             "accepted: a number.");
-  batch_console one("5\n");
+  fake_console one("5\n", reading::batch);
   ASSERT_TRUE(read_real(one.con, t, "the first", "a number").is_ok());
   std::string line;
   const status s = read_line(one.con, line, "the space group", "a symbol");
@@ -460,7 +447,7 @@ TEST(BatchReading, EndOfInputAndLinesLeftOver) {
             "accepted: a symbol.");
   EXPECT_TRUE(expect_end_of_input(one.con).is_ok());
 
-  batch_console more("5\n\n");
+  fake_console more("5\n\n", reading::batch);
   ASSERT_TRUE(read_real(more.con, t, "the first", "a number").is_ok());
   EXPECT_EQ(expect_end_of_input(more.con).lines().at(0),
             "vtcollect: --batch: input line 2, after the last question: \"\" is left over; "

@@ -9,16 +9,10 @@
 #include <string>
 
 #include "console/console_reader.h"
+#include "../fake_console.h"
 
 namespace vtcollect {
 namespace {
-
-struct fake_console {
-  explicit fake_console(std::string input = "") : in(std::move(input)) {}
-  std::istringstream in;
-  std::ostringstream out, err;
-  console con{in, out, err};
-};
 
 TEST(Console, FirstRecordStartsWithCarriageReturn) {
   fake_console f;

@@ -6,9 +6,11 @@
 
 #include <string>
 
+#include "../example_record.h"
 #include "../expected_files.h"
 #include "../support.h"
 #include "../worked_examples.h"
+#include "../fake_console.h"
 #include "scratch_directory.h"
 
 namespace vtcollect {
@@ -16,65 +18,58 @@ namespace {
 
 using test_support::record_at;
 
+// The answers of an omega-scan run with automatic processing: the example
+// run, labelled and processed as in the README's session.
+record_builder omega_run() {
+  return example_record().with_label("Si crystal").with_space_group("P21");
+}
+
 class InputFileTest : public scratch_directory_test {
  protected:
-  // The answers of an omega-scan run with automatic processing.
-  void omega_run() {
-    m_.experiment_label.assign("Si crystal");
-    m_.t_initial = 100;
-    m_.t_final = 300;
-    m_.t_step = 20;
-    m_.ramp_speed = 120;
-    m_.omega_scans = 1;
-    m_.detector_distance = 40;
-    m_.frame_width = 1;
-    m_.scan_width = 30;
-    m_.time_per_frame = 20;
-    m_.t_ending = 293;
-    m_.shutdown_temperature = 1;
-    m_.execute_scans = 1;
-    m_.index_cells = 1;
-    m_.cell_method = 1;
-    m_.continue_process = 1;
-    m_.space_group.assign("P21");
-  }
-
-  // Writes TK_input with a fresh console and returns its bytes.
-  std::string create() {
+  // Writes the TK_input of `m` with a fresh console and returns its bytes.
+  std::string create(const kappa_ccd_module& m) {
     string_session io;
-    EXPECT_TRUE(create_input_file(m_, io.s).is_ok());
+    EXPECT_TRUE(create_input_file(m, io.s).is_ok());
     EXPECT_FALSE(io.s.files.tk_input.is_open());  // closed by its writer
     EXPECT_EQ(io.out.str(), "");                  // nothing shown on the console
     return read_file("TK_input");
   }
-
-  kappa_ccd_module m_;
 };
 
 TEST_F(InputFileTest, OmegaRunWithProcessing) {
-  omega_run();
-  EXPECT_EQ(create(), worked_omega_tk_input_bytes("Si crystal      ", "P21             "));
+  EXPECT_EQ(create(omega_run()),
+            worked_omega_tk_input_bytes("Si crystal      ", "P21             "));
+}
+
+// The record the tests start from holds the answers of the example run.
+TEST_F(InputFileTest, ExampleRecordHoldsTheExampleAnswers) {
+  EXPECT_EQ(create(example_record()),
+            worked_omega_tk_input_bytes("Omega 100-300 K ", "P21/c           "));
 }
 
 // Phi/chi scans never ask the widths nor the space group, and the falling
 // series 370 to 90 K by 280 K stores a step of -280, too wide for its field.
 TEST_F(InputFileTest, PhiChiRunWithoutProcessing) {
-  m_.experiment_label.assign("Copper sulphate pentahydrate");
-  m_.t_initial = 370;
-  m_.t_final = 90;
-  m_.t_step = -280;
-  m_.ramp_speed = 360;
-  m_.phichi_scans = 1;
-  m_.detector_distance = 165;
-  m_.time_per_frame = 7.5f;
-  m_.t_ending = 90;
-  m_.index_cells = 1;
-  m_.cell_method = 2;
+  const kappa_ccd_module m = example_record()
+                                 .with_phichi_scans()
+                                 .with_label("Copper sulphate pentahydrate")
+                                 .with_initial(370)
+                                 .with_final(90)
+                                 .with_step(-280)
+                                 .with_ramp_speed(360)
+                                 .with_distance(165)
+                                 .with_time_per_frame(7.5f)
+                                 .with_ending(90)
+                                 .with_shutdown(0)
+                                 .with_execute_scans(0)
+                                 .with_cell_method(2)
+                                 .with_continue_process(0)
+                                 .with_space_group(fixed_text<16>());
 
   const std::string never_asked(16, '\0');
-  EXPECT_EQ(create(), tk_input::bytes({"Copper sulphate ", "370.00", " 90.00", "******", "360.00",
-                                       "2", "165.00", "  0.00", "  0.00", "  7.50", " 90.00", "n",
-                                       "n", "2", "n", never_asked}));
+  EXPECT_EQ(create(m), tk_input::bytes({"Copper sulphate ", "370.00", " 90.00", "******", "360.00",
+                                        "2", "165.00", "  0.00", "  0.00", "  7.50", " 90.00", "n",
+                                        "n", "2", "n", never_asked}));
 }
 
 // The label record holds exactly the first 16 characters of the label.
@@ -94,9 +89,8 @@ TEST_F(InputFileTest, LabelRecord) {
   };
   for (const label_case& c : cases) {
     SCOPED_TRACE(std::string(c.label.trimmed()));
-    omega_run();
-    m_.experiment_label = c.label;
-    EXPECT_EQ(record_at(create(), tk_input::label), tk_input::record(tk_input::label, c.first_16));
+    EXPECT_EQ(record_at(create(omega_run().with_label(c.label)), tk_input::label),
+              tk_input::record(tk_input::label, c.first_16));
   }
 }
 
@@ -114,9 +108,7 @@ TEST_F(InputFileTest, SpaceGroupRecord) {
   };
   for (const space_group_case& c : cases) {
     SCOPED_TRACE(std::string(c.space_group.trimmed()));
-    omega_run();
-    m_.space_group = c.space_group;
-    EXPECT_EQ(record_at(create(), tk_input::space_group),
+    EXPECT_EQ(record_at(create(omega_run().with_space_group(c.space_group)), tk_input::space_group),
               tk_input::record(tk_input::space_group, c.field));
   }
 }
@@ -138,12 +130,11 @@ TEST_F(InputFileTest, OneCharacterAnswers) {
                                       tk_input::cell_method, tk_input::continue_process};
   for (const flags_case& c : cases) {
     SCOPED_TRACE("cell_method " + std::to_string(c.method));
-    omega_run();
-    m_.shutdown_temperature = c.shutdown;
-    m_.execute_scans = c.execute;
-    m_.cell_method = c.method;
-    m_.continue_process = c.continue_process;
-    const std::string bytes = create();
+    const std::string bytes = create(omega_run()
+                                         .with_shutdown(c.shutdown)
+                                         .with_execute_scans(c.execute)
+                                         .with_cell_method(c.method)
+                                         .with_continue_process(c.continue_process));
     for (int i = 0; i < 4; ++i) {
       EXPECT_EQ(record_at(bytes, records[i]), tk_input::record(records[i], c.expected[i]));
     }

@@ -1,4 +1,4 @@
-// manip.kccd written in-process from a parameter record filled by hand: the
+// manip.kccd written in-process from a parameter record given by the test: the
 // title frame and summary, the data collection, the cell determination per
 // point and the automatic data processing, byte for byte.
 #include "driver_script/manip_kccd.h"
@@ -15,6 +15,7 @@
 #include "session/session.h"
 #include "../expected_bytes.h"
 #include "../expected_files.h"
+#include "../example_record.h"
 #include "../expected_text.h"
 #include "../support.h"
 #include "scratch_directory.h"
@@ -61,38 +62,38 @@ void expect_script(const std::string& bytes, const lines& expected) {
   EXPECT_EQ(bytes, records(expected));
 }
 
-// The parameters of an omega series as the dialogue and the plan leave them.
-kappa_ccd_module omega_series(float t_initial, float t_final, float t_step, std::int32_t points) {
-  kappa_ccd_module m;
-  m.t_initial = t_initial;
-  m.t_final = t_final;
-  m.t_step = t_step;
-  m.n_temperatures = points;
-  m.omega_scans = 1;
-  m.phichi_scans = 0;
-  return m;
+// The omega scans of the example run over another series of points.
+record_builder omega_series(float t_initial, float t_final, float t_step, std::int32_t points) {
+  return example_record()
+      .with_initial(t_initial)
+      .with_final(t_final)
+      .with_step(t_step)
+      .with_points(points);
+}
+
+// Falling from 300 to 200 K, scans neither executed nor indexed: 5430 s is
+// 1 h 30 mn.
+record_builder not_executed_series() {
+  return omega_series(300, 200, -50, 3)
+      .with_ramp_speed(100)
+      .with_distance(25)
+      .with_scan_width(61)
+      .with_frames_per_scan(61)
+      .with_time_per_frame(10)
+      .with_acquisition_time(1830)
+      .with_control_time(3600)
+      .with_execute_scans(0)
+      .with_cell_method(0);
 }
 
 // ---------------------------------------------------------------------------
 
 // The typical run: every optional record of the script is written.
 TEST_F(manip_kccd_test, OmegaWithExecuteShutdownDenzoindexAndProcessing) {
-  kappa_ccd_module m = omega_series(100, 140, 20, 3);
-  m.experiment_label.assign("Cu2O test");
-  m.ramp_speed = 120;
-  m.t_ending = 300;
-  m.detector_distance = 40;
-  m.frame_width = 1;
-  m.scan_width = 30;
-  m.frames_per_scan = 30;
-  m.time_per_frame = 20;
-  m.acquisition_time = 1800;
-  m.control_time = 1200;
-  m.execute_scans = 1;
-  m.shutdown_temperature = 1;
-  m.index_cells = 1;
-  m.cell_method = 1;
-  m.continue_process = 1;
+  kappa_ccd_module m = omega_series(100, 140, 20, 3)
+                           .with_label("Cu2O test")
+                           .with_acquisition_time(1800)
+                           .with_control_time(1200);
 
   const std::string bytes = write_script(m, std::string("P2\n"));
   expect_script(
@@ -171,21 +172,18 @@ TEST_F(manip_kccd_test, OmegaWithExecuteShutdownDenzoindexAndProcessing) {
 // rotindex renames its matrix; points below 100 K begin their names with a
 // blank (two blanks in a row in the record) and use two digits inside words.
 TEST_F(manip_kccd_test, RotindexAcrossOneHundredKelvin) {
-  kappa_ccd_module m = omega_series(95, 105, 5, 3);
-  m.experiment_label.assign("Run B");
-  m.ramp_speed = 60;
-  m.detector_distance = 165;
-  m.frame_width = 0.5f;
-  m.scan_width = 5;
-  m.frames_per_scan = 10;
-  m.time_per_frame = 1;
-  m.acquisition_time = 30;
-  m.control_time = 600;
-  m.execute_scans = 1;
-  m.shutdown_temperature = 0;
-  m.index_cells = 1;
-  m.cell_method = 2;
-  m.continue_process = 1;
+  kappa_ccd_module m = omega_series(95, 105, 5, 3)
+                           .with_label("Run B")
+                           .with_ramp_speed(60)
+                           .with_distance(165)
+                           .with_frame_width(0.5f)
+                           .with_scan_width(5)
+                           .with_frames_per_scan(10)
+                           .with_time_per_frame(1)
+                           .with_acquisition_time(30)
+                           .with_control_time(600)
+                           .with_shutdown(0)
+                           .with_cell_method(2);
 
   const std::string bytes = write_script(m, std::string("P21/c\n"));
   expect_script(
@@ -262,24 +260,11 @@ TEST_F(manip_kccd_test, RotindexAcrossOneHundredKelvin) {
 // Scans not executed and no indexation: no nkcd line in the frame, no
 // data-collection section (whatever the shutdown answer), and only the
 // closing records of the indexation. The blank label leaves nothing between
-// the opening text and the closing quote; 5430 s is 1 h 30 mn.
+// the opening text and the closing quote.
 TEST_F(manip_kccd_test, NotExecutedAndNoIndexation) {
   for (std::int32_t shutdown : {0, 1}) {
     SCOPED_TRACE("shutdown_temperature " + std::to_string(shutdown));
-    kappa_ccd_module m = omega_series(300, 200, -50, 3);
-    m.experiment_label.assign("");
-    m.ramp_speed = 100;
-    m.detector_distance = 25;
-    m.frame_width = 1;
-    m.scan_width = 61;
-    m.frames_per_scan = 61;
-    m.time_per_frame = 10;
-    m.acquisition_time = 1830;
-    m.control_time = 3600;
-    m.execute_scans = 0;
-    m.shutdown_temperature = shutdown;
-    m.index_cells = 0;
-    m.cell_method = 0;
+    kappa_ccd_module m = not_executed_series().with_label("").with_shutdown(shutdown);
 
     expect_script(write_script(m),
                   join({title_frame(scans::omega, false),
@@ -299,24 +284,15 @@ TEST_F(manip_kccd_test, NotExecutedAndNoIndexation) {
 // names the chosen method. A quote in the label closes the echoed text, is
 // given escaped, and opens it again.
 TEST_F(manip_kccd_test, PhichiWithIndexation) {
-  kappa_ccd_module m;
-  m.experiment_label.assign("Bob's crystal");
-  m.t_initial = 100;
-  m.t_final = 90;
-  m.t_step = -5;
-  m.n_temperatures = 3;
-  m.ramp_speed = 30;
-  m.omega_scans = 0;
-  m.phichi_scans = 1;
-  m.detector_distance = 60;
-  m.frames_per_scan = 8;
-  m.time_per_frame = 15;
-  m.acquisition_time = 360;
-  m.control_time = 1200;
-  m.execute_scans = 1;
-  m.shutdown_temperature = 1;
-  m.index_cells = 1;
-  m.cell_method = 2;
+  kappa_ccd_module m = omega_series(100, 90, -5, 3)
+                           .with_phichi_scans()
+                           .with_label("Bob's crystal")
+                           .with_ramp_speed(30)
+                           .with_distance(60)
+                           .with_time_per_frame(15)
+                           .with_acquisition_time(360)
+                           .with_control_time(1200)
+                           .with_cell_method(2);
 
   expect_script(write_script(m),
                 join({title_frame(scans::phichi, true),
@@ -352,18 +328,11 @@ TEST_F(manip_kccd_test, PhichiWithIndexation) {
 // No temperature point: the headings and closing records of both sections,
 // nothing per point, and the space group is asked all the same.
 TEST_F(manip_kccd_test, ZeroPoints) {
-  kappa_ccd_module m = omega_series(150, 200, 0, 0);
-  m.experiment_label.assign("empty series");
-  m.ramp_speed = 120;
-  m.detector_distance = 40;
-  m.frame_width = 1;
-  m.scan_width = 30;
-  m.frames_per_scan = 30;
-  m.time_per_frame = 20;
-  m.execute_scans = 1;
-  m.index_cells = 1;
-  m.cell_method = 1;
-  m.continue_process = 1;
+  kappa_ccd_module m = omega_series(150, 200, 0, 0)
+                           .with_label("empty series")
+                           .with_acquisition_time(0)
+                           .with_control_time(0)
+                           .with_shutdown(0);
 
   expect_script(write_script(m, std::string("P2\n")),
                 join({title_frame(scans::omega, true),
@@ -402,16 +371,7 @@ TEST_F(manip_kccd_test, LabelRecord) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.label);
-    kappa_ccd_module m = omega_series(300, 200, -50, 3);
-    m.experiment_label.assign(c.label);
-    m.ramp_speed = 100;
-    m.detector_distance = 25;
-    m.frame_width = 1;
-    m.scan_width = 61;
-    m.frames_per_scan = 61;
-    m.time_per_frame = 10;
-    m.acquisition_time = 1830;
-    m.control_time = 3600;
+    kappa_ccd_module m = not_executed_series().with_label(c.label);
 
     const lines records = split_records(write_script(m));
     // Neither executed nor indexed: the title frame of 14 records, the label,
@@ -431,9 +391,6 @@ TEST_F(manip_kccd_test, LabelRecord) {
 TEST_F(manip_kccd_test, FractionalPointTemperatures) {
   // 95.5 + 4.49 is 99.99 and 95.5 + 2 x 4.49 is 104.48 in single precision.
   kappa_ccd_module m = omega_series(95.5f, 105, 4.49f, 3);
-  m.execute_scans = 1;
-  m.index_cells = 1;
-  m.cell_method = 1;
 
   const lines records = split_records(write_script(m, std::string("P1\n")));
   lines per_point;

@@ -14,6 +14,7 @@
 #include "session/session.h"
 #include "../expected_bytes.h"
 #include "../expected_files.h"
+#include "../example_record.h"
 #include "../expected_text.h"
 #include "../support.h"
 #include "scratch_directory.h"
@@ -28,32 +29,17 @@ using test_support::split_records;
 
 // The worked example: 100, 110 and 120 K at 120 K/h, omega scans of 60
 // frames of 1 degree, 20 s per frame, ending at 293 K.
-kappa_ccd_module omega_module() {
-  kappa_ccd_module m;
-  m.t_initial = 100;
-  m.t_final = 120;
-  m.t_step = 10;
-  m.n_temperatures = 3;
-  m.ramp_speed = 120;
-  m.t_ending = 293;
-  m.detector_distance = 40;
-  m.frame_width = 1;
-  m.scan_width = 60;
-  m.frames_per_scan = 60;
-  m.time_per_frame = 20;
-  m.omega_scans = 1;
-  return m;
+record_builder omega_module() {
+  return example_record()
+      .with_final(120)
+      .with_step(10)
+      .with_points(3)
+      .with_scan_width(60)
+      .with_frames_per_scan(60);
 }
 
-kappa_ccd_module phichi_module() {
-  kappa_ccd_module m = omega_module();
-  m.omega_scans = 0;
-  m.phichi_scans = 1;
-  m.frame_width = 0;
-  m.scan_width = 0;
-  m.frames_per_scan = 8;
-  return m;
-}
+// The same points scanned in phi and chi.
+record_builder phichi_module() { return omega_module().with_phichi_scans(); }
 
 // The eight scans of a point at 100 K, 40 mm and 20 s per frame.
 const std::vector<std::string> phichi_block_100k = {
@@ -143,8 +129,7 @@ TEST_F(NkcdCmdTest, WorkedOmegaExample) {
 }
 
 TEST_F(NkcdCmdTest, PhiChiBlockExample) {
-  kappa_ccd_module m = phichi_module();
-  m.n_temperatures = 1;
+  kappa_ccd_module m = phichi_module().with_points(1);
   std::vector<std::string> expected = {park_position, "CRYO RAMP 100.00  120.00   WAIT"};
   expected.insert(expected.end(), phichi_block_100k.begin(), phichi_block_100k.end());
   expected.push_back(park_position);
@@ -167,10 +152,7 @@ TEST_F(NkcdCmdTest, RecordCounts) {
   };
   for (const count_case& c : cases) {
     SCOPED_TRACE(c.name);
-    kappa_ccd_module m = omega_module();
-    m.omega_scans = c.omega;
-    m.phichi_scans = c.phichi;
-    m.n_temperatures = c.n;
+    kappa_ccd_module m = omega_module().with_scan_flags(c.omega, c.phichi).with_points(c.n);
     const std::vector<std::string> lines = split_records(write_command_file(m));
     ASSERT_EQ(lines.size(), c.records);
     // The closing records: the park position and the ramp to the ending
@@ -183,26 +165,20 @@ TEST_F(NkcdCmdTest, RecordCounts) {
 TEST_F(NkcdCmdTest, NoPointGivesTwoRecords) {
   for (std::int32_t n : {0, -3}) {
     SCOPED_TRACE(n);
-    kappa_ccd_module m = omega_module();
-    m.n_temperatures = n;
+    kappa_ccd_module m = omega_module().with_points(n);
     EXPECT_EQ(write_command_file(m), records({park_position, "CRYO RAMP 293.00  120.00   WAIT"}));
   }
 }
 
 TEST_F(NkcdCmdTest, BelowHundredKelvinHasLeadingBlanks) {
-  kappa_ccd_module m = omega_module();
-  m.t_initial = 95.5f;
-  m.n_temperatures = 1;
-  m.ramp_speed = 6;
+  kappa_ccd_module m = omega_module().with_initial(95.5f).with_points(1).with_ramp_speed(6);
   const std::vector<std::string> lines = split_records(write_command_file(m));
   ASSERT_EQ(lines.size(), 10u);
   EXPECT_EQ(lines[ramp], "CRYO RAMP  95.50    6.00   WAIT");
   EXPECT_EQ(lines[frames_name], "FILENAME  95K_0001.kcd");
   EXPECT_EQ(lines[dark_name], "FILENAME  95K_drk.kcd");
 
-  kappa_ccd_module p = phichi_module();
-  p.t_initial = 95.5f;
-  p.n_temperatures = 1;
+  kappa_ccd_module p = phichi_module().with_initial(95.5f).with_points(1);
   const std::vector<std::string> phichi = split_records(write_command_file(p));
   ASSERT_EQ(phichi.size(), 29u);
   for (std::size_t scan = 1; scan <= 8; ++scan) {
@@ -216,10 +192,7 @@ TEST_F(NkcdCmdTest, WholeTemperatureTruncatesSinglePrecisionPoint) {
   // 2^-17 (about 7.63e-6); the sum lies 4.05e-6 below 113 but only 3.58e-6
   // above 113 - 2^-17, so the point is 112.99999237060546875. The ramp
   // rounds it to 113.00, the file names truncate it to 112.
-  kappa_ccd_module m = omega_module();
-  m.t_initial = 300;
-  m.t_step = -1.1f;
-  m.n_temperatures = 171;
+  kappa_ccd_module m = omega_module().with_initial(300).with_step(-1.1f).with_points(171);
   const std::vector<std::string> lines = split_records(write_command_file(m));
   ASSERT_EQ(lines.size(), 8u * 171 + 2);
   const std::size_t last_point = 170;
@@ -249,17 +222,13 @@ TEST_F(NkcdCmdTest, ScanTimeIsHalfTheTimePerFrame) {
   };
   for (const time_case& c : cases) {
     SCOPED_TRACE(c.time_per_frame);
-    kappa_ccd_module m = omega_module();
-    m.n_temperatures = 1;
-    m.time_per_frame = c.time_per_frame;
+    kappa_ccd_module m = omega_module().with_points(1).with_time_per_frame(c.time_per_frame);
     const std::vector<std::string> lines = split_records(write_command_file(m));
     ASSERT_EQ(lines.size(), 10u);
     EXPECT_EQ(lines[frames_scan], c.omega_scan);
     EXPECT_EQ(lines[dark_scan], c.omega_dark);
 
-    kappa_ccd_module p = phichi_module();
-    p.n_temperatures = 1;
-    p.time_per_frame = c.time_per_frame;
+    kappa_ccd_module p = phichi_module().with_points(1).with_time_per_frame(c.time_per_frame);
     const std::vector<std::string> phichi = split_records(write_command_file(p));
     ASSERT_EQ(phichi.size(), 29u);
     EXPECT_EQ(phichi[phichi_scan(1)], c.phichi_scan);
@@ -267,11 +236,11 @@ TEST_F(NkcdCmdTest, ScanTimeIsHalfTheTimePerFrame) {
 }
 
 TEST_F(NkcdCmdTest, LargestFrameCountAndDistance) {
-  kappa_ccd_module m = omega_module();
-  m.n_temperatures = 1;
-  m.frames_per_scan = 180;
-  m.frame_width = 0.5f;
-  m.detector_distance = 165;
+  kappa_ccd_module m = omega_module()
+                           .with_points(1)
+                           .with_frames_per_scan(180)
+                           .with_frame_width(0.5f)
+                           .with_distance(165);
   const std::vector<std::string> lines = split_records(write_command_file(m));
   ASSERT_EQ(lines.size(), 10u);
   EXPECT_EQ(lines[omega_position], "POS PH=0.000 DX=165.00 KA=60.000 TH=0.000 OM=158.959");
@@ -279,12 +248,12 @@ TEST_F(NkcdCmdTest, LargestFrameCountAndDistance) {
 
   // Phi/chi scans ignore the widths and the frame count; the distance has no
   // leading blank from 100 mm up.
-  kappa_ccd_module p = phichi_module();
-  p.n_temperatures = 1;
-  p.frames_per_scan = 180;
-  p.frame_width = 0.5f;
-  p.scan_width = 90;
-  p.detector_distance = 165;
+  kappa_ccd_module p = phichi_module()
+                           .with_points(1)
+                           .with_frames_per_scan(180)
+                           .with_frame_width(0.5f)
+                           .with_scan_width(90)
+                           .with_distance(165);
   const std::vector<std::string> phichi = split_records(write_command_file(p));
   ASSERT_EQ(phichi.size(), 29u);
   EXPECT_EQ(phichi[phichi_position(1)],
@@ -296,8 +265,7 @@ TEST_F(NkcdCmdTest, LargestFrameCountAndDistance) {
 
 TEST_F(NkcdCmdTest, AnnouncesTheFileOnceWritten) {
   // Enough points for several 8192-byte write-outs.
-  kappa_ccd_module m = phichi_module();
-  m.n_temperatures = 20;
+  kappa_ccd_module m = phichi_module().with_points(20);
   const std::string file = write_command_file(m);
   // A line of one blank, then the creation message.
   EXPECT_EQ(console_, expected_bytes::screen(expected_text::nkcd_cmd_created));

@@ -7,14 +7,14 @@
 #include <string>
 #include <vector>
 
+#include "../example_record.h"
+
 namespace vtcollect {
 namespace {
 
 std::vector<float> points(float t_initial, float t_step, std::int32_t n) {
-  kappa_ccd_module m;
-  m.t_initial = t_initial;
-  m.t_step = t_step;
-  m.n_temperatures = n;
+  const kappa_ccd_module m =
+      example_record().with_initial(t_initial).with_step(t_step).with_points(n);
   std::vector<float> seen;
   for_each_point(m, [&](float t_current) { seen.push_back(t_current); });
   return seen;

@@ -7,6 +7,7 @@
 #include <limits>
 
 #include "experiment/acquisition_plan.h"
+#include "../example_record.h"
 
 namespace vtcollect {
 namespace {
@@ -44,25 +45,36 @@ TEST(Schedule, ClockSecondsAreTheSecondsBegun) {
   }
 }
 
-kappa_ccd_module omega_100_300_by_20() {
-  kappa_ccd_module m;
-  m.t_initial = 100;
-  m.t_final = 300;
-  m.t_step = 20;
-  m.ramp_speed = 120;
-  m.omega_scans = 1;
-  m.frame_width = 1;
-  m.scan_width = 30;
-  m.time_per_frame = 20;
-  m.t_ending = 293;
+// The counts and times of the plan, worked out again from the answers.
+kappa_ccd_module planned(kappa_ccd_module m) {
   compute_plan(m);
   return m;
+}
+
+// 11 points of 30 frames, 6600 s of frames and 6000 s of ramps between the
+// points: the plan summary of the README's example run, which the example
+// record holds.
+TEST(Schedule, PlanOfTheExampleRun) {
+  const kappa_ccd_module m = planned(example_record()
+                                         .with_points(0)
+                                         .with_frames_per_scan(0)
+                                         .with_acquisition_time(0)
+                                         .with_control_time(0));
+  EXPECT_EQ(m.n_temperatures, 11);
+  EXPECT_EQ(m.frames_per_scan, 30);
+  EXPECT_EQ(m.acquisition_time, 6600);
+  EXPECT_EQ(m.control_time, 6000);
+  const kappa_ccd_module example = example_record();
+  EXPECT_EQ(example.n_temperatures, 11);
+  EXPECT_EQ(example.frames_per_scan, 30);
+  EXPECT_EQ(example.acquisition_time, 6600);
+  EXPECT_EQ(example.control_time, 6000);
 }
 
 // 193 K from room temperature to the first point; 600 s of scans and 600 s
 // of ramp per point after it; 7 K from the last point down to 293 K.
 TEST(Schedule, OfTheExampleRun) {
-  const schedule s = experiment_schedule(omega_100_300_by_20());
+  const schedule s = experiment_schedule(planned(example_record()));
   ASSERT_EQ(s.points.size(), 11u);
   for (std::size_t i = 0; i < s.points.size(); ++i) {
     SCOPED_TRACE(i);
@@ -78,16 +90,14 @@ TEST(Schedule, OfTheExampleRun) {
 // from room temperature first, 50 K (3000 s) between the points, then 200 K
 // (12000 s) back up to 300 K.
 TEST(Schedule, OfAFallingPhiChiRun) {
-  kappa_ccd_module m;
-  m.t_initial = 300;
-  m.t_final = 100;
-  m.t_step = -50;
-  m.ramp_speed = 60;
-  m.phichi_scans = 1;
-  m.time_per_frame = 30;
-  m.t_ending = 300;
-  compute_plan(m);
-  const schedule s = experiment_schedule(m);
+  const schedule s = experiment_schedule(planned(example_record()
+                                                     .with_phichi_scans()
+                                                     .with_initial(300)
+                                                     .with_final(100)
+                                                     .with_step(-50)
+                                                     .with_ramp_speed(60)
+                                                     .with_time_per_frame(30)
+                                                     .with_ending(300)));
   ASSERT_EQ(s.points.size(), 5u);
   EXPECT_DOUBLE_EQ(s.points[0].scans_start, 420);
   EXPECT_DOUBLE_EQ(s.points[0].scans_end, 660);
@@ -99,12 +109,8 @@ TEST(Schedule, OfAFallingPhiChiRun) {
 
 // Without a point the clock is the ramp from room temperature to the end.
 TEST(Schedule, NoPointGoesStraightToTheEnding) {
-  kappa_ccd_module m = omega_100_300_by_20();
-  m.t_step = 0;
-  m.ramp_speed = 60;
-  m.t_ending = 233;
-  compute_plan(m);
-  const schedule s = experiment_schedule(m);
+  const schedule s = experiment_schedule(
+      planned(example_record().with_step(0).with_ramp_speed(60).with_ending(233)));
   EXPECT_TRUE(s.points.empty());
   EXPECT_DOUBLE_EQ(s.ending_reached, 3600);
 }
@@ -124,10 +130,8 @@ TEST(Schedule, ShownEstimateAddsUp) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.acquisition);
-    kappa_ccd_module m;
-    m.acquisition_time = c.acquisition;
-    m.control_time = c.control;
-    const estimate_clock e = shown_estimate(m);
+    const estimate_clock e = shown_estimate(
+        example_record().with_acquisition_time(c.acquisition).with_control_time(c.control));
     EXPECT_EQ(e.acquisition, c.shown.acquisition);
     EXPECT_EQ(e.control, c.shown.control);
     EXPECT_EQ(e.estimate, c.shown.estimate);

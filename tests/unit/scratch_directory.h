@@ -1,19 +1,14 @@
 // A fixture that runs each test in a fresh empty directory of its own, made
-// current for the test and removed afterwards; a session on string streams.
+// current for the test and removed afterwards.
 #pragma once
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 
-#include <cerrno>
-#include <cstring>
 #include <filesystem>
-#include <sstream>
 #include <string>
-#include <utility>
 
-#include "session/session.h"
 #include "../support.h"
+#include "../temporary_directory.h"
 
 namespace vtcollect {
 
@@ -21,20 +16,13 @@ class scratch_directory_test : public ::testing::Test {
  protected:
   void SetUp() override {
     previous_ = std::filesystem::current_path();
-    std::string pattern =
-        (std::filesystem::temp_directory_path() / "vtcollect-test.XXXXXX").string();
-    ASSERT_NE(mkdtemp(pattern.data()), nullptr) << std::strerror(errno);
-    dir_ = pattern;
-    std::filesystem::current_path(dir_);
+    std::filesystem::current_path(dir_.path());
   }
-  void TearDown() override {
-    std::filesystem::current_path(previous_);
-    if (!dir_.empty()) std::filesystem::remove_all(dir_);
-  }
+  void TearDown() override { std::filesystem::current_path(previous_); }
 
  private:
   std::filesystem::path previous_;
-  std::filesystem::path dir_;
+  test_support::temporary_directory dir_;
 };
 
 // Every byte of a file; empty when there is no such file.
@@ -53,16 +41,5 @@ inline std::string temporary_of(const std::string& target) {
   }
   return found;
 }
-
-// A session whose operator types `answers` and whose console is kept in
-// `out` and `err`.
-struct string_session {
-  explicit string_session(std::string answers = "") : in(std::move(answers)) {}
-
-  std::istringstream in;
-  std::ostringstream out;
-  std::ostringstream err;
-  session s{in, out, err};
-};
 
 }  // namespace vtcollect
