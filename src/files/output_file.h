@@ -15,7 +15,6 @@
 #include <array>
 #include <cstdint>
 #include <initializer_list>
-#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,8 +26,7 @@ namespace vtcollect {
 
 class output_file {
  public:
-  // A file of its own, put in place as soon as it is closed.
-  output_file() : own_(std::make_unique<run_files>()), run_(own_.get()) {}
+  // The file is handed over to `run` when closed, which puts it in place.
   explicit output_file(run_files& run) : run_(&run) {}
   output_file(const output_file&) = delete;
   output_file& operator=(const output_file&) = delete;
@@ -41,13 +39,10 @@ class output_file {
   status open(std::string name);
   bool is_open() const { return fd_ >= 0 || counted_open_; }
   const std::string& name() const { return name_; }
-  // The temporary it is written under while open.
-  const std::string& temporary() const { return temporary_; }
 
   // From now on open() creates nothing, records are only counted, and
   // close() touches no file. Called before the first open.
   void count_only() { counting_ = true; }
-  bool counting() const { return counting_; }
   // Whether open() was ever called: the file is written (or would be).
   bool opened() const { return opened_; }
   // Records and bytes (CR LF included) written since the last open.
@@ -69,7 +64,6 @@ class output_file {
   void write_out(const char* data, std::size_t size);
   status error_status() const;
 
-  std::unique_ptr<run_files> own_;
   run_files* run_ = nullptr;
   int fd_ = -1;
   std::string name_;

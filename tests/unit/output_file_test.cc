@@ -36,8 +36,12 @@ std::set<std::string> names_here() {
 }
 
 // Each test runs in a fresh empty directory, the current one while it runs.
+// Its files belong to a run that has not claimed the directory: each is put
+// in place as soon as it is closed.
 class OutputFileTest : public scratch_directory_test {
  protected:
+  run_files run_;
+
   static std::string contents(const std::string& name) { return read_file(name); }
   // What an open file has written so far: it is under its temporary name.
   static std::string written_so_far(const std::string& name) {
@@ -51,7 +55,7 @@ class OutputFileTest : public scratch_directory_test {
 };
 
 TEST_F(OutputFileTest, EveryRecordEndsWithCrLf) {
-  output_file f;
+  output_file f(run_);
   ASSERT_TRUE(f.open("nkcd.cmd").is_ok());
   EXPECT_TRUE(f.is_open());
   f.write_record("first");
@@ -79,7 +83,7 @@ TEST_F(OutputFileTest, ExistingLongerFileIsReplaced) {
   for (const replace_case& c : cases) {
     SCOPED_TRACE(c.what);
     { std::ofstream("manip.kccd", std::ios::binary) << old; }
-    output_file f;
+    output_file f(run_);
     ASSERT_TRUE(f.open("manip.kccd").is_ok());
     for (const std::string& record : c.records) f.write_record(record);
     ASSERT_TRUE(f.close().is_ok());
@@ -90,7 +94,7 @@ TEST_F(OutputFileTest, ExistingLongerFileIsReplaced) {
 // Records reach the disk only in whole 8192-byte blocks until a flush or
 // the close writes out the rest.
 TEST_F(OutputFileTest, WritesWholeBlocks) {
-  output_file f;
+  output_file f(run_);
   ASSERT_TRUE(f.open("out.txt").is_ok());
   const std::string record(98, 'r');  // 100 bytes with CR LF
   std::string expected;
@@ -108,7 +112,7 @@ TEST_F(OutputFileTest, WritesWholeBlocks) {
 }
 
 TEST_F(OutputFileTest, SmallFileStaysEmptyUntilFlush) {
-  output_file f;
+  output_file f(run_);
   ASSERT_TRUE(f.open("small.txt").is_ok());
   f.write_records({"one", "two"});
   EXPECT_EQ(size_on_disk("small.txt"), 0u);
@@ -122,7 +126,7 @@ TEST_F(OutputFileTest, SmallFileStaysEmptyUntilFlush) {
 
 TEST_F(OutputFileTest, RecordLongerThanTheBuffer) {
   const std::string record(20000, 'x');
-  output_file f;
+  output_file f(run_);
   ASSERT_TRUE(f.open("long.txt").is_ok());
   f.write_record("a");
   f.write_record(record);
@@ -135,7 +139,7 @@ TEST_F(OutputFileTest, RecordLongerThanTheBuffer) {
 // A file the run leaves open keeps its records when it goes away.
 TEST_F(OutputFileTest, DestructionKeepsTheRecords) {
   {
-    output_file f;
+    output_file f(run_);
     ASSERT_TRUE(f.open("TK_HTML.buf").is_ok());
     f.write_record("100K.html");
   }
@@ -143,13 +147,13 @@ TEST_F(OutputFileTest, DestructionKeepsTheRecords) {
 }
 
 TEST_F(OutputFileTest, CloseOfAFileNotOpenDoesNothing) {
-  output_file never;
+  output_file never(run_);
   EXPECT_TRUE(never.close().is_ok());
   EXPECT_TRUE(never.flush().is_ok());
   never.write_record("lost");  // no file: nothing happens
   EXPECT_TRUE(fs::is_empty("."));
 
-  output_file twice;
+  output_file twice(run_);
   ASSERT_TRUE(twice.open("twice.txt").is_ok());
   twice.write_record("once");
   ASSERT_TRUE(twice.close().is_ok());
@@ -159,7 +163,7 @@ TEST_F(OutputFileTest, CloseOfAFileNotOpenDoesNothing) {
 
 TEST_F(OutputFileTest, CreatingWhereADirectoryStandsFails) {
   fs::create_directory("nkcd.cmd");
-  output_file f;
+  output_file f(run_);
   const status s = f.open("nkcd.cmd");
   EXPECT_EQ(s.code(), exit_status::file_error);
   EXPECT_EQ(to_int(s.code()), 1);
@@ -174,7 +178,7 @@ TEST_F(OutputFileTest, CreatingWhereADirectoryStandsFails) {
 // Every file counts what it was given, from its last open: the bytes of a
 // record are its characters and the CR LF.
 TEST_F(OutputFileTest, CountsRecordsAndBytes) {
-  output_file f;
+  output_file f(run_);
   EXPECT_FALSE(f.opened());
   ASSERT_TRUE(f.open("TK_input").is_ok());
   EXPECT_TRUE(f.opened());
@@ -197,9 +201,8 @@ TEST_F(OutputFileTest, CountedFileTouchesNothing) {
   fs::create_directory("nkcd.cmd");
   for (const char* name : {"manip.kccd", "nkcd.cmd", "TK_HTML.buf"}) {
     SCOPED_TRACE(name);
-    output_file f;
+    output_file f(run_);
     f.count_only();
-    EXPECT_TRUE(f.counting());
     ASSERT_TRUE(f.open(name).is_ok());
     EXPECT_TRUE(f.is_open());
     f.write_records({"#", std::string(9000, 'x')});  // more than the buffer
@@ -222,10 +225,12 @@ TEST_F(OutputFileTest, CountedFileTouchesNothing) {
 TEST_F(OutputFileTest, TemporaryNameIsBesideTheTargetAndUnpredictable) {
   std::set<std::string> seen;
   for (int i = 0; i < 5; ++i) {
-    output_file f;
+    output_file f(run_);
     ASSERT_TRUE(f.open("TK_input").is_ok());
-    const std::string temporary = f.temporary();
-    EXPECT_EQ(temporary_of("TK_input"), temporary);
+    f.write_record("x");
+    ASSERT_TRUE(f.flush().is_ok());
+    const std::string temporary = temporary_of("TK_input");
+    EXPECT_EQ(read_file(temporary), "x\r\n");  // the one the file writes to
     EXPECT_TRUE(temporary.starts_with("TK_input.vtcollect-")) << temporary;
     EXPECT_EQ(temporary.size(), std::string("TK_input.vtcollect-").size() + 6) << temporary;
     EXPECT_TRUE(is_temporary_name(temporary)) << temporary;
@@ -255,7 +260,7 @@ TEST_F(OutputFileTest, TemporaryNames) {
 // records go to the temporary, which then takes the name.
 TEST_F(OutputFileTest, NameShowsTheOlderFileUntilTheClose) {
   { std::ofstream("nkcd.cmd", std::ios::binary) << "old\r\n"; }
-  output_file f;
+  output_file f(run_);
   ASSERT_TRUE(f.open("nkcd.cmd").is_ok());
   f.write_record("new");
   ASSERT_TRUE(f.flush().is_ok());
@@ -276,7 +281,7 @@ TEST_F(OutputFileTest, PlantedTemporaryNamesBlockNothing) {
   { std::ofstream("nkcd.cmd.vtcollect-tmp") << "planted"; }
   for (const char* name : {"manip.kccd", "nkcd.cmd"}) {
     SCOPED_TRACE(name);
-    output_file f;
+    output_file f(run_);
     ASSERT_TRUE(f.open(name).is_ok());
     f.write_record("#!/bin/sh");
     ASSERT_TRUE(f.close().is_ok());
@@ -313,7 +318,7 @@ TEST_F(OutputFileTest, PermissionsOfTheFiles) {
       ASSERT_EQ(::chmod("manip.kccd", static_cast<mode_t>(c.before)), 0);
     }
     const mode_t previous = ::umask(c.umask);
-    output_file f;
+    output_file f(run_);
     const status opened = f.open("manip.kccd");
     const status closed = f.close();
     ::umask(previous);
@@ -359,7 +364,7 @@ TEST_F(OutputFileTest, NoRegularFileInItsPlaceIsRefused) {
     SCOPED_TRACE(o.what);
     o.make();
     const fs::file_type before = fs::symlink_status("nkcd.cmd").type();
-    output_file f;
+    output_file f(run_);
     const status s = f.open("nkcd.cmd");
     EXPECT_EQ(s.code(), exit_status::file_error);
     EXPECT_EQ(s.lines(), std::vector<std::string>{o.diagnostic});
@@ -374,7 +379,7 @@ TEST_F(OutputFileTest, NoRegularFileInItsPlaceIsRefused) {
 // looked at again before the rename, the temporary goes, and the diagnostic
 // says what was left.
 TEST_F(OutputFileTest, TargetTakenMeanwhileLeavesNoTemporary) {
-  output_file f;
+  output_file f(run_);
   ASSERT_TRUE(f.open("TK_input").is_ok());
   f.write_record("x");
   fs::create_directory("TK_input");
@@ -415,7 +420,7 @@ class FullDeviceTest : public OutputFileTest {
 };
 
 TEST_F(FullDeviceTest, FailsAtFlush) {
-  output_file f;
+  output_file f(run_);
   ASSERT_TRUE(f.open("manip.kccd").is_ok());
   f.write_record("#!/bin/sh");
   expect_full_device_error(f.flush());
@@ -423,7 +428,7 @@ TEST_F(FullDeviceTest, FailsAtFlush) {
 }
 
 TEST_F(FullDeviceTest, FailsAtClose) {
-  output_file f;
+  output_file f(run_);
   ASSERT_TRUE(f.open("manip.kccd").is_ok());
   f.write_record("#!/bin/sh");
   expect_full_device_error(f.close());
@@ -431,7 +436,7 @@ TEST_F(FullDeviceTest, FailsAtClose) {
 }
 
 TEST_F(FullDeviceTest, FailureOfAnEarlyBlockIsKept) {
-  output_file f;
+  output_file f(run_);
   ASSERT_TRUE(f.open("manip.kccd").is_ok());
   for (int i = 0; i < 200; ++i) f.write_record(std::string(98, 'x'));  // 20000 bytes
   expect_full_device_error(f.close());
@@ -446,7 +451,7 @@ namespace {
 // A file that could not be written is not kept, so that no file ends inside
 // a record; its diagnostic says so.
 TEST_F(FullDeviceTest, FileThatFailedIsNotKept) {
-  output_file f;
+  output_file f(run_);
   ASSERT_TRUE(f.open("manip.kccd").is_ok());
   for (int i = 0; i < 200; ++i) f.write_record(std::string(98, 'x'));
   const status s = f.close();
@@ -463,7 +468,7 @@ TEST_F(FullDeviceTest, OlderFileOfTheNameStays) {
   fs::remove_all(".filling");
   { std::ofstream("manip.kccd", std::ios::binary) << "an older script\r\n"; }
   ASSERT_TRUE(disk_->leave_free_pages(0)) << disk_->why_not();
-  output_file f;
+  output_file f(run_);
   ASSERT_TRUE(f.open("manip.kccd").is_ok());
   f.write_record("#!/bin/sh");
   EXPECT_EQ(f.close().code(), exit_status::file_error);
