@@ -136,6 +136,79 @@ TEST_F(OutputFileTest, RecordLongerThanTheBuffer) {
   EXPECT_EQ(contents("long.txt"), "a\r\n" + record + "\r\nb\r\n");
 }
 
+// A record given as its fields is the fields one after the other, whether it
+// fits the rest of the buffer or runs over its end.
+TEST_F(OutputFileTest, RecordOfFields) {
+  output_file f(run_);
+  ASSERT_TRUE(f.open("fields.txt").is_ok());
+  const std::string first(8188, 'a');  // 8190 bytes: two left in the buffer
+  f.write_record({first});
+  f.write_record({"POS ", "", "dx=", " 40.00"});  // over the end of the buffer
+  EXPECT_EQ(size_on_disk("fields.txt"), 8192u);
+  f.write_record({"T", "=", "95"});  // fits
+  f.write_record(std::initializer_list<std::string_view>{});
+  ASSERT_TRUE(f.close().is_ok());
+  EXPECT_EQ(contents("fields.txt"), first + "\r\nPOS dx= 40.00\r\nT=95\r\n\r\n");
+  EXPECT_EQ(f.records(), 4u);
+  EXPECT_EQ(f.bytes(), contents("fields.txt").size());
+}
+
+// A block of records is written as it stands at each write: its slots hold
+// what was put there last, cut to their width, and the records around them
+// keep their places.
+TEST_F(OutputFileTest, BlockOfRecordsWithSlots) {
+  record_block block;
+  block.add({"POS ", "x"});
+  const record_block::slot t = block.add("FILENAME ", 3, "K_1001.kcd");
+  block.add({" "});
+  EXPECT_EQ(block.bytes(), "POS x\r\nFILENAME    K_1001.kcd\r\n \r\n");
+  EXPECT_EQ(block.records(), 3u);
+
+  output_file f(run_);
+  ASSERT_TRUE(f.open("block.txt").is_ok());
+  std::string expected;
+  for (const char* temperature : {"100", " 95", "1234"}) {
+    block.fill(t, temperature);
+    f.write_records(block);
+    expected += "POS x\r\nFILENAME " + std::string(temperature).substr(0, 3) +
+                "K_1001.kcd\r\n \r\n";
+  }
+  // Enough blocks to cross the end of the buffer.
+  for (int i = 0; i < 300; ++i) {
+    f.write_records(block);
+    expected += "POS x\r\nFILENAME 123K_1001.kcd\r\n \r\n";
+  }
+  ASSERT_TRUE(f.close().is_ok());
+  EXPECT_EQ(contents("block.txt"), expected);
+  EXPECT_EQ(f.records(), 3u * 303);
+  EXPECT_EQ(f.bytes(), expected.size());
+}
+
+// A counted file counts a record of fields and a block as it would have
+// written them.
+TEST_F(OutputFileTest, CountedLikeWritten) {
+  record_block block;
+  block.add({"a", "bc"});
+  block.add("d", 2, "e");
+  auto write = [&](output_file& f) {
+    f.write_record({"CRYO RAMP ", "100.00", "  120.00   WAIT"});
+    f.write_records(block);
+    f.write_record(std::string(9000, 'x'));
+  };
+  output_file written(run_), counted(run_);
+  counted.count_only();
+  ASSERT_TRUE(written.open("written.txt").is_ok());
+  ASSERT_TRUE(counted.open("counted.txt").is_ok());
+  write(written);
+  write(counted);
+  ASSERT_TRUE(written.close().is_ok());
+  ASSERT_TRUE(counted.close().is_ok());
+  EXPECT_EQ(counted.records(), 4u);
+  EXPECT_EQ(counted.records(), written.records());
+  EXPECT_EQ(counted.bytes(), contents("written.txt").size());
+  EXPECT_EQ(names_here(), std::set<std::string>{"written.txt"});
+}
+
 // A file the run leaves open keeps its records when it goes away.
 TEST_F(OutputFileTest, DestructionKeepsTheRecords) {
   {
