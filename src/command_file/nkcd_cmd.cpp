@@ -1,5 +1,7 @@
 #include "command_file/nkcd_cmd.h"
 
+#include <vector>
+
 #include "experiment/point_temperatures.h"
 #include "text/fields.h"
 
@@ -7,10 +9,9 @@ namespace vtcollect {
 namespace {
 
 constexpr std::string_view fixed_position = "POS PH=0.000 DX=165.000 KA=60.000 TH=0.000 OM=158.959";
-
-std::string ramp(float target, float speed) {
-  return record({"CRYO RAMP ", fixed(target, 6, 2), blanks(2), fixed(speed, 6, 2), "   WAIT"});
-}
+constexpr std::string_view ramp_start = "CRYO RAMP ";
+constexpr int ramp_target_width = 6;  // fixed(6,2)
+constexpr int whole_temperature_width = 3;  // three_char_temperature
 
 struct phichi_scan {
   std::string_view position_prefix;
@@ -25,56 +26,71 @@ constexpr phichi_scan phichi_scans[] = {
     {"POS ph=87.5000 dx=", false, "K_7001.kcd"},  {"POS ph=89.6573 dx=", true, "K_8001.kcd"},
 };
 
-}  // namespace
-
-void nkcd_omega_scan(const kappa_ccd_module& m, float t_current, output_file& f) {
-  const std::string distance = fixed(m.detector_distance, 6, 2);
-  const std::string temperature = three_char_temperature(t_current);
-  const std::string scan_time = fixed(m.time_per_frame * 0.5f, 5, 2);  // an exact halving
-  f.write_record(record({"POS PH=0.000 DX=", distance, " KA=60.000 TH=0.000 OM=158.959"}));
-  f.write_record(record({"FILENAME ", temperature, "K_0001.kcd"}));
-  f.write_record(record({"SCAN ", scan_time, blanks(2), integer(m.frames_per_scan, 4),
-                         " REP=1 OM=", fixed(m.frame_width, 4, 2)}));
-  f.write_record(record({"FILENAME ", temperature, "K_drk.kcd"}));
-  f.write_record(record({"SCAN ", scan_time, "   1 REP=1 SC"}));
-  f.write_record(" ");
+// After the target of a ramp: the speed, which every ramp of a run shares.
+std::string ramp_tail(const kappa_ccd_module& m) {
+  return record({blanks(2), fixed(m.ramp_speed, 6, 2), "   WAIT"});
 }
 
-void nkcd_phichi_scan(const kappa_ccd_module& m, float t_current, output_file& f) {
-  // The tails are held blank-padded in 256-character fields and written
-  // trimmed, so the records end with the last character of each tail.
-  const fixed_text<256> phi_position_tail(" ka=24.8792 th=0.000 om=171.9320");
-  const fixed_text<256> phi_scan_tail(" 1 REP=1 PH=5.000");
-  const fixed_text<256> coupled_position_tail(" ka=18.3043 th=0.000 om=174.0893");
-  const fixed_text<256> coupled_scan_tail(" 1 REP=1 PH=0.6418 OM=-4.3582 KA=13.1854");
-
-  const std::string distance = fixed(m.detector_distance, 6, 2);
-  const std::string temperature = three_char_temperature(t_current);
-  const std::string scan_time = fixed(m.time_per_frame * 0.5f, 5, 2);
-  for (const phichi_scan& scan : phichi_scans) {
-    const auto& position_tail = scan.coupled ? coupled_position_tail : phi_position_tail;
-    const auto& scan_tail = scan.coupled ? coupled_scan_tail : phi_scan_tail;
-    f.write_record(record({scan.position_prefix, distance, trimmed(position_tail)}));
-    f.write_record(record({"FILENAME ", temperature, scan.file_suffix}));
-    f.write_record(record({"SCAN ", scan_time, trimmed(scan_tail)}));
+// The records of one temperature point, built once for the run: the fixed
+// position, the ramp to the point and its scans. Only the temperature of the
+// point changes from one point to the next, in fields of fixed width, so
+// each point fills those slots and writes the block whole.
+class point_records {
+ public:
+  explicit point_records(const kappa_ccd_module& m) {
+    block_.add({fixed_position});
+    ramp_target_ = block_.add(ramp_start, ramp_target_width, ramp_tail(m));
+    const std::string distance = fixed(m.detector_distance, 6, 2);
+    const std::string scan_time = fixed(m.time_per_frame * 0.5f, 5, 2);  // an exact halving
+    if (m.omega_scans != 0) {
+      block_.add({"POS PH=0.000 DX=", distance, " KA=60.000 TH=0.000 OM=158.959"});
+      add_file_name("FILENAME ", "K_0001.kcd");
+      block_.add({"SCAN ", scan_time, blanks(2), integer(m.frames_per_scan, 4), " REP=1 OM=",
+                  fixed(m.frame_width, 4, 2)});
+      add_file_name("FILENAME ", "K_drk.kcd");
+      block_.add({"SCAN ", scan_time, "   1 REP=1 SC"});
+      block_.add({" "});
+    } else if (m.phichi_scans != 0) {
+      for (const phichi_scan& scan : phichi_scans) {
+        block_.add({scan.position_prefix, distance,
+                    scan.coupled ? " ka=18.3043 th=0.000 om=174.0893"
+                                 : " ka=24.8792 th=0.000 om=171.9320"});
+        add_file_name("FILENAME ", scan.file_suffix);
+        block_.add({"SCAN ", scan_time,
+                    scan.coupled ? " 1 REP=1 PH=0.6418 OM=-4.3582 KA=13.1854"
+                                 : " 1 REP=1 PH=5.000"});
+      }
+      block_.add({" "});
+    }
   }
-  f.write_record(" ");
-}
+
+  void write(float t_current, output_file& f) {
+    block_.fill(ramp_target_, fixed(t_current, ramp_target_width, 2));
+    const std::string temperature = three_char_temperature(t_current);
+    for (record_block::slot s : file_names_) block_.fill(s, temperature);
+    f.write_records(block_);
+  }
+
+ private:
+  // A file name that begins with the whole temperature of the point.
+  void add_file_name(std::string_view before, std::string_view suffix) {
+    file_names_.push_back(block_.add(before, whole_temperature_width, suffix));
+  }
+
+  record_block block_;
+  record_block::slot ramp_target_;
+  std::vector<record_block::slot> file_names_;
+};
+
+}  // namespace
 
 status create_nkcd_cmd(const kappa_ccd_module& m, session& s) {
   output_file& f = s.files.nkcd_cmd;
   RETURN_IF_ERROR(f.open("nkcd.cmd"));
-  for_each_point(m, [&](float t_current) {
-    f.write_record(fixed_position);
-    f.write_record(ramp(t_current, m.ramp_speed));
-    if (m.omega_scans != 0) {
-      nkcd_omega_scan(m, t_current, f);
-    } else if (m.phichi_scans != 0) {
-      nkcd_phichi_scan(m, t_current, f);
-    }
-  });
+  point_records point(m);
+  for_each_point(m, [&](float t_current) { point.write(t_current, f); });
   f.write_record(fixed_position);
-  f.write_record(ramp(m.t_ending, m.ramp_speed));
+  f.write_record({ramp_start, fixed(m.t_ending, ramp_target_width, 2), ramp_tail(m)});
   // The file stays open, but is written out now: its announcement must not
   // come before a failure to write it.
   RETURN_IF_ERROR(f.flush());

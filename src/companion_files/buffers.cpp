@@ -8,14 +8,16 @@ namespace {
 
 status open_list(output_file& f, const char* name, const kappa_ccd_module& m) {
   RETURN_IF_ERROR(f.open(name));
-  f.write_record(record({"! TITLE: ", trimmed(m.experiment_label)}));
+  f.write_record({"! TITLE: ", trimmed(m.experiment_label)});
   f.write_record("!");
   return status::ok();
 }
 
-// The name padded to 32 columns, then the temperature in columns 33 to 38.
-void write_point(output_file& f, const fixed_text<64>& name, float t_current) {
-  f.write_record(record({text(name, 32), fixed(t_current, 6, 2)}));
+// The name, made of `parts`, padded with blanks to 32 columns (cut at 32),
+// then the temperature in columns 33 to 38.
+void write_point(output_file& f, std::initializer_list<std::string_view> parts,
+                 float t_current) {
+  f.write_record({text(text_buffer<32>(parts)), fixed(t_current, 6, 2)});
 }
 
 // One line of the announcement: `name` is padded as the line shows it.
@@ -58,16 +60,14 @@ status create_buffers(const kappa_ccd_module& m, session& s) {
   for_each_point(m, [&](float t_current) {
     const std::string temperature = short_temperature(t_current);
     if (omega) {
-      write_point(files.tk_html, text_buffer<64>({"nreport_", temperature, "K.html"}), t_current);
+      write_point(files.tk_html, {"nreport_", temperature, "K.html"}, t_current);
       if (denzo) {
-        write_point(files.tk_denzo_x, text_buffer<64>({temperature, "K_0001.x"}), t_current);
-        write_point(files.tk_denzo_out, text_buffer<64>({temperature, "K_denzo_cell.out"}), t_current);
+        write_point(files.tk_denzo_x, {temperature, "K_0001.x"}, t_current);
+        write_point(files.tk_denzo_out, {temperature, "K_denzo_cell.out"}, t_current);
       }
-      write_point(files.tk_nprocess_out, text_buffer<64>({"nprocess_", temperature, "K.out"}),
-                  t_current);
+      write_point(files.tk_nprocess_out, {"nprocess_", temperature, "K.out"}, t_current);
     } else {
-      write_point(files.tk_dirax_out, text_buffer<64>({temperature, "K_dirax_cell.out"}),
-                  t_current);
+      write_point(files.tk_dirax_out, {temperature, "K_dirax_cell.out"}, t_current);
     }
   });
 

@@ -9,17 +9,15 @@ namespace {
 
 void write_point_processing(float t_current, std::string_view space_group, output_file& f) {
   const std::string temperature = short_temperature(t_current);
-  const auto cif = text_buffer<64>({"import_", temperature, "K.cif"});
-  const auto report = text_buffer<64>({"nreport_", temperature, "K.html"});
   f.write_record(" ");
-  f.write_record(record({"echo ' >>> TK: ", fixed(t_current, 6, 2),
-                         " K:  process the data .....................  '"}));
+  f.write_record({"echo ' >>> TK: ", fixed(t_current, 6, 2),
+                  " K:  process the data .....................  '"});
   f.write_record("rm scale_all.sca");
-  f.write_record(record({"makescalein nogui ", three_char_temperature(t_current),
-                         "K_*.x spacegroup=", space_group, " merge scalerestrain=0.001"}));
-  f.write_record(record({"mv scale_all.out scale_out_", temperature, "K.out"}));
-  f.write_record(record({"cifin nogui scale_all.sca ", trimmed(cif)}));
-  f.write_record(record({"nreport ", trimmed(report)}));
+  f.write_record({"makescalein nogui ", three_char_temperature(t_current), "K_*.x spacegroup=",
+                  space_group, " merge scalerestrain=0.001"});
+  f.write_record({"mv scale_all.out scale_out_", temperature, "K.out"});
+  f.write_record({"cifin nogui scale_all.sca ", "import_", temperature, "K.cif"});
+  f.write_record({"nreport ", "nreport_", temperature, "K.html"});
   f.write_record("echo ' '");
 }
 

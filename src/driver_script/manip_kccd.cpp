@@ -7,8 +7,8 @@
 namespace vtcollect {
 namespace {
 
-std::string summary(std::string_view label, std::string_view value) {
-  return record({label, value, "'"});
+void write_summary(output_file& f, std::string_view label, std::string_view value) {
+  f.write_record({label, value, "'"});
 }
 
 void write_title_and_summary(const kappa_ccd_module& m, output_file& f) {
@@ -33,43 +33,43 @@ void write_title_and_summary(const kappa_ccd_module& m, output_file& f) {
   f.write_record("echo '            *                                              *'");
   f.write_record("echo '            ************************************************'");
   f.write_record("echo ' '");
-  f.write_record(record({"echo ' >>>>> EXPERIMENT LABEL:    ",
-                         escape_single_quotes(m.experiment_label.trimmed()), "'"}));
+  f.write_record({"echo ' >>>>> EXPERIMENT LABEL:    ",
+                  escape_single_quotes(m.experiment_label.trimmed()), "'"});
   f.write_record("echo ' '");
   f.write_record("echo ' >>>>> TEMPERATURE PARAMETERS '");
   f.write_record("echo ' '");
-  f.write_record(summary("echo '    > Initial temperature (K)             : ", fixed(m.t_initial, 6, 2)));
-  f.write_record(summary("echo '    > Final temperature (K)               : ", fixed(m.t_final, 6, 2)));
-  f.write_record(summary("echo '    > Step temperature (K)                : ", fixed(m.t_step, 6, 2)));
-  f.write_record(summary("echo '    > Speed (K/h)                         : ", fixed(m.ramp_speed, 6, 2)));
+  write_summary(f, "echo '    > Initial temperature (K)             : ", fixed(m.t_initial, 6, 2));
+  write_summary(f, "echo '    > Final temperature (K)               : ", fixed(m.t_final, 6, 2));
+  write_summary(f, "echo '    > Step temperature (K)                : ", fixed(m.t_step, 6, 2));
+  write_summary(f, "echo '    > Speed (K/h)                         : ", fixed(m.ramp_speed, 6, 2));
   f.write_record("echo ' '");
   f.write_record("echo ' >>>>> SCANS PARAMETERS '");
   f.write_record("echo ' '");
-  f.write_record(summary("echo '    > Crystal-detector distance (mm)      : ",
-                         fixed(m.detector_distance, 6, 2)));
+  write_summary(f, "echo '    > Crystal-detector distance (mm)      : ",
+                fixed(m.detector_distance, 6, 2));
   if (omega) {
-    f.write_record(summary("echo '    > Omega width per frame (deg.)        : ",
-                           fixed(m.frame_width, 6, 2)));
-    f.write_record(summary("echo '    > Total Omega width (deg.)            : ",
-                           fixed(m.scan_width, 6, 2)));
-    f.write_record(summary("echo '    > Number of frames  per scan          : ",
-                           integer(m.frames_per_scan, 6)));
-    f.write_record(summary("echo '    > Total number of frames  an          : ",
-                           integer(total_frames(m), 6)));
+    write_summary(f, "echo '    > Omega width per frame (deg.)        : ",
+                  fixed(m.frame_width, 6, 2));
+    write_summary(f, "echo '    > Total Omega width (deg.)            : ",
+                  fixed(m.scan_width, 6, 2));
+    write_summary(f, "echo '    > Number of frames  per scan          : ",
+                  integer(m.frames_per_scan, 6));
+    write_summary(f, "echo '    > Total number of frames  an          : ",
+                  integer(total_frames(m), 6));
   } else {
     // Phi/chi scans always sweep 5 degrees.
-    f.write_record(summary("echo '    > Scan width (deg.)                   : ", fixed(5.0f, 6, 2)));
+    write_summary(f, "echo '    > Scan width (deg.)                   : ", fixed(5.0f, 6, 2));
   }
-  f.write_record(summary("echo '    > Time per frame (sec.)               : ",
-                         fixed(m.time_per_frame, 6, 2)));
+  write_summary(f, "echo '    > Time per frame (sec.)               : ",
+                fixed(m.time_per_frame, 6, 2));
   f.write_record("echo ' '");
-  f.write_record(summary("echo '    > Total acquisition time (sec).       : ",
-                         fixed(m.acquisition_time, 6, 0)));
-  f.write_record(summary("echo '    > Total temperature control time (sec): ",
-                         fixed(m.control_time, 6, 0)));
+  write_summary(f, "echo '    > Total acquisition time (sec).       : ",
+                fixed(m.acquisition_time, 6, 0));
+  write_summary(f, "echo '    > Total temperature control time (sec): ",
+                fixed(m.control_time, 6, 0));
   const experiment_time t = split_experiment_time(m);
-  f.write_record(record({"echo '    > Total experiment time               : ",
-                         integer(t.hours, 6), " h", integer(t.minutes, 6), " mn.", "'"}));
+  f.write_record({"echo '    > Total experiment time               : ", integer(t.hours, 6),
+                  " h", integer(t.minutes, 6), " mn.", "'"});
 }
 
 void write_data_collection(const kappa_ccd_module& m, output_file& f) {
@@ -81,44 +81,42 @@ void write_data_collection(const kappa_ccd_module& m, output_file& f) {
   f.write_records({"echo ' '", "echo ' Shutdown temperature controler '", "tk_off", "echo ' '"});
 }
 
+// The names are the whole temperature of the point followed by a suffix, the
+// processing output's the short temperature between a prefix and a suffix.
 void write_omega_indexing(const kappa_ccd_module& m, float t_current, std::string_view method,
                           output_file& f) {
   const std::string temperature = three_char_temperature(t_current);
+  const std::string processing = short_temperature(t_current);
   const bool denzo = m.cell_method == 1;
-  const auto frames = text_buffer<256>({temperature, "K_*.kcd"});
-  const auto cell_output =
-      text_buffer<256>({temperature, denzo ? "K_denzo_cell.out" : "K_rot_cell.out"});
-  const auto orientation =
-      text_buffer<256>({temperature, denzo ? "K_0001.x" : "K_rotindex.rmat"});
-  const auto processing =
-      text_buffer<256>({"nprocess_", short_temperature(t_current), "K.out"});
+  const std::string_view cell_output = denzo ? "K_denzo_cell.out" : "K_rot_cell.out";
+  const std::string_view orientation = denzo ? "K_0001.x" : "K_rotindex.rmat";
 
-  f.write_record(record({method, " ", trimmed(frames), " > ", trimmed(cell_output)}));
-  f.write_record(record({"cat ", trimmed(cell_output)}));
-  if (m.cell_method == 2) f.write_record(record({"mv rotindex.rmat ", trimmed(orientation)}));
-  f.write_record(record({"nprocess ", trimmed(frames), " ", trimmed(orientation),
-                         " nogui noxdisp > ", trimmed(processing)}));
-  f.write_record(record({"cat ", trimmed(processing)}));
+  f.write_record({method, " ", temperature, "K_*.kcd", " > ", temperature, cell_output});
+  f.write_record({"cat ", temperature, cell_output});
+  if (m.cell_method == 2) f.write_record({"mv rotindex.rmat ", temperature, orientation});
+  f.write_record({"nprocess ", temperature, "K_*.kcd", " ", temperature, orientation,
+                  " nogui noxdisp > ", "nprocess_", processing, "K.out"});
+  f.write_record({"cat ", "nprocess_", processing, "K.out"});
 }
 
 void write_phichi_indexing(float t_current, output_file& f) {
   const std::string temperature = integer(t_whole(t_current), 3);
-  f.write_record(record({"phichi ", temperature, "K_*.kcd  > ", temperature, "K_dirax_cell.out"}));
-  f.write_record(record({"cp phichi.rmat phichi_", short_temperature(t_current), ".rmat"}));
+  f.write_record({"phichi ", temperature, "K_*.kcd  > ", temperature, "K_dirax_cell.out"});
+  f.write_record({"cp phichi.rmat phichi_", short_temperature(t_current), ".rmat"});
 }
 
 void write_cell_determination(const kappa_ccd_module& m, output_file& f) {
   if (m.index_cells != 0) {
-    const fixed_text<16> method(m.cell_method == 1 ? "denzoindex" : "rotindex");
+    const std::string_view method = m.cell_method == 1 ? "denzoindex" : "rotindex";
     f.write_record("echo ' '");
-    f.write_record(record({"echo ' >>>>> Cell parameters determination with ", trimmed(method), "'"}));
+    f.write_record({"echo ' >>>>> Cell parameters determination with ", method, "'"});
     f.write_record("echo ' '");
     for_each_point(m, [&](float t_current) {
       f.write_record("echo ''");
-      f.write_record(record({"echo ' >>> TK: ", fixed(t_current, 6, 2),
-                             " K ...................................'"}));
+      f.write_record({"echo ' >>> TK: ", fixed(t_current, 6, 2),
+                      " K ...................................'"});
       if (m.omega_scans != 0) {
-        write_omega_indexing(m, t_current, trimmed(method), f);
+        write_omega_indexing(m, t_current, method, f);
       } else if (m.phichi_scans != 0) {
         write_phichi_indexing(t_current, f);
       }

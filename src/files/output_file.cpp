@@ -17,6 +17,31 @@ status write_error(const std::string& name, int error) {
 
 }  // namespace
 
+// ---- record_block
+
+void record_block::add(std::initializer_list<std::string_view> fields) {
+  for (std::string_view field : fields) bytes_ += field;
+  bytes_ += record_end;
+  ++records_;
+}
+
+record_block::slot record_block::add(std::string_view before, std::size_t width,
+                                     std::string_view after) {
+  bytes_ += before;
+  const slot s{bytes_.size(), width};
+  bytes_.append(width, ' ');
+  bytes_ += after;
+  bytes_ += record_end;
+  ++records_;
+  return s;
+}
+
+void record_block::fill(slot s, std::string_view chars) {
+  // Never beyond the slot: the records after it keep their places.
+  const std::size_t n = std::min(chars.size(), s.width);
+  std::memcpy(bytes_.data() + s.at, chars.data(), n);
+}
+
 // ---- output_file
 
 output_file::~output_file() {
@@ -57,24 +82,55 @@ void output_file::write_out(const char* data, std::size_t size) {
   error_ = write_all(fd_, data, size);
 }
 
+void output_file::append(std::string_view bytes) {
+  while (!bytes.empty()) {
+    if (used_ == buffer_.size()) {
+      write_out(buffer_.data(), used_);
+      used_ = 0;
+    }
+    const std::size_t n = std::min(bytes.size(), buffer_.size() - used_);
+    std::memcpy(buffer_.data() + used_, bytes.data(), n);
+    used_ += n;
+    bytes.remove_prefix(n);
+  }
+}
+
 void output_file::write_record(std::string_view record) {
   if (!is_open()) return;
   ++records_;
-  bytes_ += record.size() + 2;
+  bytes_ += record.size() + record_end.size();
   if (counting_) return;
-  static constexpr std::string_view crlf = "\r\n";
-  for (std::string_view part : {record, crlf}) {
-    while (!part.empty()) {
-      if (used_ == buffer_.size()) {
-        write_out(buffer_.data(), used_);
-        used_ = 0;
-      }
-      const std::size_t n = std::min(part.size(), buffer_.size() - used_);
-      std::memcpy(buffer_.data() + used_, part.data(), n);
-      used_ += n;
-      part.remove_prefix(n);
+  append(record);
+  append(record_end);
+}
+
+void output_file::write_record(std::initializer_list<std::string_view> fields) {
+  if (!is_open()) return;
+  std::size_t size = record_end.size();
+  for (std::string_view field : fields) size += field.size();
+  ++records_;
+  bytes_ += size;
+  if (counting_) return;
+  if (buffer_.size() - used_ >= size) {  // the common case: room for it all
+    char* at = buffer_.data() + used_;
+    for (std::string_view field : fields) {
+      std::memcpy(at, field.data(), field.size());
+      at += field.size();
     }
+    std::memcpy(at, record_end.data(), record_end.size());
+    used_ += size;
+    return;
   }
+  for (std::string_view field : fields) append(field);
+  append(record_end);
+}
+
+void output_file::write_records(const record_block& block) {
+  if (!is_open()) return;
+  records_ += block.records();
+  bytes_ += block.bytes().size();
+  if (counting_) return;
+  append(block.bytes());
 }
 
 status output_file::error_status() const {

@@ -10,25 +10,55 @@
 // failed is not kept: its temporary goes, and the target stays as it was.
 // A file may instead only be counted (a dry run): then nothing touches the
 // disk, and the counts tell what the file would have held.
+//
+// A record is given whole, or as its fields, which go straight into the
+// buffer; the records that recur at every temperature point are prepared
+// once as a record_block. Writing allocates nothing.
 #pragma once
 
 #include <array>
 #include <cstdint>
 #include <initializer_list>
-#include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 #include "files/run_files.h"
 #include "status/status.h"
 
 namespace vtcollect {
 
+// The end of every record.
+inline constexpr std::string_view record_end = "\r\n";
+
+// Records prepared once and written as many times as needed: each record
+// ended by CR LF, with slots of fixed width that are filled in before each
+// write (the temperature of the point in a block of scans).
+class record_block {
+ public:
+  struct slot {
+    std::size_t at = 0;
+    std::size_t width = 0;
+  };
+
+  // Appends a record made of these fields.
+  void add(std::initializer_list<std::string_view> fields);
+  // Appends a record with a slot of `width` blanks between `before` and
+  // `after`; what fill() puts there is written with it.
+  slot add(std::string_view before, std::size_t width, std::string_view after);
+  // Puts `chars` (of the slot's width exactly) into the slot.
+  void fill(slot s, std::string_view chars);
+
+  std::string_view bytes() const { return bytes_; }
+  std::uint64_t records() const { return records_; }
+
+ private:
+  std::string bytes_;
+  std::uint64_t records_ = 0;
+};
+
 class output_file {
  public:
-  // A file of its own, put in place as soon as it is closed.
-  output_file() : own_(std::make_unique<run_files>()), run_(own_.get()) {}
+  // The file is handed over to `run` when closed, which puts it in place.
   explicit output_file(run_files& run) : run_(&run) {}
   output_file(const output_file&) = delete;
   output_file& operator=(const output_file&) = delete;
@@ -41,13 +71,10 @@ class output_file {
   status open(std::string name);
   bool is_open() const { return fd_ >= 0 || counted_open_; }
   const std::string& name() const { return name_; }
-  // The temporary it is written under while open.
-  const std::string& temporary() const { return temporary_; }
 
   // From now on open() creates nothing, records are only counted, and
   // close() touches no file. Called before the first open.
   void count_only() { counting_ = true; }
-  bool counting() const { return counting_; }
   // Whether open() was ever called: the file is written (or would be).
   bool opened() const { return opened_; }
   // Records and bytes (CR LF included) written since the last open.
@@ -56,9 +83,14 @@ class output_file {
 
   // Appends the record and CR LF. A failed write is reported by flush/close.
   void write_record(std::string_view record);
+  // Appends the record made of these fields, one after the other, and CR LF.
+  void write_record(std::initializer_list<std::string_view> fields);
+  // Appends each of these records.
   void write_records(std::initializer_list<std::string_view> records) {
     for (std::string_view r : records) write_record(r);
   }
+  // Appends the records of the block as they stand.
+  void write_records(const record_block& block);
 
   // Writes the buffer out; reports the first write error so far.
   status flush();
@@ -67,9 +99,10 @@ class output_file {
 
  private:
   void write_out(const char* data, std::size_t size);
+  // Appends bytes to the buffer, writing it out whenever it is full.
+  void append(std::string_view bytes);
   status error_status() const;
 
-  std::unique_ptr<run_files> own_;
   run_files* run_ = nullptr;
   int fd_ = -1;
   std::string name_;

@@ -14,9 +14,10 @@ constexpr std::uint64_t pow10(int d) {
 }
 
 std::string right_justified(std::string_view chars, int w) {
-  if (static_cast<int>(chars.size()) > w) return std::string(static_cast<std::size_t>(w), '*');
-  std::string field(static_cast<std::size_t>(w) - chars.size(), ' ');
-  field += chars;
+  const std::size_t width = static_cast<std::size_t>(w);
+  if (chars.size() > width) return std::string(width, '*');
+  std::string field(width, ' ');
+  chars.copy(field.data() + (width - chars.size()), chars.size());
   return field;
 }
 
@@ -60,8 +61,8 @@ std::string fixed(float x, int w, int d) {
 
   char buf[48];
   char* p = buf + sizeof buf;
-  for (int i = 0; i < d; ++i) {
-    *--p = static_cast<char>('0' + fraction / pow10(i) % 10);
+  for (std::uint64_t v = fraction, i = 0; i < static_cast<std::uint64_t>(d); ++i, v /= 10) {
+    *--p = static_cast<char>('0' + v % 10);
   }
   *--p = '.';
   for (std::uint64_t v = whole; v != 0; v /= 10) *--p = static_cast<char>('0' + v % 10);

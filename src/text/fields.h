@@ -3,6 +3,8 @@
 // between them.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -42,11 +44,18 @@ std::string_view trimmed(const fixed_text<N>& v) { return v.trimmed(); }
 std::string record(std::initializer_list<std::string_view> fields);
 
 // A record written into a text buffer of N characters: the record from the
-// first position, blanks after it. Records given here are file names far
-// shorter than their buffers.
+// first position, blanks after it, cut after N characters. Allocates
+// nothing, for the per-point names of the files.
 template <std::size_t N>
 fixed_text<N> text_buffer(std::initializer_list<std::string_view> fields) {
-  return fixed_text<N>(record(fields));
+  std::array<char, N> chars;
+  std::size_t used = 0;
+  for (std::string_view f : fields) {
+    const std::size_t n = f.size() < N - used ? f.size() : N - used;
+    std::copy_n(f.data(), n, chars.data() + used);
+    used += n;
+  }
+  return fixed_text<N>(std::string_view(chars.data(), used));
 }
 
 }  // namespace vtcollect

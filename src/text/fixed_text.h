@@ -2,6 +2,7 @@
 // padded with blanks, a longer one keeps its first N characters.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <string_view>
@@ -17,7 +18,8 @@ class fixed_text {
 
   void assign(std::string_view text) {
     const std::size_t n = text.size() < N ? text.size() : N;
-    for (std::size_t i = 0; i < N; ++i) chars_[i] = i < n ? text[i] : ' ';
+    text.copy(chars_.data(), n);
+    std::fill(chars_.begin() + static_cast<std::ptrdiff_t>(n), chars_.end(), ' ');
   }
 
   static constexpr std::size_t size() { return N; }

@@ -168,6 +168,9 @@ TEST(TextBuffer, PaddedWithBlanks) {
   EXPECT_EQ(trimmed(name), "100K_*.kcd");
   EXPECT_EQ(text_buffer<4>({}).view(), "    ");
   EXPECT_EQ(text_buffer<4>({"abcd"}).view(), "abcd");
+  // Cut after N characters, inside a field or at its start.
+  EXPECT_EQ(text_buffer<4>({"ab", "cdef", "gh"}).view(), "abcd");
+  EXPECT_EQ(text_buffer<4>({"abcd", "e"}).view(), "abcd");
 }
 
 TEST(FixedText, StartsAsCodeZero) {

@@ -36,8 +36,12 @@ std::set<std::string> names_here() {
 }
 
 // Each test runs in a fresh empty directory, the current one while it runs.
+// Its files belong to a run that has not claimed the directory: each is put
+// in place as soon as it is closed.
 class OutputFileTest : public scratch_directory_test {
  protected:
+  run_files run_;
+
   static std::string contents(const std::string& name) { return read_file(name); }
   // What an open file has written so far: it is under its temporary name.
   static std::string written_so_far(const std::string& name) {
@@ -51,7 +55,7 @@ class OutputFileTest : public scratch_directory_test {
 };
 
 TEST_F(OutputFileTest, EveryRecordEndsWithCrLf) {
-  output_file f;
+  output_file f(run_);
   ASSERT_TRUE(f.open("nkcd.cmd").is_ok());
   EXPECT_TRUE(f.is_open());
   f.write_record("first");
@@ -79,7 +83,7 @@ TEST_F(OutputFileTest, ExistingLongerFileIsReplaced) {
   for (const replace_case& c : cases) {
     SCOPED_TRACE(c.what);
     { std::ofstream("manip.kccd", std::ios::binary) << old; }
-    output_file f;
+    output_file f(run_);
     ASSERT_TRUE(f.open("manip.kccd").is_ok());
     for (const std::string& record : c.records) f.write_record(record);
     ASSERT_TRUE(f.close().is_ok());
@@ -90,7 +94,7 @@ TEST_F(OutputFileTest, ExistingLongerFileIsReplaced) {
 // Records reach the disk only in whole 8192-byte blocks until a flush or
 // the close writes out the rest.
 TEST_F(OutputFileTest, WritesWholeBlocks) {
-  output_file f;
+  output_file f(run_);
   ASSERT_TRUE(f.open("out.txt").is_ok());
   const std::string record(98, 'r');  // 100 bytes with CR LF
   std::string expected;
@@ -108,7 +112,7 @@ TEST_F(OutputFileTest, WritesWholeBlocks) {
 }
 
 TEST_F(OutputFileTest, SmallFileStaysEmptyUntilFlush) {
-  output_file f;
+  output_file f(run_);
   ASSERT_TRUE(f.open("small.txt").is_ok());
   f.write_records({"one", "two"});
   EXPECT_EQ(size_on_disk("small.txt"), 0u);
@@ -122,7 +126,7 @@ TEST_F(OutputFileTest, SmallFileStaysEmptyUntilFlush) {
 
 TEST_F(OutputFileTest, RecordLongerThanTheBuffer) {
   const std::string record(20000, 'x');
-  output_file f;
+  output_file f(run_);
   ASSERT_TRUE(f.open("long.txt").is_ok());
   f.write_record("a");
   f.write_record(record);
@@ -132,10 +136,83 @@ TEST_F(OutputFileTest, RecordLongerThanTheBuffer) {
   EXPECT_EQ(contents("long.txt"), "a\r\n" + record + "\r\nb\r\n");
 }
 
+// A record given as its fields is the fields one after the other, whether it
+// fits the rest of the buffer or runs over its end.
+TEST_F(OutputFileTest, RecordOfFields) {
+  output_file f(run_);
+  ASSERT_TRUE(f.open("fields.txt").is_ok());
+  const std::string first(8188, 'a');  // 8190 bytes: two left in the buffer
+  f.write_record({first});
+  f.write_record({"POS ", "", "dx=", " 40.00"});  // over the end of the buffer
+  EXPECT_EQ(size_on_disk("fields.txt"), 8192u);
+  f.write_record({"T", "=", "95"});  // fits
+  f.write_record(std::initializer_list<std::string_view>{});
+  ASSERT_TRUE(f.close().is_ok());
+  EXPECT_EQ(contents("fields.txt"), first + "\r\nPOS dx= 40.00\r\nT=95\r\n\r\n");
+  EXPECT_EQ(f.records(), 4u);
+  EXPECT_EQ(f.bytes(), contents("fields.txt").size());
+}
+
+// A block of records is written as it stands at each write: its slots hold
+// what was put there last, cut to their width, and the records around them
+// keep their places.
+TEST_F(OutputFileTest, BlockOfRecordsWithSlots) {
+  record_block block;
+  block.add({"POS ", "x"});
+  const record_block::slot t = block.add("FILENAME ", 3, "K_1001.kcd");
+  block.add({" "});
+  EXPECT_EQ(block.bytes(), "POS x\r\nFILENAME    K_1001.kcd\r\n \r\n");
+  EXPECT_EQ(block.records(), 3u);
+
+  output_file f(run_);
+  ASSERT_TRUE(f.open("block.txt").is_ok());
+  std::string expected;
+  for (const char* temperature : {"100", " 95", "1234"}) {
+    block.fill(t, temperature);
+    f.write_records(block);
+    expected += "POS x\r\nFILENAME " + std::string(temperature).substr(0, 3) +
+                "K_1001.kcd\r\n \r\n";
+  }
+  // Enough blocks to cross the end of the buffer.
+  for (int i = 0; i < 300; ++i) {
+    f.write_records(block);
+    expected += "POS x\r\nFILENAME 123K_1001.kcd\r\n \r\n";
+  }
+  ASSERT_TRUE(f.close().is_ok());
+  EXPECT_EQ(contents("block.txt"), expected);
+  EXPECT_EQ(f.records(), 3u * 303);
+  EXPECT_EQ(f.bytes(), expected.size());
+}
+
+// A counted file counts a record of fields and a block as it would have
+// written them.
+TEST_F(OutputFileTest, CountedLikeWritten) {
+  record_block block;
+  block.add({"a", "bc"});
+  block.add("d", 2, "e");
+  auto write = [&](output_file& f) {
+    f.write_record({"CRYO RAMP ", "100.00", "  120.00   WAIT"});
+    f.write_records(block);
+    f.write_record(std::string(9000, 'x'));
+  };
+  output_file written(run_), counted(run_);
+  counted.count_only();
+  ASSERT_TRUE(written.open("written.txt").is_ok());
+  ASSERT_TRUE(counted.open("counted.txt").is_ok());
+  write(written);
+  write(counted);
+  ASSERT_TRUE(written.close().is_ok());
+  ASSERT_TRUE(counted.close().is_ok());
+  EXPECT_EQ(counted.records(), 4u);
+  EXPECT_EQ(counted.records(), written.records());
+  EXPECT_EQ(counted.bytes(), contents("written.txt").size());
+  EXPECT_EQ(names_here(), std::set<std::string>{"written.txt"});
+}
+
 // A file the run leaves open keeps its records when it goes away.
 TEST_F(OutputFileTest, DestructionKeepsTheRecords) {
   {
-    output_file f;
+    output_file f(run_);
     ASSERT_TRUE(f.open("TK_HTML.buf").is_ok());
     f.write_record("100K.html");
   }
@@ -143,13 +220,13 @@ TEST_F(OutputFileTest, DestructionKeepsTheRecords) {
 }
 
 TEST_F(OutputFileTest, CloseOfAFileNotOpenDoesNothing) {
-  output_file never;
+  output_file never(run_);
   EXPECT_TRUE(never.close().is_ok());
   EXPECT_TRUE(never.flush().is_ok());
   never.write_record("lost");  // no file: nothing happens
   EXPECT_TRUE(fs::is_empty("."));
 
-  output_file twice;
+  output_file twice(run_);
   ASSERT_TRUE(twice.open("twice.txt").is_ok());
   twice.write_record("once");
   ASSERT_TRUE(twice.close().is_ok());
@@ -159,7 +236,7 @@ TEST_F(OutputFileTest, CloseOfAFileNotOpenDoesNothing) {
 
 TEST_F(OutputFileTest, CreatingWhereADirectoryStandsFails) {
   fs::create_directory("nkcd.cmd");
-  output_file f;
+  output_file f(run_);
   const status s = f.open("nkcd.cmd");
   EXPECT_EQ(s.code(), exit_status::file_error);
   EXPECT_EQ(to_int(s.code()), 1);
@@ -174,7 +251,7 @@ TEST_F(OutputFileTest, CreatingWhereADirectoryStandsFails) {
 // Every file counts what it was given, from its last open: the bytes of a
 // record are its characters and the CR LF.
 TEST_F(OutputFileTest, CountsRecordsAndBytes) {
-  output_file f;
+  output_file f(run_);
   EXPECT_FALSE(f.opened());
   ASSERT_TRUE(f.open("TK_input").is_ok());
   EXPECT_TRUE(f.opened());
@@ -197,9 +274,8 @@ TEST_F(OutputFileTest, CountedFileTouchesNothing) {
   fs::create_directory("nkcd.cmd");
   for (const char* name : {"manip.kccd", "nkcd.cmd", "TK_HTML.buf"}) {
     SCOPED_TRACE(name);
-    output_file f;
+    output_file f(run_);
     f.count_only();
-    EXPECT_TRUE(f.counting());
     ASSERT_TRUE(f.open(name).is_ok());
     EXPECT_TRUE(f.is_open());
     f.write_records({"#", std::string(9000, 'x')});  // more than the buffer
@@ -222,10 +298,12 @@ TEST_F(OutputFileTest, CountedFileTouchesNothing) {
 TEST_F(OutputFileTest, TemporaryNameIsBesideTheTargetAndUnpredictable) {
   std::set<std::string> seen;
   for (int i = 0; i < 5; ++i) {
-    output_file f;
+    output_file f(run_);
     ASSERT_TRUE(f.open("TK_input").is_ok());
-    const std::string temporary = f.temporary();
-    EXPECT_EQ(temporary_of("TK_input"), temporary);
+    f.write_record("x");
+    ASSERT_TRUE(f.flush().is_ok());
+    const std::string temporary = temporary_of("TK_input");
+    EXPECT_EQ(read_file(temporary), "x\r\n");  // the one the file writes to
     EXPECT_TRUE(temporary.starts_with("TK_input.vtcollect-")) << temporary;
     EXPECT_EQ(temporary.size(), std::string("TK_input.vtcollect-").size() + 6) << temporary;
     EXPECT_TRUE(is_temporary_name(temporary)) << temporary;
@@ -255,7 +333,7 @@ TEST_F(OutputFileTest, TemporaryNames) {
 // records go to the temporary, which then takes the name.
 TEST_F(OutputFileTest, NameShowsTheOlderFileUntilTheClose) {
   { std::ofstream("nkcd.cmd", std::ios::binary) << "old\r\n"; }
-  output_file f;
+  output_file f(run_);
   ASSERT_TRUE(f.open("nkcd.cmd").is_ok());
   f.write_record("new");
   ASSERT_TRUE(f.flush().is_ok());
@@ -276,7 +354,7 @@ TEST_F(OutputFileTest, PlantedTemporaryNamesBlockNothing) {
   { std::ofstream("nkcd.cmd.vtcollect-tmp") << "planted"; }
   for (const char* name : {"manip.kccd", "nkcd.cmd"}) {
     SCOPED_TRACE(name);
-    output_file f;
+    output_file f(run_);
     ASSERT_TRUE(f.open(name).is_ok());
     f.write_record("#!/bin/sh");
     ASSERT_TRUE(f.close().is_ok());
@@ -313,7 +391,7 @@ TEST_F(OutputFileTest, PermissionsOfTheFiles) {
       ASSERT_EQ(::chmod("manip.kccd", static_cast<mode_t>(c.before)), 0);
     }
     const mode_t previous = ::umask(c.umask);
-    output_file f;
+    output_file f(run_);
     const status opened = f.open("manip.kccd");
     const status closed = f.close();
     ::umask(previous);
@@ -359,7 +437,7 @@ TEST_F(OutputFileTest, NoRegularFileInItsPlaceIsRefused) {
     SCOPED_TRACE(o.what);
     o.make();
     const fs::file_type before = fs::symlink_status("nkcd.cmd").type();
-    output_file f;
+    output_file f(run_);
     const status s = f.open("nkcd.cmd");
     EXPECT_EQ(s.code(), exit_status::file_error);
     EXPECT_EQ(s.lines(), std::vector<std::string>{o.diagnostic});
@@ -374,7 +452,7 @@ TEST_F(OutputFileTest, NoRegularFileInItsPlaceIsRefused) {
 // looked at again before the rename, the temporary goes, and the diagnostic
 // says what was left.
 TEST_F(OutputFileTest, TargetTakenMeanwhileLeavesNoTemporary) {
-  output_file f;
+  output_file f(run_);
   ASSERT_TRUE(f.open("TK_input").is_ok());
   f.write_record("x");
   fs::create_directory("TK_input");
@@ -415,7 +493,7 @@ class FullDeviceTest : public OutputFileTest {
 };
 
 TEST_F(FullDeviceTest, FailsAtFlush) {
-  output_file f;
+  output_file f(run_);
   ASSERT_TRUE(f.open("manip.kccd").is_ok());
   f.write_record("#!/bin/sh");
   expect_full_device_error(f.flush());
@@ -423,7 +501,7 @@ TEST_F(FullDeviceTest, FailsAtFlush) {
 }
 
 TEST_F(FullDeviceTest, FailsAtClose) {
-  output_file f;
+  output_file f(run_);
   ASSERT_TRUE(f.open("manip.kccd").is_ok());
   f.write_record("#!/bin/sh");
   expect_full_device_error(f.close());
@@ -431,7 +509,7 @@ TEST_F(FullDeviceTest, FailsAtClose) {
 }
 
 TEST_F(FullDeviceTest, FailureOfAnEarlyBlockIsKept) {
-  output_file f;
+  output_file f(run_);
   ASSERT_TRUE(f.open("manip.kccd").is_ok());
   for (int i = 0; i < 200; ++i) f.write_record(std::string(98, 'x'));  // 20000 bytes
   expect_full_device_error(f.close());
@@ -446,7 +524,7 @@ namespace {
 // A file that could not be written is not kept, so that no file ends inside
 // a record; its diagnostic says so.
 TEST_F(FullDeviceTest, FileThatFailedIsNotKept) {
-  output_file f;
+  output_file f(run_);
   ASSERT_TRUE(f.open("manip.kccd").is_ok());
   for (int i = 0; i < 200; ++i) f.write_record(std::string(98, 'x'));
   const status s = f.close();
@@ -463,7 +541,7 @@ TEST_F(FullDeviceTest, OlderFileOfTheNameStays) {
   fs::remove_all(".filling");
   { std::ofstream("manip.kccd", std::ios::binary) << "an older script\r\n"; }
   ASSERT_TRUE(disk_->leave_free_pages(0)) << disk_->why_not();
-  output_file f;
+  output_file f(run_);
   ASSERT_TRUE(f.open("manip.kccd").is_ok());
   f.write_record("#!/bin/sh");
   EXPECT_EQ(f.close().code(), exit_status::file_error);
