@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "console/console.h"
+#include "experiment/schedule.h"
 #include "text/fixed_text.h"
 #include "files/output_file.h"
 #include "status/status.h"
@@ -59,6 +60,9 @@ struct run_mode {
   // The operator answers at a terminal: a slip is explained in one line and
   // its question asked again (not with batch).
   bool guided = false;
+  // The crystal's temperature when the experiment starts, in K: where the
+  // clock of the experiment starts its first ramp.
+  double start_temperature = room_temperature;
 };
 
 struct session {
