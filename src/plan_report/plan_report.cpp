@@ -190,22 +190,30 @@ void shared_names_warning(const kappa_ccd_module& m, std::vector<std::string>& w
 }
 
 // A note in lines of at most 76 characters (78 in the section), the first
-// after "Note:", the others indented.
+// after "Note:", the others indented; a unit stays with its number.
 void note_lines(const std::string& note, std::vector<std::string>& lines) {
   std::string text = note + ".";
   text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
-  std::string line = "Note:";
+  std::vector<std::string> words;
   for (std::size_t at = 0; at < text.size();) {
     std::size_t end = text.find(' ', at);
     if (end == std::string::npos) end = text.size();
-    const std::string_view word(text.data() + at, end - at);
+    std::string word = text.substr(at, end - at);
+    const std::string unit = word.substr(0, word.find_first_of(",."));
+    if (!words.empty() && (unit == "K" || unit == "h" || unit == "mn")) {
+      words.back() += " " + word;
+    } else {
+      words.push_back(word);
+    }
+    at = end + 1;
+  }
+  std::string line = "Note:";
+  for (const std::string& word : words) {
     if (line.size() + 1 + word.size() > 76 && line != "Note:") {
       lines.push_back(line);
       line = " ";
     }
-    line += ' ';
-    line += word;
-    at = end + 1;
+    line += " " + word;
   }
   lines.push_back(line);
 }
