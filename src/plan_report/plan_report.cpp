@@ -255,7 +255,10 @@ void warnings(const kappa_ccd_module& m, const session& s, const schedule& plan,
   lists_left(s, w);
   for (const std::string& note : plan_notes(m, plan.start_temperature)) note_lines(note, w);
   if (w.empty()) {
-    out.push_back("Warnings: none.");
+    // "none" only when the report names no warning at all.
+    out.push_back(s.con.slips().empty()
+                      ? "Warnings: none."
+                      : "Warnings: only the answers taken otherwise than typed, below.");
     return;
   }
   out.push_back("Warnings:");
