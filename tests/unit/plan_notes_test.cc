@@ -106,9 +106,10 @@ TEST(PlanNotes, FinalTemperatureNotAPoint) {
       {"every 20 K", series(100, 300, 20), true, {}},
       {"falling every 50 K", series(300, 100, -50), true, {}},
       {"one point", series(150, 150, 1), true, {}},
-      // 0.2f is a hair above 0.2: 1000 points, the last at 299.80 K
+      // 0.2f is a hair above 0.2: 1000 points, the last at 299.80 K (one
+      // frame of 1 s each, so that the plan stays within a week)
       {"every 0.2 K",
-       series(100, 300, 0.2f),
+       series(100, 300, 0.2f, 120, 1, 1),
        false,
        {"the final temperature, 300.00 K, is not a point: the last is point 1000, at 299.80 K"}},
       // 1 / 0.3 + 1: 4 points, the last at 100.90 K
