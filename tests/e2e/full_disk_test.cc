@@ -35,7 +35,8 @@ const std::vector<std::string> largest_order = {"nkcd.cmd",         "manip.kccd"
                                                 "TK_HTML.buf",      "TK_dirax_out.buf",
                                                 "TK_nprocess_out.buf", "TK_input"};
 
-void check_run(const std::string& answers, std::uintmax_t free_pages) {
+// `notes`: what the plan notes on standard error, after the diagnostics.
+void check_run(const std::string& answers, std::uintmax_t free_pages, const std::string& notes = "") {
   SCOPED_TRACE(std::to_string(free_pages) + " pages free");
   const e2e::run_result& normal = reference(answers);
   ASSERT_EQ(normal.exit_code, 0);
@@ -46,7 +47,7 @@ void check_run(const std::string& answers, std::uintmax_t free_pages) {
   EXPECT_TRUE(normal.out.starts_with(r.out)) << "the console goes as far as the run did";
   if (free_pages >= needed) {
     EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.err, notes);
     EXPECT_TRUE(r.files == normal.files);
     return;
   }
@@ -59,6 +60,12 @@ void check_run(const std::string& answers, std::uintmax_t free_pages) {
   ASSERT_FALSE(lines.empty());
   EXPECT_EQ(lines.back(), "vtcollect: no file was changed");
   lines.pop_back();
+  const std::vector<std::string> note_lines = test_support::split_records(notes);
+  for (auto note = note_lines.rbegin(); note != note_lines.rend(); ++note) {
+    ASSERT_FALSE(lines.empty());
+    EXPECT_EQ(lines.back(), *note);
+    lines.pop_back();
+  }
   ASSERT_FALSE(lines.empty());
   ASSERT_EQ(lines.size() % 2, 0u) << r.err;
   std::set<std::string> named;
@@ -92,7 +99,7 @@ TEST(FullDisk, LargestPlanAtTheEdgesOfEveryFile) {
     written += e2e::pages_of(normal.files.at(name));
     for (std::uintmax_t p : {written - 1, written, written + 1}) free_pages.insert(p);
   }
-  for (std::uintmax_t pages : free_pages) check_run(largest_plan, pages);
+  for (std::uintmax_t pages : free_pages) check_run(largest_plan, pages, e2e::largest_plan_notes);
 }
 
 }  // namespace

@@ -24,6 +24,17 @@ inline const std::string phichi_answers =
 inline const std::string largest_plan =
     answers({"largest", "90", "370", "0.09999", "360", "2", "40", "120", "293", "y", "y", "1"});
 
+// What the largest plan notes on standard error, worked out by hand. 0.09999
+// in single precision (0.099990003) walks 2800 steps to 369.972 K, shown
+// 369.97, short of 370 K. From 293 K down to 90 K at 360 K/h, 2030 s; 2801
+// points of 8 frames of 120 s, 2688960 s; the ramps between them, 279.972 K,
+// 2799.72 s: the last scans end at 2693789.72 s, 748 h 16 mn.
+inline const std::string largest_plan_notes =
+    "vtcollect: note: the final temperature, 370.00 K, is not a point: the last is point 2801, "
+    "at 369.97 K\r\n"
+    "vtcollect: note: the plan runs longer than 7 days: the scans of its last point end 748 h "
+    "16 mn after a start at 293 K, the ramps included\r\n";
+
 // The run of `answers` in an empty directory, without any fault.
 inline const run_result& reference(const std::string& answers) {
   static std::map<std::string, run_result> runs;
