@@ -85,7 +85,8 @@ inline std::vector<std::string> worked_plan_picture() {
     const char* hours;
   } labels[] = {{0, "0"}, {12, "0.25"}, {24, "0.5"}, {36, "0.75"}, {48, "1"}, {60, "1.25"}};
   for (const auto& l : labels) {
-    clock.replace(static_cast<std::size_t>(7 + l.column), std::string_view(l.hours).size(), l.hours);
+    const std::string_view hours = l.hours;
+    clock.replace(static_cast<std::size_t>(7 + l.column), hours.size(), hours);
   }
   clock.erase(clock.find_last_not_of(' ') + 1);
   return {

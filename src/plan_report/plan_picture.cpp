@@ -10,7 +10,7 @@ namespace {
 constexpr int plot_columns = 64;
 constexpr int most_rows = 12;
 constexpr int most_clock_steps = 6;
-constexpr int label_width = 5;  // then " |" before the plot
+constexpr std::size_t label_width = 5;  // then " |" before the plot
 
 // A part of the plan: the temperature goes from `from` to `to` between two
 // clock times, linearly; scans hold it.
@@ -98,7 +98,9 @@ std::vector<std::string> plan_picture(const schedule& plan, double ending) {
   for (const stretch& s : parts) {
     if (!(s.start < s.end)) continue;
     const char mark = s.scans ? '#' : (s.to > s.from ? '/' : '\\');
-    auto at = [&](double clock) { return s.from + (s.to - s.from) * (clock - s.start) / (s.end - s.start); };
+    auto at = [&](double clock) {
+      return s.from + (s.to - s.from) * (clock - s.start) / (s.end - s.start);
+    };
     for (int c = 0; c < plot_columns; ++c) {
       const double a = std::max(s.start, total * c / plot_columns);
       const double b = std::min(s.end, total * (c + 1) / plot_columns);
@@ -112,11 +114,12 @@ std::vector<std::string> plan_picture(const schedule& plan, double ending) {
     }
   }
 
-  std::vector<std::string> out = {"Temperature (K) against hours from the start: / \\ ramps, # scans."};
+  std::vector<std::string> out = {
+      "Temperature (K) against hours from the start: / \\ ramps, # scans."};
   for (int r = 0; r < rows; ++r) {
-    std::string label = std::to_string(static_cast<std::int64_t>(std::llround(top - r * step)));
-    std::string line = std::string(static_cast<std::size_t>(std::max(0, label_width - static_cast<int>(label.size()))), ' ') +
-                       label + " |" + plot[static_cast<std::size_t>(r)];
+    std::string line = std::to_string(static_cast<std::int64_t>(std::llround(top - r * step)));
+    if (line.size() < label_width) line.insert(0, label_width - line.size(), ' ');
+    line += " |" + plot[static_cast<std::size_t>(r)];
     trim_right(line);
     out.push_back(line);
   }

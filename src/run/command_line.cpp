@@ -199,9 +199,10 @@ int run_program(int argc, char** argv, std::istream& in, std::ostream& out, std:
         return usage_line("option '--start-temperature' requires an argument", err);
       }
       if (!read_start_temperature(value, mode.start_temperature)) {
-        return usage_line("option '--start-temperature' takes a temperature from 1 to 1000 K, not '" +
-                              shown_text(value) + "'",
-                          err);
+        return usage_line(
+            "option '--start-temperature' takes a temperature from 1 to 1000 K, not '" +
+                shown_text(value) + "'",
+            err);
       }
       start_given = true;
     } else if (a == "--answers-from" || a.starts_with("--answers-from=")) {

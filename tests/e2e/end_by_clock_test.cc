@@ -70,8 +70,8 @@ TEST(EndByTheClock, AtATerminalAfterTheEstimateAndAfterTheEndingTemperature) {
     const std::time_t after = std::time(nullptr);
     EXPECT_EQ(t.exit_code, 0) << t.screen;
     // Right after the estimate, which it does not change.
-    EXPECT_TRUE(holds_line(t.screen, " >>> Total experiment time                :      3 h    30 mn.\r\n",
-                           "Last scans end, ramps from " + c.from, c.last_scans, before, after,
+    const std::string total = " >>> Total experiment time                :      3 h    30 mn.\r\n";
+    EXPECT_TRUE(holds_line(t.screen, total, "Last scans end, ramps from " + c.from, c.last_scans, before, after,
                            c.last_seconds))
         << t.screen;
     // Right after the answer, before the file is announced.

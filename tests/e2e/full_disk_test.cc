@@ -36,7 +36,8 @@ const std::vector<std::string> largest_order = {"nkcd.cmd",         "manip.kccd"
                                                 "TK_nprocess_out.buf", "TK_input"};
 
 // `notes`: what the plan notes on standard error, after the diagnostics.
-void check_run(const std::string& answers, std::uintmax_t free_pages, const std::string& notes = "") {
+void check_run(const std::string& answers, std::uintmax_t free_pages,
+               const std::string& notes = "") {
   SCOPED_TRACE(std::to_string(free_pages) + " pages free");
   const e2e::run_result& normal = reference(answers);
   ASSERT_EQ(normal.exit_code, 0);

@@ -51,12 +51,13 @@ TEST(PlanPicture, StaysWithinItsWidth) {
     m.ramp_speed = c.speed;
     m.t_ending = c.final;
     compute_plan(m);
-    const std::vector<std::string> picture = plan_picture(experiment_schedule(m, c.start), m.t_ending);
+    const std::vector<std::string> picture =
+        plan_picture(experiment_schedule(m, c.start), m.t_ending);
     ASSERT_GE(picture.size(), 4u);
     for (const std::string& line : picture) {
       EXPECT_LE(line.size(), 72u) << line;
       EXPECT_NE(line.back(), ' ') << line;
-      EXPECT_EQ(line.find_first_not_of(" !\"#$%&'()*+,-./0123456789:;<=>?@ABCDEFGHIJKLMNOPQRSTUVWXYZ[\\]^_`abcdefghijklmnopqrstuvwxyz{|}~"), std::string::npos) << line;
+      for (const char c : line) EXPECT_TRUE(c >= ' ' && c <= '~') << line;  // plain ASCII
     }
     EXPECT_NE(picture[1].find('|'), std::string::npos);
     // Some scans are marked.
