@@ -243,6 +243,10 @@ TEST(AnswersFrom, CommandLine) {
        "vtcollect: option '--answers-from' runs no dialogue: it takes no '--dry-run'"},
       {{"--plain", "--answers-from", "TK_input"},
        "vtcollect: option '--answers-from' runs no dialogue: it takes no '--plain'"},
+      {{"--answers-from", "TK_input", "--start-temperature", "100"},
+       "vtcollect: option '--answers-from' runs no dialogue: it takes no '--start-temperature'"},
+      {{"--answers-from", "TK_input", "--start-temperature"},
+       "vtcollect: option '--start-temperature' requires an argument"},
   };
   for (const usage_case& c : cases) {
     SCOPED_TRACE(c.first_line);

@@ -560,6 +560,22 @@ TEST(DryRun, StartTemperatureRefused) {
               std::string::npos)
         << r.err;
   }
+  // The bounds are temperatures it takes.
+  for (const char* value : {"1", "1000", "77.5"}) {
+    SCOPED_TRACE(value);
+    e2e::run_options o = dry_run();
+    o.arguments.push_back("--start-temperature");
+    o.arguments.push_back(value);
+    const e2e::run_result r = e2e::run_vtcollect(
+        e2e::answers({"x", "100", "120", "10", "60", "1", "40", "1", "10", "60", "90", "n", "n",
+                      "0", "n"}),
+        o);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_TRUE(holds(report_of(r.out),
+                      {"ramps at the chosen speed, from the start (" + std::string(value) +
+                       (std::string(value) == "77.5" ? "0" : "") + " K) to the first point,"}))
+        << listing(report_of(r.out));
+  }
 }
 
 // What the report says of values and choices, each worked out by hand.
