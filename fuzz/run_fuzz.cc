@@ -67,17 +67,19 @@ std::string slurp(const fs::path& p) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Standard error without the warnings of slips, which follow the diagnostics
-// and come before the last line of a failed run, that no file was changed.
+// Standard error without the warnings of slips and the notes on the plan,
+// which follow the diagnostics and come before the last line of a failed
+// run, that no file was changed.
 std::string without_warnings(std::string_view err) {
   constexpr std::string_view unchanged = "vtcollect: no file was changed\r\n";
-  const std::size_t at = err.find("vtcollect: warning: ");
+  const std::size_t at = std::min(err.find("vtcollect: warning: "), err.find("vtcollect: note: "));
   if (at == std::string_view::npos) return std::string(err);
   std::string_view warnings = err.substr(at);
   const bool failed = ends_with(warnings, unchanged);
   if (failed) warnings.remove_suffix(unchanged.size());
   for (std::size_t line = 0; line < warnings.size(); line = warnings.find("\r\n", line) + 2) {
-    if (!starts_with(warnings.substr(line), "vtcollect: warning: ") ||
+    if (!(starts_with(warnings.substr(line), "vtcollect: warning: ") ||
+          starts_with(warnings.substr(line), "vtcollect: note: ")) ||
         warnings.find("\r\n", line) == std::string_view::npos) {
       fail("warnings that are not whole lines after the diagnostics", err);
     }

@@ -3,8 +3,10 @@
 // by line as laid out for the instrument; shared by the unit and e2e tests.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "expected_bytes.h"
 #include "expected_files.h"
@@ -51,4 +53,52 @@ inline std::string worked_omega_tk_input_bytes(std::string_view label,
                                                std::string_view space_group) {
   return tk_input::bytes({label, "100.00", "300.00", " 20.00", "120.00", "1", " 40.00", "  1.00",
                           " 30.00", " 20.00", "293.00", "y", "y", "1", "y", space_group});
+}
+
+// The picture of a small plan, worked out by hand: from 100 K, three omega
+// points (100, 110, 120 K by 10 K at 60 K/h: 10 min a ramp) of 10 frames of
+// 60 s (10 min of scans), then down to 90 K (30 K, 30 min). 4800 s in all,
+// 75 s a column of the 64: each scan takes 8 columns, each ramp between the
+// points 8, the last ramp 24, 1.25 K a column. Rows every 5 K (every 2 K
+// would take 16 rows), 120 K to 90 K; a temperature is on the nearest row,
+// so a ramp crosses to the next row where it passes a row's edge (102.5,
+// 107.5 K...) and both rows show that column. The clock every 0.25 h (1.33
+// h: 5 steps), at columns 0, 12, 24, 36, 48 and 60.
+inline std::vector<std::string> worked_plan_picture() {
+  struct mark {
+    int from, to;  // columns, both included
+    char c;
+  };
+  auto row = [](std::string label, std::initializer_list<mark> marks) {
+    std::string plot(64, ' ');
+    for (const mark& m : marks) {
+      for (int c = m.from; c <= m.to; ++c) plot[static_cast<std::size_t>(c)] = m.c;
+    }
+    plot.erase(plot.find_last_not_of(' ') + 1);
+    return std::string(5 - label.size(), ' ') + label + " |" + plot;
+  };
+  std::string axis = "      +" + std::string(64, '-');
+  for (int c : {12, 24, 36, 48, 60}) axis[static_cast<std::size_t>(7 + c)] = '+';
+  std::string clock(7 + 64, ' ');
+  const struct {
+    int column;
+    const char* hours;
+  } labels[] = {{0, "0"}, {12, "0.25"}, {24, "0.5"}, {36, "0.75"}, {48, "1"}, {60, "1.25"}};
+  for (const auto& l : labels) {
+    const std::string_view hours = l.hours;
+    clock.replace(static_cast<std::size_t>(7 + l.column), hours.size(), hours);
+  }
+  clock.erase(clock.find_last_not_of(' ') + 1);
+  return {
+      "Temperature (K) against hours from the start: / \\ ramps, # scans.",
+      row("120", {{30, 31, '/'}, {32, 39, '#'}, {40, 41, '\\'}}),
+      row("115", {{26, 30, '/'}, {41, 45, '\\'}}),
+      row("110", {{14, 15, '/'}, {16, 23, '#'}, {24, 26, '/'}, {45, 49, '\\'}}),
+      row("105", {{10, 14, '/'}, {49, 53, '\\'}}),
+      row("100", {{0, 7, '#'}, {8, 10, '/'}, {53, 57, '\\'}}),
+      row("95", {{57, 61, '\\'}}),
+      row("90", {{61, 63, '\\'}}),
+      axis,
+      clock,
+  };
 }

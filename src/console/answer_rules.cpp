@@ -143,7 +143,7 @@ reading_policy policy_of(reading r) {
       return {.lines_shown = true, .blank_lines_skipped = false, .quotes_run_on = false,
               .end_checked = true, .checked_first = true};
     case reading::guided:
-      return {.quotes_run_on = false};
+      return {.quotes_run_on = false, .guide_lines = true};
     case reading::plain:
       break;
   }

@@ -128,6 +128,9 @@ struct reading_policy {
   bool quotes_run_on = true;        // a quoted text may go on over lines; else a slip
   bool end_checked = false;         // nothing may follow the last answer
   bool checked_first = false;       // the whole input is checked before the run
+  // The operator sees the console as it goes: notes and the end by the
+  // clock are shown on it, not named on standard error.
+  bool guide_lines = false;
 };
 reading_policy policy_of(reading r);
 // Makes `c` read answers by `r`, showing what that reading shows.

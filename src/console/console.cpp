@@ -106,6 +106,7 @@ void console::tell(const std::vector<std::string>& lines) {
 
 void console::report_slips() {
   for (const std::string& slip : slips_) err_ << "vtcollect: warning: " << slip << "\r\n";
+  for (const std::string& text : notes_) err_ << "vtcollect: note: " << text << "\r\n";
   err_.flush();
 }
 

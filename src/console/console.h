@@ -87,7 +87,12 @@ class console {
   // named on standard error when the run ends, and in a dry run's report.
   void note_slip(std::string description) { slips_.push_back(std::move(description)); }
   const std::vector<std::string>& slips() const { return slips_; }
-  // Writes every slip noted as a warning line to standard error.
+  // Notes on a plan as asked that may surprise (the text after "note: "),
+  // kept to be written to standard error after the slips.
+  void note(std::string text) { notes_.push_back(std::move(text)); }
+  const std::vector<std::string>& notes() const { return notes_; }
+  // Writes every slip noted as a warning line to standard error, then every
+  // note as a note line.
   void report_slips();
 
   // The refusals of --batch, each a whole line: kept so that one refusal
@@ -113,6 +118,7 @@ class console {
   std::vector<std::string> slips_;
   std::vector<std::string> refusals_;
   std::size_t refusals_left_out_ = 0;
+  std::vector<std::string> notes_;
   std::int64_t line_number_ = 0;
   std::string last_line_;
   input_failure failure_ = input_failure::none;

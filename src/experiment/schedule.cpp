@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "experiment/point_temperatures.h"
+#include "text/fields.h"
 
 namespace vtcollect {
 namespace {
@@ -23,11 +24,37 @@ std::int64_t clock_seconds(double exact) {
   return static_cast<std::int64_t>(std::floor(exact + arithmetic_noise));
 }
 
-schedule experiment_schedule(const kappa_ccd_module& m) {
+std::string duration_text(std::int64_t seconds) {
+  if (seconds < 0) return "unknown";
+  return std::to_string(seconds / 3600) + " h " + std::to_string(seconds / 60 % 60) + " mn";
+}
+
+std::string kelvin_text(double kelvin) {
+  if (std::trunc(kelvin) == kelvin && std::fabs(kelvin) < 1e9) {
+    return std::to_string(static_cast<std::int64_t>(kelvin)) + " K";
+  }
+  return value_text(static_cast<float>(kelvin)) + " K";
+}
+
+std::string day_and_time(std::time_t now, std::int64_t seconds) {
+  // Far beyond any plan, and within every calendar.
+  constexpr std::int64_t century = 100LL * 366 * 24 * 3600;
+  if (seconds < 0 || seconds > century) return "unknown";
+  const std::time_t then = now + static_cast<std::time_t>(seconds);
+  const std::tm* local = std::localtime(&then);
+  char text[64];
+  if (local == nullptr || std::strftime(text, sizeof text, "%a %d %b %H:%M", local) == 0) {
+    return "unknown";
+  }
+  return text;
+}
+
+schedule experiment_schedule(const kappa_ccd_module& m, double start) {
   schedule s;
+  s.start_temperature = start;
   const double scans = d(m.time_per_frame) * m.frames_per_scan;
   double clock = 0.0;
-  double previous = room_temperature;
+  double previous = start;
   for_each_point(m, [&](float t) {
     clock += ramp_seconds(previous, d(t), d(m.ramp_speed));
     s.points.push_back({static_cast<std::int32_t>(s.points.size() + 1), t, clock, clock + scans});

@@ -1,18 +1,19 @@
 #include "plan_report/plan_report.h"
 
 #include <cctype>
-#include <charconv>
 #include <cmath>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
-#include <iterator>
 
 #include "experiment/acquisition_plan.h"
+#include "experiment/plan_notes.h"
 #include "experiment/point_temperatures.h"
 #include "experiment/schedule.h"
 #include "text/fields.h"
 #include "files/run_files.h"
+#include "plan_report/plan_picture.h"
 #include "text/shown_text.h"
 
 namespace vtcollect {
@@ -35,6 +36,14 @@ std::string labelled(std::string_view label, std::string_view value) {
   return line + ": " + std::string(value);
 }
 
+// Where the clock starts: "room temperature (293 K)", or the temperature
+// given for the start.
+std::string start_words(const schedule& plan) {
+  const std::string kelvin = kelvin_text(plan.start_temperature);
+  return plan.start_temperature == room_temperature ? "room temperature (" + kelvin + ")"
+                                                    : "the start (" + kelvin + ")";
+}
+
 bool is_asterisks(std::string_view field) {
   return field.find_first_not_of('*') == std::string::npos;
 }
@@ -50,7 +59,7 @@ void points_table(const kappa_ccd_module& m, const schedule& plan, std::vector<s
                 seconds_value(m.time_per_frame * static_cast<float>(m.frames_per_scan)) +
                 " s in all.");
   out.push_back("Clock from the start of the experiment (h:mm:ss, the seconds begun): the");
-  out.push_back("ramps at the chosen speed, from room temperature (293 K) to the first point,");
+  out.push_back("ramps at the chosen speed, from " + start_words(plan) + " to the first point,");
   out.push_back("between the points and to the ending temperature, and the frames. Left out:");
   out.push_back("the waits for the temperature to settle, the dark frames, the detector");
   out.push_back("readouts and the moves of the goniometer and the detector.");
@@ -65,18 +74,10 @@ void points_table(const kappa_ccd_module& m, const schedule& plan, std::vector<s
                           blanks(14 - static_cast<int>(start.size())), start,
                           blanks(12 - static_cast<int>(end.size())), end}));
   }
-  out.push_back("");
-  // The cryostat is sent to the last point as nkcd.cmd writes it, with two
-  // decimals: the final temperature is a point only when it is that value
-  // exactly (100.001 K is none, though the last point shows as 100.00).
-  std::string last = fixed(points.back().temperature, 6, 2);
-  last.erase(0, last.find_first_not_of(' '));
-  if (std::strtof(last.c_str(), nullptr) == m.t_final) {
+  // When it is none, the notes of the warnings say so.
+  if (final_temperature_is_a_point(m)) {
+    out.push_back("");
     out.push_back("The final temperature, " + value_text(m.t_final) + " K, is the last point.");
-  } else {
-    out.push_back("The final temperature, " + value_text(m.t_final) +
-                  " K, is not a point: the last is point " + count(points.back().number) +
-                  ", at " + last + " K.");
   }
 }
 
@@ -101,16 +102,18 @@ void times(const kappa_ccd_module& m, const schedule& plan, std::vector<std::str
   const std::int64_t last_end = points.empty() ? 0 : clock_seconds(points.back().scans_end);
   const std::int64_t ending = clock_seconds(plan.ending_reached);
   const std::int64_t to_ending = ending - last_end;
-  const std::string from_text = points.empty() ? "293" : value_text(points.back().temperature);
+  const std::string from_text = points.empty() ? kelvin_text(plan.start_temperature)
+                                               : value_text(points.back().temperature) + " K";
   out.push_back(labelled("Estimate + ramp to the ending " + value_text(m.t_ending) + " K",
                          clock_text(estimate.estimate + to_ending) + " (from " + from_text +
-                             " K: " + clock_text(to_ending) + ")"));
-  out.push_back(labelled("Ramp from 293 K to the first point",
+                             ": " + clock_text(to_ending) + ")"));
+  out.push_back(labelled("Ramp from " + kelvin_text(plan.start_temperature) + " to the first point",
                          points.empty()
                              ? std::string("no point")
                              : clock_text(clock_seconds(points.front().scans_start)) + " (to " +
                                    value_text(points.front().temperature) + " K)"));
   out.push_back(labelled("From the start to the ending temperature", clock_text(ending)));
+  out.push_back(labelled("Started now, it would end", day_and_time(std::time(nullptr), ending)));
 }
 
 // The choices of the second half of the dialogue, as the script carries
@@ -170,22 +173,49 @@ void overflowing_values(const kappa_ccd_module& m, std::vector<std::string>& war
   }
 }
 
-// Points whose whole temperature is that of the point before: their files
-// get the same names.
-void shared_names(const std::vector<point_times>& points, std::vector<std::string>& warnings) {
+// Points that share their file names with the point before: the first
+// group named, and how many points there are in all.
+void shared_names_warning(const kappa_ccd_module& m, std::vector<std::string>& warnings) {
+  const std::vector<shared_names> groups = points_sharing_names(m);
+  if (groups.empty()) return;
   std::size_t shared = 0;
-  const point_times* first = nullptr;
-  for (std::size_t i = 1; i < points.size(); ++i) {
-    if (t_whole(points[i].temperature) != t_whole(points[i - 1].temperature)) continue;
-    if (shared++ == 0) first = &points[i];
-  }
-  if (shared == 0) return;
+  for (const shared_names& g : groups) shared += g.points.size() - 1;
+  const shared_names& first = groups.front();
   warnings.push_back("! " + count(static_cast<std::int64_t>(shared)) +
                      (shared == 1 ? " point gets" : " points get") +
                      " the file names of the point before (first: points " +
-                     count(first->number - 1) + " and " + count(first->number) + ",");
-  warnings.push_back("  both " + short_temperature(first->temperature) +
-                     "K): their files would overwrite each other.");
+                     count(first.points[0].number) + " and " + count(first.points[1].number) +
+                     ",");
+  warnings.push_back("  both " + first.name + "): their files would overwrite each other.");
+}
+
+// A note in lines of at most 76 characters (78 in the section), the first
+// after "Note:", the others indented; a unit stays with its number.
+void note_lines(const std::string& note, std::vector<std::string>& lines) {
+  std::string text = note + ".";
+  text[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(text[0])));
+  std::vector<std::string> words;
+  for (std::size_t at = 0; at < text.size();) {
+    std::size_t end = text.find(' ', at);
+    if (end == std::string::npos) end = text.size();
+    std::string word = text.substr(at, end - at);
+    const std::string unit = word.substr(0, word.find_first_of(",."));
+    if (!words.empty() && (unit == "K" || unit == "h" || unit == "mn")) {
+      words.back() += " " + word;
+    } else {
+      words.push_back(word);
+    }
+    at = end + 1;
+  }
+  std::string line = "Note:";
+  for (const std::string& word : words) {
+    if (line.size() + 1 + word.size() > 76 && line != "Note:") {
+      lines.push_back(line);
+      line = " ";
+    }
+    line += " " + word;
+  }
+  lines.push_back(line);
 }
 
 // Lists that this plan does not write but an earlier run left: the
@@ -221,10 +251,14 @@ void warnings(const kappa_ccd_module& m, const session& s, const schedule& plan,
                 count(static_cast<std::int64_t>(s.typed_space_group_length)) + ").");
   }
   overflowing_values(m, w);
-  shared_names(plan.points, w);
+  shared_names_warning(m, w);
   lists_left(s, w);
+  for (const std::string& note : plan_notes(m, plan.start_temperature)) note_lines(note, w);
   if (w.empty()) {
-    out.push_back("Warnings: none.");
+    // "none" only when the report names no warning at all.
+    out.push_back(s.con.slips().empty()
+                      ? "Warnings: none."
+                      : "Warnings: only the answers taken otherwise than typed, below.");
     return;
   }
   out.push_back("Warnings:");
@@ -287,19 +321,6 @@ std::string clock_text(std::int64_t seconds) {
          two_digits(seconds % 60);
 }
 
-std::string value_text(float x) {
-  const std::string field = fixed(x, 16, 2);
-  const std::size_t start = field.find_first_not_of(' ');
-  const std::string shown = field.substr(start == std::string::npos ? field.size() : start);
-  if (!shown.empty() && !is_asterisks(shown) && std::strtof(shown.c_str(), nullptr) == x) {
-    return shown;
-  }
-  // The shortest decimals that give back this very value.
-  char chars[64];
-  const auto end = std::to_chars(std::begin(chars), std::end(chars), x, std::chars_format::fixed);
-  return std::string(chars, end.ptr);
-}
-
 existing_file look_at(const std::string& name) {
   namespace fs = std::filesystem;
   existing_file e;
@@ -317,7 +338,7 @@ existing_file look_at(const std::string& name) {
 }
 
 std::vector<std::string> plan_report(const kappa_ccd_module& m, const session& s) {
-  const schedule plan = experiment_schedule(m);
+  const schedule plan = experiment_schedule(m, s.start_temperature);
   std::vector<std::string> out = {"--- PLAN (dry run: no file was written) ---", ""};
   if (plan.points.empty()) {
     out.push_back("No temperature point.");
@@ -327,6 +348,10 @@ std::vector<std::string> plan_report(const kappa_ccd_module& m, const session& s
   out.push_back("");
   times(m, plan, out);
   out.push_back("");
+  if (const std::vector<std::string> picture = plan_picture(plan, m.t_ending); !picture.empty()) {
+    out.insert(out.end(), picture.begin(), picture.end());
+    out.push_back("");
+  }
   options(m, out);
   out.push_back("");
   warnings(m, s, plan, out);

@@ -11,17 +11,13 @@
 
 #include "experiment/kappa_ccd_module.h"
 #include "session/session.h"
+#include "text/fields.h"  // value_text, which the report shows every value with
 
 namespace vtcollect {
 
 // Whole seconds as a clock, h:mm:ss; the hours take as many digits as they
 // need ("1:36:30", "1686:00:00"). A negative count gives "unknown".
 std::string clock_text(std::int64_t seconds);
-
-// A value as its fields show it, with two decimals ("100.00"), unless that
-// is not the value itself: then in as many decimals as it takes ("0.125",
-// "100.001"), and never as asterisks.
-std::string value_text(float x);
 
 // What the directory holds under one of the names a run writes.
 struct existing_file {

@@ -1,6 +1,7 @@
 #include "run/command_line.h"
 
 #include <cerrno>
+#include <charconv>
 #include <cstring>
 #include <optional>
 #include <string>
@@ -25,7 +26,7 @@ namespace {
 std::string help_text() {
   return
     "Usage: vtcollect [--help | --version]\n"
-    "  or:  vtcollect [--dry-run] [--batch | --plain] [--]\n"
+    "  or:  vtcollect [--dry-run] [--batch | --plain] [--start-temperature K] [--]\n"
     "  or:  vtcollect --answers-from TK_input\n"
     "\n"
     "Prepares a variable-temperature data collection on a KappaCCD diffractometer.\n"
@@ -57,6 +58,14 @@ std::string help_text() {
     "and its question is asked again. From a pipe or a file the answers are\n"
     "taken as always, and each slip is named on standard error at the end.\n"
     "\n"
+    "Notes: a plan as asked that may surprise (the final temperature is not a\n"
+    "point; the last scans end more than 7 days after the start) gets a line\n"
+    "after the plan summary at a terminal, or 'vtcollect: note: ...' on standard\n"
+    "error at the end; --batch accepts it. The summary's total experiment time\n"
+    "leaves out the ramps to the first point and to the ending temperature: at\n"
+    "a terminal a line after it, and another after the ending temperature, give\n"
+    "the time with them and the clock time of the end if started now.\n"
+    "\n"
     "Options:\n"
     "  --dry-run   ask and show everything as a run does, but create, replace or\n"
     "              remove no file; end with a report of the plan: every temperature\n"
@@ -80,6 +89,11 @@ std::string help_text() {
     "              refused at once\n"
     "  --plain     at a terminal too, the dialogue as from a pipe: slips are taken,\n"
     "              then named on standard error\n"
+    "  --start-temperature K\n"
+    "              the crystal's temperature when the experiment starts, 1 to\n"
+    "              1000 K (room temperature if not given): where the\n"
+    "              first ramp starts on the clock of the terminal's end line and\n"
+    "              of --dry-run's report\n"
     "  --answers-from FILE\n"
     "              print the answers recorded in FILE, the TK_input of an earlier\n"
     "              run, as an answer file with comments, in the order the dialogue\n"
@@ -150,6 +164,17 @@ int print(std::string_view text, std::ostream& out, std::ostream& err) {
   return to_int(exit_status::file_error);
 }
 
+// The crystal's temperature at the start, in K: a number and nothing else,
+// within what a cryostat or a room can hold.
+bool read_start_temperature(std::string_view text, double& kelvin) {
+  double value = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+  if (error != std::errc() || end != text.data() + text.size()) return false;
+  if (!(value >= 1 && value <= 1000)) return false;
+  kelvin = value;
+  return true;
+}
+
 }  // namespace
 
 int run_program(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err) {
@@ -160,6 +185,7 @@ int run_program(int argc, char** argv, std::istream& in, std::ostream& out, std:
   bool batch = false;
   bool plain = false;
   bool options_ended = false;
+  bool start_given = false;
   std::optional<std::string> answers_from;
   for (int i = 1; i < argc; ++i) {
     const std::string_view a = argv[i];
@@ -174,6 +200,22 @@ int run_program(int argc, char** argv, std::istream& in, std::ostream& out, std:
       batch = true;
     } else if (a == "--plain") {
       plain = true;
+    } else if (a == "--start-temperature" || a.starts_with("--start-temperature=")) {
+      std::string_view value;
+      if (a.size() > 19) {
+        value = a.substr(20);
+      } else if (i + 1 < argc) {
+        value = argv[++i];
+      } else {
+        return usage_line("option '--start-temperature' requires an argument", err);
+      }
+      if (!read_start_temperature(value, mode.start_temperature)) {
+        return usage_line(
+            "option '--start-temperature' takes a temperature from 1 to 1000 K, not '" +
+                shown_text(value) + "'",
+            err);
+      }
+      start_given = true;
     } else if (a == "--answers-from" || a.starts_with("--answers-from=")) {
       if (answers_from) return usage_line("option '--answers-from' given twice", err);
       if (a.size() > 14) {
@@ -192,9 +234,12 @@ int run_program(int argc, char** argv, std::istream& in, std::ostream& out, std:
   if (answers_from) {
     // It prints answers instead of asking them: a mode of the dialogue has
     // nothing to act on.
-    if (mode.dry_run || batch || plain) {
+    if (mode.dry_run || batch || plain || start_given) {
       return usage_line(std::string("option '--answers-from' runs no dialogue: it takes no '") +
-                            (mode.dry_run ? "--dry-run" : batch ? "--batch" : "--plain") +
+                            (mode.dry_run ? "--dry-run"
+                             : batch ? "--batch"
+                             : plain      ? "--plain"
+                                          : "--start-temperature") +
                             "'",
                         err);
     }

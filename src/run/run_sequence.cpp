@@ -26,6 +26,7 @@ status run_sequence(kappa_ccd_module& m, session& s) {
   compute_plan(m);
   show_acquisition_plan(m, s);
   RETURN_IF_ERROR(ask_ending_temperature(m, s));
+  show_end_by_clock(m, s);
   RETURN_IF_ERROR(create_nkcd_cmd(m, s));
   RETURN_IF_ERROR(ask_shutdown(m, s));
   RETURN_IF_ERROR(ask_execute(m, s));

@@ -11,6 +11,7 @@
 
 #include "console/answer_rules.h"
 #include "console/console.h"
+#include "experiment/schedule.h"
 #include "text/fixed_text.h"
 #include "files/output_file.h"
 #include "status/status.h"
@@ -57,11 +58,14 @@ struct run_mode {
   // How the answers are read (answer_rules.h): as from a pipe, guided at a
   // terminal, or --batch.
   reading how_read = reading::plain;
+  // The crystal's temperature when the experiment starts, in K: where the
+  // clock of the experiment starts its first ramp.
+  double start_temperature = room_temperature;
 };
 
 struct session {
   session(std::istream& in, std::ostream& out, std::ostream& err, run_mode run = {})
-      : con(in, out, err), dry_run(run.dry_run) {
+      : con(in, out, err), dry_run(run.dry_run), start_temperature(run.start_temperature) {
     read_as(con, run.how_read);
     if (dry_run) {
       for (output_file* f : files.all()) f->count_only();
@@ -71,6 +75,7 @@ struct session {
   console con;  // holds how the answers are read
   output_files files;
   const bool dry_run;
+  const double start_temperature;  // where the clock of the experiment starts
   fixed_text<8> answer;  // the last yes/no or menu answer, shared by all
   // Lengths of the texts as typed, without their trailing blanks, before
   // their fields cut them.

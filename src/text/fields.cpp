@@ -1,8 +1,11 @@
 #include "text/fields.h"
 
 #include <bit>
+#include <charconv>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
+#include <iterator>
 
 namespace vtcollect {
 namespace {
@@ -93,6 +96,18 @@ std::string record(std::initializer_list<std::string_view> fields) {
   r.reserve(size);
   for (std::string_view f : fields) r += f;
   return r;
+}
+
+std::string value_text(float x) {
+  const std::string field = fixed(x, 16, 2);
+  const std::size_t start = field.find_first_not_of(' ');
+  const std::string shown = field.substr(start == std::string::npos ? field.size() : start);
+  const bool asterisks = shown.find_first_not_of('*') == std::string::npos;
+  if (!shown.empty() && !asterisks && std::strtof(shown.c_str(), nullptr) == x) return shown;
+  // The shortest decimals that give back this very value.
+  char chars[64];
+  const auto end = std::to_chars(std::begin(chars), std::end(chars), x, std::chars_format::fixed);
+  return std::string(chars, end.ptr);
 }
 
 }  // namespace vtcollect

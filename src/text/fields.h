@@ -40,6 +40,11 @@ std::string text(const fixed_text<N>& v, std::size_t n) {
 template <std::size_t N>
 std::string_view trimmed(const fixed_text<N>& v) { return v.trimmed(); }
 
+// A value as its fields show it, with two decimals ("100.00"), unless that
+// is not the value itself: then in as many decimals as it takes ("0.125",
+// "100.001"), and never as asterisks.
+std::string value_text(float x);
+
 // A record: its fields one after the other.
 std::string record(std::initializer_list<std::string_view> fields);
 

@@ -110,9 +110,10 @@ TEST(AllOrNothing, FileSizeLimit) {
   options.file_size_limit_blocks = 2048;  // 1 or 2 MB, as the shell counts blocks
   const e2e::run_result r = e2e::run_vtcollect(e2e::largest_plan, options);
   EXPECT_EQ(r.exit_code, 1);
+  // The plan's notes come with the warnings, after what ended the run.
   EXPECT_EQ(r.err, "vtcollect: cannot write nkcd.cmd: " + std::string(std::strerror(EFBIG)) +
                        "\r\n  nkcd.cmd is incomplete and was not kept\r\n" +
-                       e2e::largest_plan_warning + e2e::no_file_was_changed);
+                       e2e::largest_plan_warning + e2e::largest_plan_notes + e2e::no_file_was_changed);
   e2e::expect_earlier_run_intact(r);
 }
 

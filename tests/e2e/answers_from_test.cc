@@ -58,7 +58,7 @@ std::vector<std::string> runs_of_every_kind() {
       e2e::answers({"'PhiChi falling'", "300", "100", "50", "60", "2", "50", "30", "300", "n", "y",
                     "1"}),
       example("quick_check.answers"),     // one point, no processing
-      e2e::answers({"'Bob''s crystal'", "100", "150", "1.5", "7.5", "1", "25.25", "0.7", "89.9",
+      e2e::answers({"'Bob''s crystal'", "100", "150", "2.5", "7.5", "1", "25.25", "0.7", "89.9",
                     "7.25", "90", "n", "n", "2", "y", " P 21 21 21"}),
       e2e::answers({"'  two  blanks'", "370", "90", "-70", "360", "1", "165", "2", "5", "120",
                     "370", "y", "n", "0", "n"}),
@@ -243,6 +243,10 @@ TEST(AnswersFrom, CommandLine) {
        "vtcollect: option '--answers-from' runs no dialogue: it takes no '--dry-run'"},
       {{"--plain", "--answers-from", "TK_input"},
        "vtcollect: option '--answers-from' runs no dialogue: it takes no '--plain'"},
+      {{"--answers-from", "TK_input", "--start-temperature", "100"},
+       "vtcollect: option '--answers-from' runs no dialogue: it takes no '--start-temperature'"},
+      {{"--answers-from", "TK_input", "--start-temperature"},
+       "vtcollect: option '--start-temperature' requires an argument"},
   };
   for (const usage_case& c : cases) {
     SCOPED_TRACE(c.first_line);

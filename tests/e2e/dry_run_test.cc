@@ -4,12 +4,15 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <filesystem>
 #include <map>
+#include <regex>
 #include <string>
 #include <vector>
 
 #include "../support.h"
+#include "../worked_examples.h"
 #include "harness.h"
 
 namespace {
@@ -30,6 +33,8 @@ e2e::run_options dry_run(std::map<std::string, std::string> files_before = {}) {
 }
 
 const std::string heading = "\r\n--- PLAN (dry run: no file was written) ---";
+const std::string picture_heading =
+    "Temperature (K) against hours from the start: / \\ ramps, # scans.";
 
 // The report as displayed lines, from its heading on.
 std::vector<std::string> report_of(const std::string& out) {
@@ -52,6 +57,28 @@ bool holds(const std::vector<std::string>& lines, const std::vector<std::string>
     }
   }
   return false;
+}
+
+// The report without what changes from run to run or is worked out in a
+// test of its own: the clock time of the end if started now (checked to be
+// a day and a time) and the picture of the plan (from its heading to the
+// blank line after it).
+std::vector<std::string> without_clock_and_picture(std::vector<std::string> report) {
+  const std::string started = "Started now, it would end               : ";
+  for (auto i = report.begin(); i != report.end(); ++i) {
+    if (!i->starts_with(started)) continue;
+    EXPECT_TRUE(std::regex_match(i->substr(started.size()),
+                                 std::regex("(Mon|Tue|Wed|Thu|Fri|Sat|Sun) [0-3][0-9] "
+                                            "[A-Z][a-z][a-z] [0-2][0-9]:[0-5][0-9]")))
+        << *i;
+    report.erase(i);
+    break;
+  }
+  const auto picture = std::find(report.begin(), report.end(), picture_heading);
+  if (picture != report.end()) {
+    report.erase(picture, std::find(picture, report.end(), std::string()) + 1);
+  }
+  return report;
 }
 
 std::string listing(const std::vector<std::string>& lines) {
@@ -323,7 +350,16 @@ TEST(DryRun, ReportOfTheReadmeExampleWorkedOutByHand) {
       "",
   };
   expected.insert(expected.end(), rest.begin(), rest.end());
-  EXPECT_EQ(listing(report_of(dry.out)), listing(expected));
+  EXPECT_EQ(listing(without_clock_and_picture(report_of(dry.out))), listing(expected));
+  // The picture goes from 300 K to 100 K in rows of 20 K (10 K would take 21).
+  const std::vector<std::string> report = report_of(dry.out);
+  const auto picture = std::find(report.begin(), report.end(), picture_heading);
+  ASSERT_NE(picture, report.end());
+  ASSERT_GE(report.end() - picture, 13);
+  for (int row = 0; row < 11; ++row) {
+    EXPECT_TRUE(picture[1 + row].starts_with(right(std::to_string(300 - 20 * row), 5) + " |"))
+        << picture[1 + row];
+  }
 }
 
 // The warnings, each with the answers that call for it.
@@ -352,11 +388,15 @@ TEST(DryRun, WarnsOfWhatAnOperatorWouldNotWant) {
       {e2e::answers({"x", "370", "90", "280", "360", "2", "40", "20", "293", "n", "n", "0"}),
        {"  ! The temperature step, -280.00 K, shows as ****** (manip.kccd, TK_input)."}},
       // 281 points of 180 frames of 120 s; 280 ramps of 1 K at 1 K/h.
+      // From 293 K to 90 K, 203 h; 281 points of 6 h; 280 h of ramps
+      // between them: 7808400 s to the last scans' end, 2169 h 0 mn.
       {e2e::answers({"x", "90", "370", "1", "1", "1", "40", "0.5", "90", "120", "293", "n", "n",
                      "0", "n"}),
        {"  ! The total acquisition time, 6069600 s, shows as ****** (the summary, manip.kccd).",
         "  ! The total temperature control time, 1008000 s, shows as ****** (the summary, "
-        "manip.kccd)."}},
+        "manip.kccd).",
+        "  Note: The plan runs longer than 7 days: the scans of its last point end",
+        "    2169 h 0 mn after a start at 293 K, the ramps included."}},
       // A step as wide as 1e20 K gives the one point of 150 K; the warning
       // shows the value itself (1e20 in single precision), not asterisks.
       {e2e::answers({"x", "150", "150", "1e20", "60", "2", "40", "20", "293", "n", "n", "0"}),
@@ -365,7 +405,18 @@ TEST(DryRun, WarnsOfWhatAnOperatorWouldNotWant) {
       // 100, 100.3, 100.6, 100.9: four points named 100K.
       {e2e::answers({"x", "100", "101", "0.3", "60", "2", "40", "20", "293", "n", "n", "0"}),
        {"  ! 3 points get the file names of the point before (first: points 1 and 2,",
+        "    both 100K): their files would overwrite each other.",
+        "  Note: The final temperature, 101.00 K, is not a point: the last is point 4,",
+        "    at 100.90 K."}},
+      // 100 and 100.5 K both named 100K, 101 and 101.5 both 101K.
+      {e2e::answers({"x", "100", "102", "0.5", "60", "2", "40", "20", "293", "n", "n", "0"}),
+       {"  ! 2 points get the file names of the point before (first: points 1 and 2,",
         "    both 100K): their files would overwrite each other."}},
+      // 100.001 K is no point: the one point is at 100 K. A note, never
+      // above "Warnings: none.".
+      {e2e::answers({"x", "100", "100.001", "1", "60", "2", "40", "20", "293", "n", "n", "0"}),
+       {"  Note: The final temperature, 100.001 K, is not a point: the last is point 1,",
+        "    at 100.00 K."}},
   };
   for (const warning_case& c : cases) {
     SCOPED_TRACE(c.answers);
@@ -448,6 +499,85 @@ TEST(DryRun, TimesAddUpWorkedOutByHand) {
   })) << listing(report);
 }
 
+// The small plan of the worked picture, from 100 K: 100, 110, 120 K by 10 K
+// at 60 K/h (10 min a ramp), 10 frames of 60 s (10 min of scans), then down
+// to 90 K (30 min). No first ramp; 1:20:00 in all.
+TEST(DryRun, StartTemperatureGivenAndThePictureWorkedOutByHand) {
+  e2e::run_options o = dry_run();
+  o.arguments.push_back("--start-temperature");
+  o.arguments.push_back("100");
+  const std::time_t before = std::time(nullptr);
+  const e2e::run_result r = e2e::run_vtcollect(
+      e2e::answers({"x", "100", "120", "10", "60", "1", "40", "1", "10", "60", "90", "n", "n",
+                    "0", "n"}),
+      o);
+  const std::time_t after = std::time(nullptr);
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.err, "");
+  const std::vector<std::string> report = report_of(r.out);
+  EXPECT_TRUE(holds(report, {
+      "ramps at the chosen speed, from the start (100 K) to the first point,",
+  })) << listing(report);
+  EXPECT_TRUE(holds(report, {
+      "  point  temperature  name   scans start   scans end",
+      "      1       100.00  100K       0:00:00     0:10:00",
+      "      2       110.00  110K       0:20:00     0:30:00",
+      "      3       120.00  120K       0:40:00     0:50:00",
+      "",
+      "The final temperature, 120.00 K, is the last point.",
+      "",
+      "Total acquisition time                  : 0:30:00 (1800 s)",
+      "Total temperature control time          : 0:20:00 (1200 s)",
+      "Estimate as printed                     : 0 h 50 mn (0:50:00)",
+      "Estimate + ramp to the ending 90.00 K   : 1:20:00 (from 120.00 K: 0:30:00)",
+      "Ramp from 100 K to the first point      : 0:00:00 (to 100.00 K)",
+      "From the start to the ending temperature: 1:20:00",
+  })) << listing(report);
+  // If started now: 4800 s after a moment of the run, to the minute.
+  auto ends = [](std::time_t start) {
+    const std::time_t end = start + 4800;
+    char text[32];
+    std::strftime(text, sizeof text, "%a %d %b %H:%M", std::localtime(&end));
+    return "Started now, it would end               : " + std::string(text);
+  };
+  EXPECT_TRUE(holds(report, {ends(before)}) || holds(report, {ends(after)})) << listing(report);
+  std::vector<std::string> picture = worked_plan_picture();
+  picture.push_back("");
+  EXPECT_TRUE(holds(report, picture)) << listing(report);
+}
+
+// A start temperature that is no temperature is refused before anything is
+// asked.
+TEST(DryRun, StartTemperatureRefused) {
+  for (const char* value : {"abc", "0", "1001", "-5", "100K", "nan", ""}) {
+    SCOPED_TRACE(value);
+    e2e::run_options o = dry_run();
+    o.arguments.push_back(std::string("--start-temperature=") + value);
+    const e2e::run_result r = e2e::run_vtcollect("x\n", o);
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_EQ(r.out, "");
+    EXPECT_NE(r.err.find("option '--start-temperature' takes a temperature from 1 to 1000 K"),
+              std::string::npos)
+        << r.err;
+  }
+  // The bounds are temperatures it takes.
+  for (const char* value : {"1", "1000", "77.5"}) {
+    SCOPED_TRACE(value);
+    e2e::run_options o = dry_run();
+    o.arguments.push_back("--start-temperature");
+    o.arguments.push_back(value);
+    const e2e::run_result r = e2e::run_vtcollect(
+        e2e::answers({"x", "100", "120", "10", "60", "1", "40", "1", "10", "60", "90", "n", "n",
+                      "0", "n"}),
+        o);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_TRUE(holds(report_of(r.out),
+                      {"ramps at the chosen speed, from the start (" + std::string(value) +
+                       (std::string(value) == "77.5" ? "0" : "") + " K) to the first point,"}))
+        << listing(report_of(r.out));
+  }
+}
+
 // What the report says of values and choices, each worked out by hand.
 TEST(DryRun, ReportSaysWhatIsTrue) {
   struct report_case {
@@ -468,10 +598,6 @@ TEST(DryRun, ReportSaysWhatIsTrue) {
       {"a step of more than two decimals",
        e2e::answers({"x", "100", "101", "0.125", "60", "2", "40", "20", "293", "n", "n", "0"}),
        {"9 temperature points, 100.00 K to 101.00 K every 0.125 K, ramps at 60.00 K/h;"}},
-      // 100.001 K is no point: the one point is at 100 K.
-      {"a final temperature that is no point",
-       e2e::answers({"x", "100", "100.001", "1", "60", "2", "40", "20", "293", "n", "n", "0"}),
-       {"The final temperature, 100.001 K, is not a point: the last is point 1, at 100.00 K."}},
       {"shutdown without execution, ROTINDEX, no processing",
        e2e::answers({"x", "100", "120", "20", "60", "1", "40", "1", "30", "20", "293", "y", "n",
                      "2", "n"}),

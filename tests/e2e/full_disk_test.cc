@@ -35,7 +35,9 @@ const std::vector<std::string> largest_order = {"nkcd.cmd",         "manip.kccd"
                                                 "TK_HTML.buf",      "TK_dirax_out.buf",
                                                 "TK_nprocess_out.buf", "TK_input"};
 
-void check_run(const std::string& answers, std::uintmax_t free_pages) {
+// `notes`: what the plan notes on standard error, after the diagnostics.
+void check_run(const std::string& answers, std::uintmax_t free_pages,
+               const std::string& notes = "") {
   SCOPED_TRACE(std::to_string(free_pages) + " pages free");
   const e2e::run_result& normal = reference(answers);
   ASSERT_EQ(normal.exit_code, 0);
@@ -51,8 +53,9 @@ void check_run(const std::string& answers, std::uintmax_t free_pages) {
     return;
   }
   EXPECT_EQ(r.exit_code, 1);
-  // The warnings of the answers, as in the run with room enough, come just
-  // before the last line.
+  // The warnings and notes of the answers, as in the run with room enough,
+  // come just before the last line.
+  EXPECT_TRUE(normal.err.ends_with(notes)) << normal.err;
   std::string err = r.err;
   if (!normal.err.empty()) {
     const std::size_t at = err.rfind(normal.err);
@@ -100,7 +103,7 @@ TEST(FullDisk, LargestPlanAtTheEdgesOfEveryFile) {
     written += e2e::pages_of(normal.files.at(name));
     for (std::uintmax_t p : {written - 1, written, written + 1}) free_pages.insert(p);
   }
-  for (std::uintmax_t pages : free_pages) check_run(largest_plan, pages);
+  for (std::uintmax_t pages : free_pages) check_run(largest_plan, pages, e2e::largest_plan_notes);
 }
 
 }  // namespace

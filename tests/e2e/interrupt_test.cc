@@ -149,7 +149,7 @@ TEST(Interrupt, AtRandomMomentsWhileTheLargestPlanIsWritten) {
     EXPECT_EQ(dir.names().size(), after.size()) << "no temporary, nothing but files";
     if (end.signal == 0) {
       EXPECT_EQ(end.exit_code, 0);
-      EXPECT_EQ(end.err, e2e::largest_plan_warning);
+      EXPECT_EQ(end.err, e2e::largest_plan_warning + e2e::largest_plan_notes);
       EXPECT_TRUE(after == complete);
       ++outcomes["ended normally"];
     } else if (end.err == changed_nothing) {

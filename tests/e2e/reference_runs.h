@@ -30,6 +30,16 @@ inline const std::string largest_plan_warning =
     "vtcollect: warning: input line 4, the temperature step: \"0.09999\" gives points that share "
     "their frame names (points 1 and 2, 90 and 90.09999 K, both name their frames 90K_*.kcd): "
     "taken: the frames of a point overwrite those of the point before\r\n";
+// What the largest plan notes on standard error, worked out by hand. 0.09999
+// in single precision (0.099990003) walks 2800 steps to 369.972 K, shown
+// 369.97, short of 370 K. From 293 K down to 90 K at 360 K/h, 2030 s; 2801
+// points of 8 frames of 120 s, 2688960 s; the ramps between them, 279.972 K,
+// 2799.72 s: the last scans end at 2693789.72 s, 748 h 16 mn.
+inline const std::string largest_plan_notes =
+    "vtcollect: note: the final temperature, 370.00 K, is not a point: the last is point 2801, "
+    "at 369.97 K\r\n"
+    "vtcollect: note: the plan runs longer than 7 days: the scans of its last point end 748 h "
+    "16 mn after a start at 293 K, the ramps included\r\n";
 
 // The run of `answers` in an empty directory, without any fault.
 inline const run_result& reference(const std::string& answers) {

@@ -327,6 +327,9 @@ TEST(Pipe, DryRunReportListsTheSlips) {
       "  ! Input line 15, the continue answer: \"yes\" is not one of the answers: taken as no."
       "\r\n\r\nFiles in the current directory:\r\n";
   EXPECT_NE(r.out.find(section), std::string::npos) << r.out;
+  EXPECT_NE(r.out.find("\r\nWarnings: only the answers taken otherwise than typed, below.\r\n"),
+            std::string::npos)
+      << "never \"none\" above a warning";
   EXPECT_EQ(occurrences(r.err, "vtcollect: warning: "), 3u) << r.err;
 }
 

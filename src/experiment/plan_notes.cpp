@@ -1,0 +1,69 @@
+#include "experiment/plan_notes.h"
+
+#include <cstdlib>
+
+#include "experiment/point_temperatures.h"
+#include "text/fields.h"
+
+namespace vtcollect {
+namespace {
+
+// The last point's temperature as nkcd.cmd writes it: "299.80".
+std::string as_written(float t) {
+  std::string shown = fixed(t, 6, 2);
+  shown.erase(0, shown.find_first_not_of(' '));
+  return shown;
+}
+
+}  // namespace
+
+std::vector<shared_names> points_sharing_names(const kappa_ccd_module& m) {
+  std::vector<shared_names> groups;
+  bool have_previous = false;
+  numbered_point previous{0, 0.0f};
+  for_each_point(m, [&](float t) {
+    const numbered_point p{previous.number + 1, t};
+    if (have_previous && t_whole(t) == t_whole(previous.temperature)) {
+      // A new group starts with the point before, unless that one already
+      // closed the last group.
+      if (groups.empty() || groups.back().points.back().number != previous.number) {
+        groups.push_back({short_temperature(t) + "K", {previous}});
+      }
+      groups.back().points.push_back(p);
+    }
+    previous = p;
+    have_previous = true;
+  });
+  return groups;
+}
+
+bool final_temperature_is_a_point(const kappa_ccd_module& m) {
+  bool any = false;
+  float last = 0.0f;
+  for_each_point(m, [&](float t) {
+    any = true;
+    last = t;
+  });
+  return any && std::strtof(as_written(last).c_str(), nullptr) == m.t_final;
+}
+
+std::vector<std::string> plan_notes(const kappa_ccd_module& m, double start) {
+  std::vector<std::string> notes;
+  const schedule plan = experiment_schedule(m, start);
+  if (plan.points.empty()) return notes;
+  const point_times& last = plan.points.back();
+  if (!final_temperature_is_a_point(m)) {
+    notes.push_back("the final temperature, " + value_text(m.t_final) +
+                    " K, is not a point: the last is point " + std::to_string(last.number) +
+                    ", at " + as_written(last.temperature) + " K");
+  }
+  const std::int64_t scans_end = clock_seconds(last.scans_end);
+  if (scans_end > long_plan_seconds) {
+    notes.push_back("the plan runs longer than 7 days: the scans of its last point end " +
+                    duration_text(scans_end) + " after a start at " + kelvin_text(start) +
+                    ", the ramps included");
+  }
+  return notes;
+}
+
+}  // namespace vtcollect

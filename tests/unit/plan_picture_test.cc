@@ -1,0 +1,79 @@
+// The picture of the plan in the dry run's report.
+#include "plan_report/plan_picture.h"
+
+#include <gtest/gtest.h>
+
+#include "experiment/acquisition_plan.h"
+#include "../worked_examples.h"
+
+namespace vtcollect {
+namespace {
+
+kappa_ccd_module small_plan() {
+  kappa_ccd_module m;
+  m.t_initial = 100;
+  m.t_final = 120;
+  m.t_step = 10;
+  m.ramp_speed = 60;
+  m.omega_scans = 1;
+  m.frame_width = 1;
+  m.scan_width = 10;
+  m.time_per_frame = 60;
+  m.t_ending = 90;
+  compute_plan(m);
+  return m;
+}
+
+TEST(PlanPicture, OfASmallPlanWorkedOutByHand) {
+  const kappa_ccd_module m = small_plan();
+  EXPECT_EQ(plan_picture(experiment_schedule(m, 100), m.t_ending), worked_plan_picture());
+}
+
+// Whatever the plan, the picture stays within its width, ends no line with a
+// blank and labels its rows from the highest temperature down.
+TEST(PlanPicture, StaysWithinItsWidth) {
+  struct {
+    const char* what;
+    float initial, final, step, speed;
+    double start;
+  } const cases[] = {
+      {"90 to 370 K every 0.1 K", 90, 370, 0.1f, 120, 293},
+      {"falling from 370 K", 370, 90, -40, 360, 80},
+      {"one point at the start temperature", 150, 150, 1, 1, 150},
+      {"a tenth of a kelvin in all", 100, 100.1f, 0.1f, 1, 100},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    kappa_ccd_module m = small_plan();
+    m.t_initial = c.initial;
+    m.t_final = c.final;
+    m.t_step = c.step;
+    m.ramp_speed = c.speed;
+    m.t_ending = c.final;
+    compute_plan(m);
+    const std::vector<std::string> picture =
+        plan_picture(experiment_schedule(m, c.start), m.t_ending);
+    ASSERT_GE(picture.size(), 4u);
+    for (const std::string& line : picture) {
+      EXPECT_LE(line.size(), 72u) << line;
+      EXPECT_NE(line.back(), ' ') << line;
+      for (const char c : line) EXPECT_TRUE(c >= ' ' && c <= '~') << line;  // plain ASCII
+    }
+    EXPECT_NE(picture[1].find('|'), std::string::npos);
+    // Some scans are marked.
+    bool scans = false;
+    for (const std::string& line : picture) scans = scans || line.find('#') != std::string::npos;
+    EXPECT_TRUE(scans);
+  }
+}
+
+// No point, no picture: the report says there is none.
+TEST(PlanPicture, NoneWithoutAPoint) {
+  kappa_ccd_module m = small_plan();
+  m.t_step = 0;
+  compute_plan(m);
+  EXPECT_TRUE(plan_picture(experiment_schedule(m, 100), m.t_ending).empty());
+}
+
+}  // namespace
+}  // namespace vtcollect
