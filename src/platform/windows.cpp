@@ -434,6 +434,8 @@ bool is_terminal(int fd) {
   return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
 }
 
+bool console_shows_utf8() { return GetConsoleOutputCP() == CP_UTF8; }
+
 namespace {
 
 bool is_console(HANDLE handle) {

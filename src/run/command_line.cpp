@@ -11,6 +11,7 @@
 #include "run/answers_from.h"
 #include "run/run_sequence.h"
 #include "console/console.h"
+#include "platform/terminal.h"
 #include "status/exit_status.h"
 #include "text/shown_text.h"
 
@@ -206,7 +207,7 @@ int run_program(int argc, char** argv, std::istream& in, std::ostream& out, std:
   bool options_ended = false;
   std::optional<std::string> answers_from;
   for (int i = 1; i < argc; ++i) {
-    const std::string_view a = argv[i];
+    std::string_view a = argv[i];
     if (options_ended) return usage_error(a, true, err);
     if (a == "--") {
       options_ended = true;
@@ -246,6 +247,9 @@ int run_program(int argc, char** argv, std::istream& in, std::ostream& out, std:
     return to_int(print_answers_from(*answers_from, out, err));
   }
   mode.guided = !mode.batch && !plain && is_terminal_input(in);
+  // The operator reads the reasons of slips on a console that can show what
+  // was typed: a character beyond ASCII is shown as such, not as its bytes.
+  show_utf8_as_typed(mode.guided && is_terminal(1) && console_shows_utf8());
   return to_int(run(in, out, err, mode));
 }
 
