@@ -329,7 +329,8 @@ int create_temporary(const std::string& target, std::string& temporary, int& fd)
   if (fd < 0) return EEXIST;
   if (rights.owner != static_cast<uid_t>(-1) || rights.group != static_cast<gid_t>(-1)) {
     // A group the runner is no member of is refused: the file keeps its own.
-    (void)::fchown(fd, rights.owner, rights.group);
+    // (Fortified, the C library insists that the result be taken.)
+    [[maybe_unused]] const int refused = ::fchown(fd, rights.owner, rights.group);
   }
   if (rights.mode != 0) (void)::fchmod(fd, rights.mode);
   return 0;
