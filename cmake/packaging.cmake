@@ -21,11 +21,12 @@ endfunction()
 
 if(WIN32)
   # Unpacked, the ZIP is one folder to work from: the program, and texts with
-  # CR LF for Notepad: the README, the manual page rendered as text (Windows
-  # has no man), and the example answer files.
+  # CR LF for Notepad: the operator's guide as README.txt, the manual page
+  # rendered as text (Windows has no man), and the example answer files.
   find_program(VTCOLLECT_GROFF groff REQUIRED
                DOC "renders the manual page as text for the ZIP (Debian: groff-base)")
-  package_file(text ${PROJECT_SOURCE_DIR}/README.md README.txt)
+  # The operator's guide is kept with CR LF already, and stays as it is.
+  package_file(text ${PROJECT_SOURCE_DIR}/doc/operator-guide.txt README.txt)
   package_file(manual ${PROJECT_SOURCE_DIR}/doc/vtcollect.1 MANUAL.txt)
   foreach(answers ${example_answers})
     get_filename_component(name ${answers} NAME)
@@ -40,19 +41,46 @@ if(WIN32)
 
   set(CPACK_GENERATOR ZIP)
 else()
-  # The layout of a Debian package: the manual page compressed, the README
-  # and the examples with the package's documentation.
+  # Who answers for the package, with an address: the Maintainer field and
+  # the signature of the changelog. Set it when making the package:
+  #   cmake --preset release-linux -DVTCOLLECT_MAINTAINER="Name <address>"
+  set(VTCOLLECT_MAINTAINER "The vtcollect developers <vtcollect@example.org>"
+      CACHE STRING "maintainer of the Debian package: a name and an address in <>")
+  if(NOT VTCOLLECT_MAINTAINER MATCHES "^[^<>]+ <[^<>@ ]+@[^<>@ ]+>$")
+    message(FATAL_ERROR "VTCOLLECT_MAINTAINER must read 'Name <address>', "
+                        "not '${VTCOLLECT_MAINTAINER}'")
+  endif()
+
+  # Built as Debian builds its packages: fortified calls of the C library,
+  # and relocations resolved and made read-only at start (bindnow, relro).
+  # Only here: the program of the other presets is built as it always was.
+  foreach(target vtcollect vtcollect_core)
+    target_compile_options(${target} PRIVATE -D_FORTIFY_SOURCE=2)
+  endforeach()
+  target_link_options(vtcollect PRIVATE -Wl,-z,relro,-z,now)
+  # The compiler's version stamps (.comment) are of no use at run time.
+  find_program(VTCOLLECT_OBJCOPY NAMES objcopy ${CMAKE_OBJCOPY} REQUIRED)
+  add_custom_command(TARGET vtcollect POST_BUILD
+                     COMMAND ${VTCOLLECT_OBJCOPY} --remove-section=.comment $<TARGET_FILE:vtcollect>
+                     VERBATIM)
+
+  # The layout of a Debian package: the manual page compressed; the guide,
+  # the README, the examples, the copyright file and the changelog (compressed,
+  # signed by the maintainer) with the package's documentation.
   find_program(VTCOLLECT_GZIP gzip REQUIRED)
   package_file(gzip ${PROJECT_SOURCE_DIR}/doc/vtcollect.1 vtcollect.1.gz)
+  configure_file(${PROJECT_SOURCE_DIR}/doc/debian/changelog.in ${PROJECT_BINARY_DIR}/changelog @ONLY)
+  package_file(gzip ${PROJECT_BINARY_DIR}/changelog changelog.gz)
 
   install(TARGETS vtcollect RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${package_files}/vtcollect.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  install(FILES README.md DESTINATION ${CMAKE_INSTALL_DOCDIR})
+  install(FILES README.md doc/operator-guide.txt doc/debian/copyright ${package_files}/changelog.gz
+          DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(FILES ${example_answers} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 
   set(CPACK_GENERATOR DEB TGZ)
   set(CPACK_DEBIAN_PACKAGE_SECTION science)
-  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The vtcollect developers")
+  set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${VTCOLLECT_MAINTAINER}")
   # The libraries the program links, as dpkg-shlibdeps finds them (dpkg-dev).
   set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
   set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)

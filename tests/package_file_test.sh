@@ -38,4 +38,24 @@ gzip -dc "$work/page.gz" | cmp -s - "$work/page" || { echo "gzip: not the page";
 # The header's flags (no name) and time: five zero bytes from the fourth on.
 header=$(od -An -tx1 -j3 -N5 "$work/page.gz" | tr -d ' \n')
 [ "$header" = 0000000000 ] || { echo "gzip: a name or a time in the header: $header"; failed=1; }
+# The texts of the ZIP for Notepad, from the tree: the operator's guide as
+# it is kept (README.txt is its copy) and the manual page rendered as text,
+# by the rules of notepad_text.sh.
+source_dir=$(cd "$(dirname "$script")/.." && pwd)
+rules=$source_dir/tests/notepad_text.sh
+guide=$source_dir/doc/operator-guide.txt
+"$cmake" -DMODE=text -DIN="$guide" -DOUT="$work/README.txt" -P "$script"
+cmp -s "$guide" "$work/README.txt" || { echo "the guide is not kept with CR LF"; failed=1; }
+sh "$rules" "$work/README.txt" || failed=1
+if command -v groff >/dev/null; then
+  "$cmake" -DMODE=manual -DGROFF=groff -DIN="$source_dir/doc/vtcollect.1" -DOUT="$work/MANUAL.txt" \
+    -P "$script" || failed=1
+  sh "$rules" "$work/MANUAL.txt" || failed=1
+  # Ragged right: words stand one blank apart (two only in the examples
+  # and after the tag of a list item).
+  spaced=$(grep -c '[a-z,;]  [a-z]' "$work/MANUAL.txt" || true)
+  [ "$spaced" -eq 0 ] || { echo "MANUAL.txt is justified: $spaced lines with double blanks"; failed=1; }
+else
+  echo "groff is missing: the manual page is not rendered"
+fi
 exit $failed

@@ -5,7 +5,8 @@
 # for the ZIP, natively for the .deb. Console, files and status must be those
 # of the plain build (build/default/vtcollect, built by .ci/run before the
 # stages), byte for byte; the ZIP's answer files, with CR LF, give the files
-# of the tree's, with LF.
+# of the tree's, with LF. lintian checks the .deb as Debian would: an error
+# fails the stage.
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 
@@ -15,7 +16,7 @@ wineserver=/usr/lib/wine/wineserver
 
 source .ci/install.sh
 install_missing g++-mingw-w64-x86-64-posix=x86_64-w64-mingw32-g++-posix wine64="$wine" \
-  unzip=unzip groff-base=groff dpkg-dev=dpkg-shlibdeps
+  unzip=unzip groff-base=groff dpkg-dev=dpkg-shlibdeps lintian=lintian
 
 fail() {
   echo "release: $*" >&2
@@ -67,7 +68,7 @@ expect_names "$zip" "$(unzip -Z1 "$zip")" "${expected[@]}"
 unzip -q "$zip" -d "$work/zip"
 windows=$work/zip/$top
 with_crlf() { sed 's/$/\r/' "$1"; }
-cmp <(with_crlf README.md) "$windows/README.txt" || fail "README.txt is not the README with CR LF"
+cmp doc/operator-guide.txt "$windows/README.txt" || fail "README.txt is not the operator's guide"
 for e in "${examples[@]}"; do
   cmp <(with_crlf "examples/$e") "$windows/examples/$e" || fail "examples/$e is not the tree's with CR LF"
 done
@@ -76,10 +77,16 @@ done
 ! grep -qv $'\r$' "$windows/MANUAL.txt" || fail "MANUAL.txt has a line without CR LF"
 grep -q '^       vtcollect \[--dry-run\] \[--batch | --plain\] \[--\]'$'\r$' "$windows/MANUAL.txt" ||
   fail "MANUAL.txt does not show the synopsis"
+# Both read well in Notepad: ASCII, CR LF, at most 78 columns, no Markdown,
+# no word split across lines.
+sh tests/notepad_text.sh "$windows/README.txt" "$windows/MANUAL.txt" ||
+  fail "README.txt or MANUAL.txt breaks a rule of texts for Notepad"
 
 # The .deb and the .tar.gz: the same files in the layout of Debian.
 doc=share/doc/vtcollect
-expected=(./usr/bin/vtcollect ./usr/share/man/man1/vtcollect.1.gz "./usr/$doc/README.md")
+doc_files=("$doc/README.md" "$doc/operator-guide.txt" "$doc/copyright" "$doc/changelog.gz")
+expected=(./usr/bin/vtcollect ./usr/share/man/man1/vtcollect.1.gz)
+for f in "${doc_files[@]}"; do expected+=("./usr/$f"); done
 for e in "${examples[@]}"; do expected+=("./usr/$doc/examples/$e"); done
 expect_names "$deb" "$(dpkg-deb --fsys-tarfile "$deb" | tar -t)" "${expected[@]}"
 [ "$(dpkg-deb -f "$deb" Package Version)" = "Package: vtcollect
@@ -89,18 +96,35 @@ linux=$work/deb/usr
 cmp <(gzip -dc "$linux/share/man/man1/vtcollect.1.gz") doc/vtcollect.1 ||
   fail "the .deb's manual page is not doc/vtcollect.1"
 cmp README.md "$linux/$doc/README.md" || fail "the .deb's README is not the tree's"
+cmp doc/operator-guide.txt "$linux/$doc/operator-guide.txt" || fail "the .deb's guide is not the tree's"
+cmp doc/debian/copyright "$linux/$doc/copyright" || fail "the .deb's copyright is not the tree's"
+# The changelog's latest entry is this version, signed by the maintainer.
+maintainer=$(dpkg-deb -f "$deb" Maintainer)
+gzip -dc "$linux/$doc/changelog.gz" >"$work/changelog"
+[ "$(head -n 1 "$work/changelog")" = "vtcollect ($version) unstable; urgency=medium" ] ||
+  fail "the changelog does not begin with version $version"
+grep -q "^ -- $maintainer  " "$work/changelog" || fail "the changelog is not signed by $maintainer"
+
+# lintian, as Debian checks a package: its errors fail the stage; its
+# warnings and notes are shown.
+lintian_status=0
+lintian --info --display-level '>=pedantic' "$deb" >"$work/lintian.log" 2>&1 || lintian_status=$?
+cat "$work/lintian.log"
+! grep -q '^E: ' "$work/lintian.log" || fail "lintian reports errors on $deb"
+[ "$lintian_status" -eq 0 ] || fail "lintian failed (status $lintian_status) on $deb"
+echo "lintian: no error on $deb"
 for e in "${examples[@]}"; do
   cmp "examples/$e" "$linux/$doc/examples/$e" || fail "the .deb's $e is not the tree's"
 done
 
 top=vtcollect-$version-Linux
 expected=()
-for f in bin/vtcollect share/man/man1/vtcollect.1.gz "$doc/README.md"; do expected+=("$top/$f"); done
+for f in bin/vtcollect share/man/man1/vtcollect.1.gz "${doc_files[@]}"; do expected+=("$top/$f"); done
 for e in "${examples[@]}"; do expected+=("$top/$doc/examples/$e"); done
 expect_names "$tgz" "$(tar -tzf "$tgz")" "${expected[@]}"
 mkdir "$work/tgz"
 tar -xzf "$tgz" -C "$work/tgz"
-for f in bin/vtcollect share/man/man1/vtcollect.1.gz "$doc/README.md"; do
+for f in bin/vtcollect share/man/man1/vtcollect.1.gz "${doc_files[@]}"; do
   cmp "$linux/$f" "$work/tgz/$top/$f" || fail "the .tar.gz's $f is not the .deb's"
 done
 

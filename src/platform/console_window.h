@@ -33,6 +33,8 @@ inline constexpr std::string_view close_prompt = "Press Enter to close this wind
 // close_prompt on the console on a line of its own and waits until Enter is
 // pressed there (or the console can no longer be read). Reads the console
 // itself, not standard input, which the run may have read to its end.
+// Ctrl-C and Ctrl-Break in such a window end with the same prompt and wait
+// (the platform's console handler), then the status of Ctrl-C.
 // Does nothing on POSIX.
 void hold_window_until_enter();
 

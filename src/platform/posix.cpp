@@ -10,9 +10,11 @@
 #include <cerrno>
 #include <csignal>
 #include <cstring>
+#include <cstdlib>
 #include <ctime>
 #include <exception>
 #include <new>
+#include <string_view>
 
 #include "platform/console_window.h"
 #include "platform/file_system.h"
@@ -327,7 +329,8 @@ int create_temporary(const std::string& target, std::string& temporary, int& fd)
   if (fd < 0) return EEXIST;
   if (rights.owner != static_cast<uid_t>(-1) || rights.group != static_cast<gid_t>(-1)) {
     // A group the runner is no member of is refused: the file keeps its own.
-    (void)::fchown(fd, rights.owner, rights.group);
+    // (Fortified, the C library insists that the result be taken.)
+    [[maybe_unused]] const int refused = ::fchown(fd, rights.owner, rights.group);
   }
   if (rights.mode != 0) (void)::fchmod(fd, rights.mode);
   return 0;
@@ -446,6 +449,20 @@ void directory_lock::release() {
 namespace vtcollect {
 
 bool is_terminal(int fd) { return isatty(fd) == 1; }
+
+bool console_shows_utf8() {
+  // The first of these that is set and not empty decides, as for setlocale.
+  for (const char* name : {"LC_ALL", "LC_CTYPE", "LANG"}) {
+    const char* value = std::getenv(name);
+    if (value == nullptr || *value == '\0') continue;
+    // "en_US.UTF-8", "C.utf8": the character set follows the dot.
+    const char* dot = std::strchr(value, '.');
+    if (dot == nullptr) return false;
+    const std::string_view set(dot + 1, std::strcspn(dot + 1, "@"));
+    return set == "UTF-8" || set == "utf-8" || set == "UTF8" || set == "utf8";
+  }
+  return false;
+}
 
 void hold_window_until_enter() {}
 

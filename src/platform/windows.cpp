@@ -53,6 +53,17 @@ struct guard_setup {
 // the process is.
 HANDLE lock_handle = nullptr;
 
+// The thread that runs the program, stopped by the handler while it keeps
+// the window open; and whether the handler is installed.
+HANDLE main_thread = nullptr;
+volatile LONG handler_installed = 0;
+
+// The window's wait (console_window.h), for the handler too: defined below.
+bool window_waits();
+void end_pending_read();
+void start_a_line();
+void show_prompt_and_wait();
+
 class interrupts_held {
  public:
   interrupts_held() { EnterCriticalSection(&guard); }
@@ -132,10 +143,21 @@ BOOL WINAPI on_console_event(DWORD event) {
     return FALSE;
   }
   EnterCriticalSection(&guard);  // never left: the process ends here
+  // Stopped, the main thread can neither go on after the interrupted read
+  // nor end the process under the wait below.
+  if (main_thread != nullptr) SuspendThread(main_thread);
   remove_registered();
   if (lock_handle != nullptr) CloseHandle(lock_handle);
+  // A window opened for the program alone stays until its message is read;
+  // a closed window has nothing left to show.
+  const bool waits = event != CTRL_CLOSE_EVENT && window_waits();
+  if (waits) {
+    end_pending_read();
+    start_a_line();  // not after the question that was interrupted
+  }
   const char* text = files_in_place != 0 ? after_the_files : changed_nothing;
   write_error_text(text, std::strlen(text));
+  if (waits) show_prompt_and_wait();
   // The status of a console program ended by Ctrl-C. TerminateProcess, not
   // ExitProcess: the main thread may hold locks of the C runtime.
   TerminateProcess(GetCurrentProcess(), STATUS_CONTROL_C_EXIT);
@@ -202,6 +224,15 @@ void prepare_console() {
   _setmode(_fileno(stdout), _O_BINARY);
   _setmode(_fileno(stderr), _O_BINARY);
   std::set_terminate(on_terminate);
+  // For the console handler: to stop this thread, and to cancel its read.
+  DuplicateHandle(GetCurrentProcess(), GetCurrentThread(), GetCurrentProcess(), &main_thread,
+                  THREAD_SUSPEND_RESUME | THREAD_TERMINATE, FALSE, 0);
+  // In a window that waits, Ctrl-C must not end the program unseen before a
+  // run claims its directory (or in a run that never does: a dry run).
+  if (window_waits()) {
+    handler_installed = 1;
+    SetConsoleCtrlHandler(on_console_event, TRUE);
+  }
 }
 
 standard_input_buffer::int_type standard_input_buffer::underflow() {
@@ -378,9 +409,8 @@ std::size_t commit_replacements(std::vector<replacement>& files) {
 void catch_interrupts() {
   claimed = 1;
   files_in_place = 0;
-  static bool installed = false;
-  if (installed) return;
-  installed = true;
+  if (handler_installed != 0) return;
+  handler_installed = 1;
   SetConsoleCtrlHandler(on_console_event, TRUE);
 }
 
@@ -434,6 +464,8 @@ bool is_terminal(int fd) {
   return handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode) != 0;
 }
 
+bool console_shows_utf8() { return GetConsoleOutputCP() == CP_UTF8; }
+
 namespace {
 
 bool is_console(HANDLE handle) {
@@ -451,24 +483,53 @@ console_attachment this_console() {
   return console;
 }
 
-}  // namespace
+bool window_waits() { return waits_for_enter(this_console()); }
 
-void hold_window_until_enter() {
-  std::cout.flush();
-  std::cerr.flush();
-  std::fflush(stdout);
-  std::fflush(stderr);
-  if (!waits_for_enter(this_console())) return;
+// These two use system calls only, no allocation: the console control
+// handler runs them while the main thread, stopped anywhere, may hold the
+// locks of the heap and the C runtime.
 
-  // The prompt goes on a line of its own: after a line break only where the
-  // last output left the cursor inside a line.
-  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
-  std::string line;
-  CONSOLE_SCREEN_BUFFER_INFO screen;
-  if (GetConsoleScreenBufferInfo(out, &screen) && screen.dwCursorPosition.X != 0) line = "\r\n";
-  line += close_prompt;
+// The stopped main thread may be waiting for a line of the console: that
+// read would take the keys of the wait (and under wine no cancel reaches
+// it). An Enter put into the console's input ends it; the thread stays
+// stopped, and the wait then discards whatever is left.
+void end_pending_read() {
+  if (main_thread != nullptr) CancelSynchronousIo(main_thread);
+  const HANDLE in = CreateFileW(L"CONIN$", GENERIC_READ | GENERIC_WRITE,
+                                FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING, 0,
+                                nullptr);
+  if (in == INVALID_HANDLE_VALUE) return;
+  INPUT_RECORD enter[2] = {};
+  for (int i = 0; i < 2; ++i) {
+    enter[i].EventType = KEY_EVENT;
+    enter[i].Event.KeyEvent.bKeyDown = i == 0;
+    enter[i].Event.KeyEvent.wRepeatCount = 1;
+    enter[i].Event.KeyEvent.wVirtualKeyCode = VK_RETURN;
+    enter[i].Event.KeyEvent.uChar.AsciiChar = '\r';
+  }
   DWORD written = 0;
-  WriteConsoleA(out, line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
+  WriteConsoleInputA(in, enter, 2, &written);
+  CloseHandle(in);
+}
+
+// A line break on the console, only where the last output left the cursor
+// inside a line.
+void start_a_line() {
+  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  CONSOLE_SCREEN_BUFFER_INFO screen;
+  DWORD written = 0;
+  if (GetConsoleScreenBufferInfo(out, &screen) && screen.dwCursorPosition.X != 0) {
+    WriteConsoleA(out, "\r\n", 2, &written, nullptr);
+  }
+}
+
+// Shows close_prompt on a line of its own and waits for Enter.
+void show_prompt_and_wait() {
+  start_a_line();
+  const HANDLE out = GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD written = 0;
+  WriteConsoleA(out, close_prompt.data(), static_cast<DWORD>(close_prompt.size()), &written,
+                nullptr);
 
   // The console itself, whatever standard input has left: the run may have
   // read it to its end (Ctrl-Z).
@@ -490,6 +551,16 @@ void hold_window_until_enter() {
   }
   if (had_mode) SetConsoleMode(in, mode);
   CloseHandle(in);
+}
+
+}  // namespace
+
+void hold_window_until_enter() {
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(stdout);
+  std::fflush(stderr);
+  if (window_waits()) show_prompt_and_wait();
 }
 
 }  // namespace vtcollect

@@ -1,17 +1,20 @@
 #include "run/command_line.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <charconv>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "experiment/acquisition_plan.h"
 #include "questions/questions.h"
 #include "run/answers_from.h"
 #include "run/run_sequence.h"
 #include "console/console.h"
+#include "platform/terminal.h"
 #include "status/exit_status.h"
 #include "text/shown_text.h"
 
@@ -103,7 +106,7 @@ std::string help_text() {
     "              what TK_input cannot give back is said on standard error.\n"
     "              A file that is no answer record is refused with status 2\n"
     "  --          end of the options; the program takes no operand\n"
-    "  --help      print this help and exit\n"
+    "  -h, --help  print this help and exit\n"
     "  --version   print the version and exit\n"
     "\n"
     "Examples:\n"
@@ -132,13 +135,66 @@ std::string help_text() {
 
 constexpr std::string_view version_line = "vtcollect " VTCOLLECT_VERSION "\n";
 
+// The options as they are spelt, for the hint at a near miss.
+constexpr std::string_view known_options[] = {"--help",  "--version", "--dry-run",
+                                              "--batch", "--plain",   "--answers-from"};
+
+// Edits (a character added, removed, replaced, or two neighbours swapped)
+// between two words, ignoring case.
+std::size_t edits_between(std::string_view a, std::string_view b) {
+  const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c; };
+  std::vector<std::vector<std::size_t>> d(a.size() + 1, std::vector<std::size_t>(b.size() + 1));
+  for (std::size_t i = 0; i <= a.size(); ++i) d[i][0] = i;
+  for (std::size_t j = 0; j <= b.size(); ++j) d[0][j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t cost = lower(a[i - 1]) == lower(b[j - 1]) ? 0 : 1;
+      d[i][j] = std::min({d[i - 1][j] + 1, d[i][j - 1] + 1, d[i - 1][j - 1] + cost});
+      if (i > 1 && j > 1 && lower(a[i - 1]) == lower(b[j - 2]) &&
+          lower(a[i - 2]) == lower(b[j - 1])) {
+        d[i][j] = std::min(d[i][j], d[i - 2][j - 2] + 1);
+      }
+    }
+  }
+  return d[a.size()][b.size()];
+}
+
+// The one option that a misspelt word most likely meant: at most two edits
+// away (its value after '=' left aside), and nearer than any other option.
+// Empty for a word spelt as an option (--help=full is no slip of the name)
+// and for a word far from all of them; a slip of case counts as an edit.
+std::string_view meant_option(std::string_view word) {
+  const std::string_view name = word.substr(0, word.find('='));
+  if (name.size() > 32) return {};
+  std::string_view best;
+  std::size_t best_edits = 3;
+  bool tied = false;
+  for (const std::string_view option : known_options) {
+    if (name == option) return {};
+    const std::size_t edits = std::max<std::size_t>(edits_between(name, option), 1);
+    if (edits < best_edits) {
+      best = option;
+      best_edits = edits;
+      tied = false;
+    } else if (edits == best_edits) {
+      tied = true;
+    }
+  }
+  return tied ? std::string_view() : best;
+}
+
 // A word starting with a hyphen was meant as an option; anything else, and
 // every word after "--", is an operand, which this program takes none of.
+// A word before "--" that is close to an option gets a hint.
 int usage_error(std::string_view argument, bool operand, std::ostream& err) {
   const bool looks_like_option = !operand && argument.size() > 1 && argument[0] == '-';
   err << "vtcollect: " << (looks_like_option ? "unrecognized option '" : "extra operand '")
-      << shown_text(argument) << "'\n"
-      << "Try 'vtcollect --help' for more information.\n";
+      << shown_text(argument) << "'\n";
+  if (const std::string_view meant = operand ? std::string_view() : meant_option(argument);
+      !meant.empty()) {
+    err << "vtcollect: did you mean " << meant << "?\n";
+  }
+  err << "Try 'vtcollect --help' for more information.\n";
   err.flush();
   return to_int(exit_status::usage);
 }
@@ -188,11 +244,12 @@ int run_program(int argc, char** argv, std::istream& in, std::ostream& out, std:
   bool start_given = false;
   std::optional<std::string> answers_from;
   for (int i = 1; i < argc; ++i) {
-    const std::string_view a = argv[i];
+    std::string_view a = argv[i];
     if (options_ended) return usage_error(a, true, err);
     if (a == "--") {
       options_ended = true;
-    } else if (a == "--help" || a == "--version") {
+    } else if (a == "-h" || a == "--help" || a == "--version") {
+      if (a == "-h") a = "--help";
       if (answer_at_once.empty()) answer_at_once = a;  // the first decides, as with GNU tools
     } else if (a == "--dry-run") {
       mode.dry_run = true;
@@ -248,6 +305,10 @@ int run_program(int argc, char** argv, std::istream& in, std::ostream& out, std:
   mode.how_read = batch ? reading::batch
                  : !plain && is_terminal_input(in) ? reading::guided
                                                    : reading::plain;
+  // The operator reads the reasons of slips on a console that can show what
+  // was typed: a character beyond ASCII is shown as such, not as its bytes.
+  show_utf8_as_typed(policy_of(mode.how_read).guide_lines && is_terminal(1) &&
+                     console_shows_utf8());
   return to_int(run(in, out, err, mode));
 }
 

@@ -10,6 +10,14 @@ namespace vtcollect {
 
 // The first `limit` bytes of `text`, each byte outside printable ASCII shown
 // as \xHH and a backslash as \\; "..." follows when more was cut.
+// Once show_utf8_as_typed(true) was called, a character written in valid
+// UTF-8 is shown as typed, unless it is a control character or changes the
+// direction of the text; the cut then falls between characters.
 std::string shown_text(std::string_view text, std::size_t limit = 64);
+
+// For a console that shows UTF-8 and an operator reading it: the program
+// sets it once, before the dialogue, for an operator at such a terminal.
+// Off by default: files, pipes and other consoles get the escapes.
+void show_utf8_as_typed(bool on);
 
 }  // namespace vtcollect

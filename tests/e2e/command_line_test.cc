@@ -37,7 +37,7 @@ TEST(CommandLine, HelpTellsWhatTheProgramDoesAndEnds) {
            "KappaCCD", "asks its questions on the console", "current directory",
            "nkcd.cmd", "manip.kccd", "TK_HTML.buf", "TK_nprocess_out.buf", "TK_denzo_x.buf",
            "TK_denzo_out.buf", "TK_dirax_out.buf", "TK_input", "  vtcollect < answers\n",
-           "  --help ", "  --version ",
+           "  -h, --help ", "  --version ",
            "\nExit status:\n", "\n  0   normal end\n",
            "\n  1   an output file could not be created or written\n",
            "\n  2   an unknown command-line argument\n", "\n  3   --batch: ", "\n  4   ",
@@ -114,7 +114,7 @@ TEST(CommandLine, AnyOtherArgumentIsAUsageError) {
   };
   const usage_case cases[] = {
       {{"--frobnicate"}, "vtcollect: unrecognized option '--frobnicate'"},
-      {{"-h"}, "vtcollect: unrecognized option '-h'"},
+      {{"-x"}, "vtcollect: unrecognized option '-x'"},
       {{"--help=full"}, "vtcollect: unrecognized option '--help=full'"},
       {{"x"}, "vtcollect: extra operand 'x'"},
       {{"-"}, "vtcollect: extra operand '-'"},
@@ -128,6 +128,63 @@ TEST(CommandLine, AnyOtherArgumentIsAUsageError) {
     const e2e::run_result r = e2e::run_vtcollect(complete_run, with_arguments(c.arguments));
     EXPECT_EQ(r.exit_code, 2);
     EXPECT_EQ(r.err, std::string(c.first_line) + "\nTry 'vtcollect --help' for more information.\n");
+    EXPECT_EQ(r.out, "");
+    EXPECT_TRUE(r.files.empty());
+  }
+}
+
+TEST(CommandLine, ShortHIsHelp) {
+  const e2e::run_result help = e2e::run_vtcollect(complete_run, with_arguments({"--help"}));
+  for (const std::vector<std::string>& arguments :
+       {std::vector<std::string>{"-h"}, {"-h", "--version"}, {"--dry-run", "-h"}}) {
+    SCOPED_TRACE(testing::PrintToString(arguments));
+    const e2e::run_result r = e2e::run_vtcollect(complete_run, with_arguments(arguments));
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, help.out);
+    EXPECT_EQ(r.err, "");
+    EXPECT_TRUE(r.files.empty());
+  }
+  // After "--" it is an operand like any other word.
+  EXPECT_EQ(e2e::first_line(e2e::run_vtcollect("", with_arguments({"--", "-h"})).err),
+            "vtcollect: extra operand '-h'");
+}
+
+// A word one or two slips away from one option, and nearer to it than to any
+// other, gets a hint between the two usual lines; the status and the
+// untouched directory stay those of any usage error.
+TEST(CommandLine, ANearMissNamesTheOptionMeant) {
+  struct {
+    std::vector<std::string> arguments;
+    const char* first_line;
+    const char* hint;  // nullptr: no hint
+  } const cases[] = {
+      {{"--dryrun"}, "unrecognized option '--dryrun'", "--dry-run"},
+      {{"--dry_run"}, "unrecognized option '--dry_run'", "--dry-run"},
+      {{"-dry-run"}, "unrecognized option '-dry-run'", "--dry-run"},
+      {{"--DRY-RUN"}, "unrecognized option '--DRY-RUN'", "--dry-run"},
+      {{"--hlep"}, "unrecognized option '--hlep'", "--help"},
+      {{"--bach"}, "unrecognized option '--bach'", "--batch"},
+      {{"--plan"}, "unrecognized option '--plan'", "--plain"},
+      {{"--versoin"}, "unrecognized option '--versoin'", "--version"},
+      {{"--answer-from=TK_input"}, "unrecognized option '--answer-from=TK_input'",
+       "--answers-from"},
+      {{"dry-run"}, "extra operand 'dry-run'", "--dry-run"},
+      {{"--batch", "--dryrun"}, "unrecognized option '--dryrun'", "--dry-run"},
+      // Far from every option, spelt as one, or after "--": no hint.
+      {{"--verbose"}, "unrecognized option '--verbose'", nullptr},
+      {{"--frobnicate"}, "unrecognized option '--frobnicate'", nullptr},
+      {{"--help=full"}, "unrecognized option '--help=full'", nullptr},
+      {{"--", "--dryrun"}, "extra operand '--dryrun'", nullptr},
+      {{"-x"}, "unrecognized option '-x'", nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.first_line);
+    const e2e::run_result r = e2e::run_vtcollect(complete_run, with_arguments(c.arguments));
+    EXPECT_EQ(r.exit_code, 2);
+    const std::string hint =
+        c.hint == nullptr ? "" : std::string("vtcollect: did you mean ") + c.hint + "?\n";
+    EXPECT_EQ(r.err, std::string("vtcollect: ") + c.first_line + "\n" + hint +
+                         "Try 'vtcollect --help' for more information.\n");
     EXPECT_EQ(r.out, "");
     EXPECT_TRUE(r.files.empty());
   }

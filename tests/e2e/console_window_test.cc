@@ -3,7 +3,7 @@
 // straight from the terminal, is the only process on its console, as when
 // vtcollect.exe is double-clicked: it then says "Press Enter to close this
 // window." after its last output, whatever ended the run, and ends only on
-// Enter, with the status of the run. With its answers from a file it never
+// Enter, with the status of the run; Ctrl-C too. With its answers from a file it never
 // waits, and runs through pipes (every other test here) never do.
 #include <poll.h>
 #include <signal.h>
@@ -198,6 +198,54 @@ TEST(ConsoleWindow, AloneOnItsConsoleTheProgramWaitsForEnterOnEveryEnd) {
     EXPECT_TRUE(run.still_running_after(1s)) << run.shown();
     run.type("\r");
     EXPECT_EQ(run.exit_status(30s), e.status) << run.shown();
+  }
+}
+
+// Ctrl-C in the middle of the dialogue, of a run and of a dry run (which
+// claims no directory). On Linux the signal ends the program at once, with no
+// file written. In the window of its own the run says why it ended, then
+// waits like every other end, and ends on Enter with the status of Ctrl-C
+// (STATUS_CONTROL_C_EXIT, whose low byte is what wine hands on).
+TEST(ConsoleWindow, CtrlCLeavesTheWindowOpenWithItsMessage) {
+  struct interrupted {
+    const char* how;
+    std::vector<std::string> arguments;
+    std::string keys;  // typed before Ctrl-C
+  };
+  const interrupted cases[] = {
+      {"a run, at the final temperature", {}, "RT-check\r293\r"},
+      {"a dry run, at the first question", {"--dry-run"}, ""},
+  };
+  for (const interrupted& c : cases) {
+    SCOPED_TRACE(c.how);
+    e2e::scratch_directory dir;
+    terminal_run run(dir.work(), c.arguments);
+    ASSERT_TRUE(run.started());
+    if (e2e::has_launcher()) {
+      ASSERT_TRUE(run.wait_until_keys_are_read(60s)) << run.shown();
+    }
+    run.type(c.keys);
+    const std::string question = c.keys.empty() ? "Experiment label" : "Enter final temperature";
+    ASSERT_TRUE(run.wait_for(question, 60s)) << run.shown();
+    run.type("\x03");
+    if (!e2e::has_launcher()) {
+      EXPECT_EQ(run.exit_status(60s), -1) << "ended by the signal: " << run.shown();
+      EXPECT_EQ(run.shown().find(close_prompt), std::string::npos) << run.shown();
+      EXPECT_TRUE(dir.files().empty());
+      continue;
+    }
+    ASSERT_TRUE(run.wait_for(close_prompt, 60s)) << run.shown();
+    // On a line of its own, after the question.
+    const std::string message = "\nvtcollect: interrupted; no file was changed";
+    const std::string shown = run.shown();
+    ASSERT_NE(shown.find(message), std::string::npos) << run.shown();
+    EXPECT_LT(shown.rfind(question), shown.find(message)) << run.shown();
+    EXPECT_LT(shown.find(message), shown.find(close_prompt)) << run.shown();
+    EXPECT_TRUE(run.still_running_after(1s)) << run.shown();
+    EXPECT_TRUE(dir.files().empty()) << "the lock and the temporaries are gone already";
+    run.type("\r");
+    EXPECT_EQ(run.exit_status(30s), 0x3a) << run.shown();
+    EXPECT_TRUE(dir.files().empty());
   }
 }
 

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstddef>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -162,6 +163,40 @@ TEST(Terminal, EndOfInputStillEndsTheRun) {
     // The same diagnostic; its line number counts the slips typed too.
     EXPECT_NE(t.screen.find(e2e::first_line(piped.err) + "\r\n"), std::string::npos) << t.screen;
     EXPECT_EQ(dir.files(), piped.files);
+  }
+}
+
+// A label typed beyond ASCII is named as typed where the terminal shows
+// UTF-8, and escaped where it does not; from a pipe the warning keeps its
+// escapes whatever the locale.
+TEST(Terminal, TextBeyondAsciiIsShownAsTypedWhereTheTerminalCan) {
+  if (e2e::has_launcher()) GTEST_SKIP() << "a pseudo-terminal does not reach a launched program";
+  const std::string typed = "Probe \xc3\x84";  // an A with diaeresis
+  const std::string escaped = "Probe \\xc3\\x84";
+  const char* const before = std::getenv("LC_ALL");
+  const std::string saved = before == nullptr ? "" : before;
+  struct {
+    const char* locale;
+    std::string shown;
+  } const cases[] = {{"C.UTF-8", typed}, {"en_US.utf8", typed}, {"C", escaped}, {"POSIX", escaped}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.locale);
+    setenv("LC_ALL", c.locale, 1);
+    e2e::scratch_directory dir;
+    const e2e::terminal_ending t =
+        e2e::run_at_terminal(dir.work(), {}, joined(with(1, {typed, "'Omega 100-300 K'"})));
+    EXPECT_EQ(t.exit_code, 0) << t.screen;
+    EXPECT_NE(t.screen.find("\r\n ! \"" + c.shown + "\" holds more than one value"),
+              std::string::npos)
+        << t.screen;
+    const e2e::run_result piped = e2e::run_vtcollect(joined(with(1, {typed})));
+    EXPECT_NE(piped.err.find("\"" + escaped + "\" holds more than one value"), std::string::npos)
+        << piped.err;
+  }
+  if (before == nullptr) {
+    unsetenv("LC_ALL");
+  } else {
+    setenv("LC_ALL", saved.c_str(), 1);
   }
 }
 
