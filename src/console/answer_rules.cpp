@@ -15,7 +15,7 @@ namespace {
 // every later answer lands one question early.
 constexpr std::string_view asked_again = "not taken; the next line answers the same question";
 
-constexpr std::array<answer_rule, 25> rules = {{
+constexpr std::array<answer_rule, 26> rules = {{
     {slip::blank_line, "is blank", "", ""},
     {slip::no_value, "gives no value, which would keep the earlier one", "", "nothing was read"},
     {slip::open_quote, "opens a quoted text that does not end on its line", "",
@@ -47,6 +47,8 @@ constexpr std::array<answer_rule, 25> rules = {{
     {slip::blank_label, "is blank", "", "replaced by the default label {}"},
     {slip::shared_names, "gives points that share their frame names", "{}",
      "taken: the frames of a point overwrite those of the point before"},
+    {slip::unit_after_number, "holds more than one value",
+     "type the number without its unit", "read as {}"},
 }};
 
 // The table is indexed by the enumeration.
@@ -121,7 +123,8 @@ verdict judge(console& c, const question& q, const noticed& n) {
       c.note_refusal(refusal_text(n.line, q, n.typed, n.kind, n.detail));
       return {verdict::action::pass};
     case reading::guided:
-      c.write_line(guide_text(q, n.typed, n.kind, n.detail));
+      // Enter alone: the question again is answer enough.
+      if (n.kind != slip::blank_line) c.write_line(guide_text(q, n.typed, n.kind, n.detail));
       return {verdict::action::ask_again};
     case reading::plain:
       break;
@@ -143,7 +146,9 @@ reading_policy policy_of(reading r) {
       return {.lines_shown = true, .blank_lines_skipped = false, .quotes_run_on = false,
               .end_checked = true, .checked_first = true};
     case reading::guided:
-      return {.quotes_run_on = false, .guide_lines = true};
+      // An empty line shows the question again: the cursor never sits on a
+      // bare line, which looks like a hang.
+      return {.blank_lines_skipped = false, .quotes_run_on = false, .guide_lines = true};
     case reading::plain:
       break;
   }

@@ -55,6 +55,7 @@ enum class slip {
   space_group_too_long,  // a space group over the 16 characters its field keeps
   blank_label,         // "' '": the default label instead
   shared_names,        // a step whose points share their frame names
+  unit_after_number,   // "300 K": the number read, the unit a second value
 };
 
 struct answer_rule {

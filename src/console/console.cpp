@@ -28,6 +28,13 @@ void console::write_record(std::string_view record) {
   if (!out_ && write_error_ == 0) write_error_ = errno != 0 ? errno : EIO;
 }
 
+void console::end_line() {
+  if (!started_) return;
+  out_ << "\r\n";
+  out_.flush();
+  started_ = false;  // the next record starts where this line ended
+}
+
 void console::write_line(std::string_view text) {
   std::string record = " ";
   record += text;

@@ -42,6 +42,9 @@ class console {
   void write_record(std::string_view record);
   // A free-form console line: one blank, then the text, shown as it stands.
   void write_line(std::string_view text);
+  // Ends the line the cursor is on (after a prompt), so that what comes
+  // next on the screen, a diagnostic, starts a line of its own.
+  void end_line();
 
   // The longest input line taken (without its line end): lines of two
   // megabytes keep memory bounded whatever the input, and hold any answer.

@@ -229,6 +229,14 @@ slip second_value_slip(std::string_view line, const raw_value& value, kind k) {
       value.end + 1 < line.size() && is_digit(line[value.end + 1])) {
     return slip::decimal_comma;
   }
+  // "300 K", "40 mm", "20 s": a word after the number, as a unit is written.
+  if ((k == kind::real || k == kind::integer) && is_blank(line[value.end])) {
+    const std::size_t next = line.find_first_not_of(" \t", value.end);
+    const unsigned char first = static_cast<unsigned char>(line[next]);
+    const bool letter = (first >= 'a' && first <= 'z') || (first >= 'A' && first <= 'Z');
+    const bool degree_sign = line.substr(next, 2) == "\xC2\xB0";
+    if (letter || degree_sign) return slip::unit_after_number;
+  }
   if (k == kind::text && !value.quoted && is_blank(line[value.end])) {
     const std::size_t next = line.find_first_not_of(" \t", value.end);
     if (next != std::string_view::npos && !is_separator(line[next])) return slip::unquoted_blanks;

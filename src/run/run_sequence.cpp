@@ -125,7 +125,11 @@ exit_status console_run(std::istream& in, std::ostream& out, std::ostream& err, 
     write_plan_report(m, s);
     result = report_shown(s);
   }
-  if (!result.is_ok()) s.con.report(result);
+  if (!result.is_ok()) {
+    // At a terminal the diagnostic goes under the prompt, not after it.
+    if (policy_of(s.con.how_read()).guide_lines) s.con.end_line();
+    s.con.report(result);
+  }
   // A write error that a writer's flush found is found again at the close.
   for (const status& f : later) {
     if (f.lines() != result.lines()) s.con.report(f);

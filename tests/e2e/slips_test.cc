@@ -87,6 +87,8 @@ const terminal_case terminal_cases[] = {
      " ! \"'40'\" is quoted, where a number is read; accepted: a number from 25 to 165."},
     {"a number beyond any real", 3, "1e39", "300",
      " ! \"1e39\" is beyond the range of a number" + temperature},
+    {"a number with its unit", 2, "100 K", "100",
+     " ! \"100 K\" holds more than one value (type the number without its unit)" + temperature},
     {"a blank space group", 16, "  ", "P21/c",
      " ! \"  \" is blank; accepted: a space-group symbol such as P21/c, not blank."},
     // Answers a field would cut or replace, and points that would overwrite
@@ -121,6 +123,21 @@ TEST(Terminal, EachSlipGetsItsLineAndTheCorrectedRunsFiles) {
     EXPECT_EQ(t.screen.find("warning"), std::string::npos) << t.screen;
     EXPECT_EQ(dir.files(), plain.files);
   }
+}
+
+// Enter alone at a question shows the question again, with no line of
+// reason: the cursor never sits on a bare line.
+TEST(Terminal, AnEmptyLineShowsTheQuestionAgain) {
+  if (e2e::has_launcher()) GTEST_SKIP() << "a pseudo-terminal does not reach a launched program";
+  const e2e::run_result plain = e2e::run_vtcollect(joined(omega));
+  ASSERT_EQ(plain.exit_code, 0) << plain.err;
+  e2e::scratch_directory dir;
+  const e2e::terminal_ending t =
+      e2e::run_at_terminal(dir.work(), {}, joined(with(4, {"", "   ", "20"})));
+  EXPECT_EQ(t.exit_code, 0) << t.screen;
+  EXPECT_EQ(occurrences(t.screen, "Enter temperature step (K)"), 3u) << t.screen;
+  EXPECT_EQ(occurrences(t.screen, " ! "), 0u) << t.screen;
+  EXPECT_EQ(dir.files(), plain.files);
 }
 
 // Several slips in one run, each with its line; and what the reading takes
@@ -160,8 +177,11 @@ TEST(Terminal, EndOfInputStillEndsTheRun) {
     e2e::scratch_directory dir;
     const e2e::terminal_ending t = e2e::run_at_terminal(dir.work(), {}, joined(c.typed) + "\x04");
     EXPECT_EQ(t.exit_code, 12) << t.screen;
-    // The same diagnostic; its line number counts the slips typed too.
-    EXPECT_NE(t.screen.find(e2e::first_line(piped.err) + "\r\n"), std::string::npos) << t.screen;
+    // The same diagnostic, on a line of its own under the prompt; its line
+    // number counts the slips typed too.
+    const std::size_t at = t.screen.find(e2e::first_line(piped.err) + "\r\n");
+    ASSERT_NE(at, std::string::npos) << t.screen;
+    EXPECT_EQ(t.screen.substr(at - 2, 2), "\r\n") << t.screen;
     EXPECT_EQ(dir.files(), piped.files);
   }
 }
@@ -254,6 +274,9 @@ const pipe_case pipe_cases[] = {
      {"the experiment label",
       "\"'Si crystal\" opens a quoted text that does not end on its line: read with the lines "
       "after it as \"Si crystal\""}},
+    {"a number with its unit", 7, {"40 mm"}, {"40"},
+     {"the crystal-detector distance",
+      "\"40 mm\" holds more than one value (type the number without its unit): read as 40"}},
     {"two numbers", 7, {"40 50"}, {"40"},
      {"the crystal-detector distance", "\"40 50\" holds more than one value: read as 40"}},
     {"yes at the continue question", 15, {"yes"}, {"n"},
@@ -431,6 +454,8 @@ TEST(Batch, HintsFitTheTextTyped) {
       {4, "-0,5", "the temperature step: \"-0,5\" holds more than one value (a decimal takes a "
                   "point, not a comma); accepted: a number other than 0 that gives at most 2801 "
                   "temperature points."},
+      {3, "300 K", "the final temperature: \"300 K\" holds more than one value (type the number "
+                   "without its unit); accepted: a number from 90 to 370."},
       // What a field would cut or replace, and frames that would be lost.
       {1, "' '", "the experiment label: \"' '\" is blank; accepted: one text, in quotes when it "
                  "holds blanks."},
