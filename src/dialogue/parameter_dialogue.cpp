@@ -8,7 +8,7 @@
 
 #include "dialogue/ask.h"
 #include "experiment/acquisition_plan.h"
-#include "experiment/point_temperatures.h"
+#include "experiment/plan_notes.h"
 #include "text/shown_text.h"
 
 namespace vtcollect {
@@ -56,16 +56,19 @@ std::string number_text(float x) {
 }
 
 // Points of this step that would write their frames under the same names.
-std::optional<found> shared_names(kappa_ccd_module plan, float step) {
+std::optional<found> frames_overwritten(kappa_ccd_module plan, float step) {
   plan.t_step = step;
   compute_plan(plan);
-  const std::optional<shared_name> shared = first_shared_name(plan);
-  if (!shared) return std::nullopt;
+  const std::vector<shared_names> groups = points_sharing_names(plan);
+  if (groups.empty()) return std::nullopt;
+  // The first two points of the first group say it.
+  const numbered_point& first = groups.front().points[0];
+  const numbered_point& second = groups.front().points[1];
   return found{slip::shared_names, "", false,
-               "points " + std::to_string(shared->first) + " and " +
-                   std::to_string(shared->first + 1) + ", " + number_text(shared->t_first) +
-                   " and " + number_text(shared->t_second) + " K, both name their frames " +
-                   std::to_string(t_whole(shared->t_first)) + "K_*.kcd"};
+               "points " + std::to_string(first.number) + " and " +
+                   std::to_string(second.number) + ", " + number_text(first.temperature) +
+                   " and " + number_text(second.temperature) + " K, both name their frames " +
+                   groups.front().name + "_*.kcd"};
 }
 
 status ask_label(kappa_ccd_module& m, session& s) {
@@ -98,7 +101,7 @@ status ask_step(kappa_ccd_module& m, session& s) {
     const double points = (static_cast<double>(m.t_final) - static_cast<double>(m.t_initial)) /
                           static_cast<double>(step);
     if (!(points + 1 < max_temperature_points + 1)) return found{slip::too_many_points};
-    return shared_names(m, step);
+    return frames_overwritten(m, step);
   });
 }
 

@@ -4,7 +4,6 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
 
 #include "experiment/arithmetic.h"
@@ -36,15 +35,5 @@ std::string three_char_temperature(float t);
 // The whole temperature in two characters below 100 K, three otherwise, for
 // names where it follows a prefix inside one word ("nprocess_95K.out").
 std::string short_temperature(float t);
-
-// Two points in a row with the same whole temperature: their frames get the
-// same file names, and the second point's overwrite the first's.
-struct shared_name {
-  std::int32_t first = 0;  // the number of the first point, from 1
-  float t_first = 0;
-  float t_second = 0;
-};
-// The first such pair of the plan (n_temperatures computed), if any.
-std::optional<shared_name> first_shared_name(const kappa_ccd_module& m);
 
 }  // namespace vtcollect
