@@ -48,8 +48,9 @@ class null_buffer : public std::streambuf {
 
 fs::path scratch;
 
-[[noreturn]] void fail(std::string_view what, std::string_view detail) {
-  std::fprintf(stderr, "vtcollect_fuzz: %.*s\n%.*s\n", static_cast<int>(what.size()), what.data(),
+[[noreturn]] void stop_with(std::string_view problem, std::string_view detail) {
+  std::fprintf(stderr, "vtcollect_fuzz: %.*s\n%.*s\n", static_cast<int>(problem.size()),
+               problem.data(),
                static_cast<int>(detail.size()), detail.data());
   std::abort();
 }
@@ -81,7 +82,7 @@ std::string without_warnings(std::string_view err) {
     if (!(starts_with(warnings.substr(line), "vtcollect: warning: ") ||
           starts_with(warnings.substr(line), "vtcollect: note: ")) ||
         warnings.find("\r\n", line) == std::string_view::npos) {
-      fail("warnings that are not whole lines after the diagnostics", err);
+      stop_with("warnings that are not whole lines after the diagnostics", err);
     }
   }
   return std::string(err.substr(0, at)) + (failed ? std::string(unchanged) : "");
@@ -91,10 +92,10 @@ std::string without_warnings(std::string_view err) {
 void check_diagnostic(int code, const std::string& all_of_err) {
   const std::string err(without_warnings(all_of_err));
   if (code == 0) {
-    if (!err.empty()) fail("a normal end wrote to standard error", err);
+    if (!err.empty()) stop_with("a normal end wrote to standard error", err);
     return;
   }
-  if (err.empty() || !ends_with(err, "\r\n")) fail("a diagnostic without complete lines", err);
+  if (err.empty() || !ends_with(err, "\r\n")) stop_with("a diagnostic without complete lines", err);
   const std::string_view first = std::string_view(err).substr(0, err.find("\r\n"));
   bool fits = false;
   switch (code) {
@@ -111,9 +112,9 @@ void check_diagnostic(int code, const std::string& all_of_err) {
       fits = first == "An endfile record was detected in a READ statement (unit=5).";
       break;
     default:
-      fail("unexpected exit status", std::to_string(code) + "\n" + err);
+      stop_with("unexpected exit status", std::to_string(code) + "\n" + err);
   }
-  if (!fits) fail("diagnostic does not fit the exit status", std::to_string(code) + "\n" + err);
+  if (!fits) stop_with("diagnostic does not fit the exit status", std::to_string(code) + "\n" + err);
 }
 
 // No temporary is left; a run that did not end normally leaves no file in
@@ -122,18 +123,18 @@ void check_diagnostic(int code, const std::string& all_of_err) {
 void check_files(int code) {
   for (const auto& entry : fs::directory_iterator(".")) {
     const std::string name = entry.path().filename().string();
-    if (name.find(".vtcollect-") != std::string::npos) fail("a temporary left behind", name);
-    if (code != 0) fail("a run that ended short left a file", name);
+    if (name.find(".vtcollect-") != std::string::npos) stop_with("a temporary left behind", name);
+    if (code != 0) stop_with("a run that ended short left a file", name);
   }
   for (const char* name : file_names) {
     std::error_code ec;
     if (!fs::exists(name, ec)) continue;
     const std::string bytes = slurp(name);
-    if (bytes.empty() || !ends_with(bytes, "\r\n")) fail("a file cut inside a record", name);
+    if (bytes.empty() || !ends_with(bytes, "\r\n")) stop_with("a file cut inside a record", name);
   }
   if (code != 0) return;
   for (const char* name : {"nkcd.cmd", "manip.kccd", "TK_HTML.buf", "TK_nprocess_out.buf"}) {
-    if (!fs::exists(name)) fail("a normal end without", name);
+    if (!fs::exists(name)) stop_with("a normal end without", name);
   }
   // One record per answer, whatever the label and space group hold.
   const std::string record = slurp("TK_input");
@@ -142,7 +143,7 @@ void check_files(int code) {
        at = record.find("\r\n", at + 2)) {
     ++records;
   }
-  if (records != 16) fail("TK_input does not hold 16 records", record);
+  if (records != 16) stop_with("TK_input does not hold 16 records", record);
 }
 
 void remove_scratch() {
@@ -184,7 +185,7 @@ void absolute_arguments(int* argc, char*** argv) {
 extern "C" int LLVMFuzzerInitialize(int* argc, char*** argv) {
   absolute_arguments(argc, argv);
   std::string pattern = (fs::temp_directory_path() / "vtcollect-fuzz-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) fail("cannot create a scratch directory", pattern);
+  if (mkdtemp(pattern.data()) == nullptr) stop_with("cannot create a scratch directory", pattern);
   scratch = pattern;
   std::atexit(remove_scratch);
   return 0;
@@ -211,7 +212,7 @@ void remove_files() {
   }
 }
 
-int run(std::string_view input, vtcollect::run_mode mode, std::string& err) {
+int run_input(std::string_view input, vtcollect::run_mode mode, std::string& err) {
   std::istringstream in{std::string(input)};
   null_buffer sink;
   std::ostream out(&sink);
@@ -261,7 +262,7 @@ std::string without_slips(std::string_view input, const std::vector<std::size_t>
   for (std::size_t end : slip_ends) {
     const std::size_t before = end >= 2 ? input.rfind('\n', end - 2) : std::string_view::npos;
     const std::size_t start = before == std::string_view::npos ? 0 : before + 1;
-    if (start < from) fail("two slips on one input line", std::string(input));
+    if (start < from) stop_with("two slips on one input line", std::string(input));
     kept.append(input.substr(from, start - from));
     from = end;
   }
@@ -277,7 +278,8 @@ int guided_run(std::string_view input, std::string& err, std::vector<std::size_t
   std::ostream out(&watcher);
   std::ostringstream diagnostics;
   const int code =
-      vtcollect::to_int(vtcollect::run(in, out, diagnostics, {.how_read = vtcollect::reading::guided}));
+      vtcollect::to_int(
+          vtcollect::run(in, out, diagnostics, {.how_read = vtcollect::reading::guided}));
   err = diagnostics.str();
   slip_ends = watcher.slip_ends;
   return code;
@@ -294,7 +296,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   // Each run starts in an empty directory, as the operator's would.
   remove_files();
   std::string err;
-  const int code = run(input, {}, err);
+  const int code = run_input(input, {}, err);
   check_diagnostic(code, err);
   check_files(code);
 
@@ -302,19 +304,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (code == 0) {
     const vtcollect::input_file_reading reading = vtcollect::read_input_file(slurp("TK_input"));
     if (!reading.ok()) {
-      fail("a TK_input of a run is refused", std::to_string(reading.fault_record) + ": " +
+      stop_with("a TK_input of a run is refused", std::to_string(reading.fault_record) + ": " +
                                                  reading.problem);
     }
     const std::size_t lines = vtcollect::repeat_answers(reading.answers).lines.size();
-    if (lines < 12 || lines > 16) fail("repeated answers of a wrong count", std::to_string(lines));
+    if (lines < 12 || lines > 16) stop_with("repeated answers of a wrong count", std::to_string(lines));
   }
 
   // A dry run beside the files of the plain run: the same end, no change.
   const snapshot plain = files_here();
   std::string dry_err;
-  const int dry_code = run(input, {.dry_run = true}, dry_err);
-  if (dry_code != code || dry_err != err) fail("a dry run ends otherwise", dry_err);
-  if (files_here() != plain) fail("a dry run changed the directory", "");
+  const int dry_code = run_input(input, {.dry_run = true}, dry_err);
+  if (dry_code != code || dry_err != err) stop_with("a dry run ends otherwise", dry_err);
+  if (files_here() != plain) stop_with("a dry run changed the directory", "");
 
   // The same input typed at a terminal, then a plain run of the lines it
   // took: the same end, the same files, and no slip left to name.
@@ -323,16 +325,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::vector<std::size_t> slip_ends;
   const int guided_code = guided_run(input, guided_err, slip_ends);
   if (guided_err.find("vtcollect: warning: ") != std::string::npos) {
-    fail("the guided dialogue warned instead of asking again", guided_err);
+    stop_with("the guided dialogue warned instead of asking again", guided_err);
   }
   check_diagnostic(guided_code, guided_err);
   const snapshot guided = files_here();
   remove_files();
   const std::string corrected = without_slips(input, slip_ends);
   std::string corrected_err;
-  const int corrected_code = run(corrected, {}, corrected_err);
+  const int corrected_code = run_input(corrected, {}, corrected_err);
   if (corrected_code != guided_code || files_here() != guided) {
-    fail("the guided dialogue ends otherwise than a plain run of the lines it took",
+    stop_with("the guided dialogue ends otherwise than a plain run of the lines it took",
          std::to_string(guided_code) + " " + std::to_string(corrected_code) + "\n" + corrected);
   }
   // A mark is a slip at the start of the input only: a line that the
@@ -349,7 +351,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       moved_mark && warnings == 1 &&
       corrected_err.find("begins with a UTF-8 byte-order mark") != std::string::npos;
   if (warnings != 0 && !only_the_moved_mark) {
-    fail("a line the guided dialogue took is a slip to a plain run", corrected_err);
+    stop_with("a line the guided dialogue took is a slip to a plain run", corrected_err);
   }
 
   // Batch answers: all or nothing. A UTF-8 mark at the start is no part of
@@ -361,20 +363,20 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   if (unmarked.size() != input.size()) {
     remove_files();
     std::string unmarked_err;
-    expected_code = run(unmarked, {}, unmarked_err);
+    expected_code = run_input(unmarked, {}, unmarked_err);
     expected = files_here();
   }
   remove_files();
   std::string batch_err;
-  const int batch_code = run(input, {.how_read = vtcollect::reading::batch}, batch_err);
+  const int batch_code = run_input(input, {.how_read = vtcollect::reading::batch}, batch_err);
   if (batch_code == 3) {
     if (!starts_with(batch_err, "vtcollect: --batch: ") || !ends_with(batch_err, "\r\n") ||
         batch_err.find("\r\n") != batch_err.size() - 2) {
-      fail("a batch refusal is not one line", batch_err);
+      stop_with("a batch refusal is not one line", batch_err);
     }
-    if (!files_here().empty()) fail("a refused batch input wrote files", batch_err);
+    if (!files_here().empty()) stop_with("a refused batch input wrote files", batch_err);
   } else if (batch_code != 0 || expected_code != 0 || files_here() != expected) {
-    fail("batch answers that pass must give the plain run's files", batch_err);
+    stop_with("batch answers that pass must give the plain run's files", batch_err);
   }
   return 0;
 }
