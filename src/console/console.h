@@ -81,9 +81,19 @@ class console {
 
   // The slips of a plain reading, each "input line N, ...": kept to be
   // named on standard error when the run ends, and in a dry run's report.
-  void note_slip(std::string description) { slips_.push_back(std::move(description)); }
+  // Only the first max_slips are kept, the rest counted: endless input
+  // keeps memory and standard error bounded.
+  static constexpr std::size_t max_slips = 100;
+  void note_slip(std::string description) {
+    if (slips_.size() < max_slips) {
+      slips_.push_back(std::move(description));
+    } else {
+      ++slips_not_kept_;
+    }
+  }
   const std::vector<std::string>& slips() const { return slips_; }
-  // Writes every slip noted as a warning line to standard error.
+  // Writes every slip kept as a warning line to standard error, then how
+  // many more there were.
   void report_slips();
 
  private:
@@ -93,6 +103,7 @@ class console {
   bool started_ = false;  // the first record starts with CR, not CR LF
   reading reading_ = reading::plain;
   std::vector<std::string> slips_;
+  std::uint64_t slips_not_kept_ = 0;
   std::int64_t line_number_ = 0;
   std::string last_line_;
   input_failure failure_ = input_failure::none;
