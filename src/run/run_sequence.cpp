@@ -125,6 +125,13 @@ exit_status console_run(std::istream& in, std::ostream& out, std::ostream& err, 
   if (result.is_ok() && mode.dry_run) {
     write_plan_report(m, s);
     result = report_shown(s);
+  } else if (result.is_ok() && s.con.write_error() != 0) {
+    // What the operator should have read was lost (a full disk behind a
+    // redirect): not a normal end, though the files are in place.
+    result = status::error(exit_status::file_error,
+                           {"vtcollect: write error: " +
+                                std::string(std::strerror(s.con.write_error())),
+                            "  the files of the run are in place"});
   }
   if (!result.is_ok()) s.con.report(result);
   // A write error that a writer's flush found is found again at the close.
