@@ -117,7 +117,16 @@ exit_status console_run(std::istream& in, std::ostream& out, std::ostream& err, 
       return claimed.code();
     }
   }
-  // What a run cut off outright left: named, and removed by a real run.
+  // A commit that a run cut off left unfinished: ended by a real run before
+  // its first question (a dry run says how). Then what a run cut off
+  // outright left: named, and removed by a real run.
+  std::vector<std::string> told;
+  const status settled = s.files.run.settle_cut_off_commit(!mode.dry_run, told);
+  s.con.tell(told);
+  if (!settled.is_ok()) {
+    s.con.report(settled);
+    return settled.code();
+  }
   s.con.tell(s.files.run.tell_leftovers(!mode.dry_run));
   std::vector<status> later;
   bool changed = false;
