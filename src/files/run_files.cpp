@@ -309,6 +309,22 @@ status run_files::settle_cut_off_commit(bool claimed_run, std::vector<std::strin
   }
   const std::string targets = targets_of(record.entries);
   const bool finish = record.what == state::finish && can_finish(record.entries);
+  // Every new file already at its name: the run was cut off (or could not
+  // remove its record) after its last rename; only the record and backups
+  // are left to go.
+  const bool done = finish && std::all_of(record.entries.begin(), record.entries.end(),
+                                          [](const commit_entry& e) {
+                                            return file_identity(e.temporary) == 0;
+                                          });
+  if (done) {
+    told.push_back(std::string("vtcollect: ") + commit_record_name +
+                   " was left by a run whose files were all in place; " +
+                   (claimed_run ? "it is removed, with the backups it names"
+                                : "the next run removes it, with the backups it names"));
+    // The names are on the disk before the record that would mend them goes.
+    if (claimed_run && flush_directory() == 0) remove_backups_and_record(record.entries);
+    return status::ok();
+  }
   if (!claimed_run) {
     told.push_back(cut_off + (finish ? "the next run puts its files in place: "
                                      : "the next run puts the earlier files back: ") +

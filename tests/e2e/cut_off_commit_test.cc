@@ -11,6 +11,7 @@
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <iterator>
 #include <fstream>
 #include <map>
 #include <set>
@@ -154,6 +155,43 @@ TEST(CutOffCommit, NewFileMissingThenUndoneByTheNextRun) {
   EXPECT_TRUE(next.err.starts_with(cut_off + "the earlier files are back: ")) << next.err;
   EXPECT_TRUE(dir.files() == earlier);
   EXPECT_EQ(dir.modes(), earlier_modes);
+}
+
+// Killed as it enters the flush of the directory after its last rename:
+// every new file is at its name, and only the record and the backups are
+// left, which the next run removes, saying so.
+TEST(CutOffCommit, KilledAfterTheLastRenameThenTheRecordGoes) {
+  if (!skip_reason().empty()) GTEST_SKIP() << skip_reason();
+  std::map<std::string, std::string> complete = reference(e2e::phichi_answers).files;
+  for (const auto& [name, bytes] : reference(omega_answers).files) complete[name] = bytes;
+  e2e::scratch_directory dir;
+  e2e::place_earlier_run(dir.work());
+  const fs::path answers = dir.work().parent_path() / "answers";
+  std::ofstream(answers, std::ios::binary) << omega_answers;
+  // The flushes: one per file, the record, the directory before the renames,
+  // and the last one, after them.
+  const std::string last = std::to_string(reference(omega_answers).files.size() + 3);
+  const std::string command = "cd " + quoted(dir.work().string()) +
+                              " && strace -f -qq -o /dev/null -e trace=fsync -e inject=fsync:signal=SIGKILL:when=" +
+                              last + " " + quoted(e2e::program_path()) + " < " +
+                              quoted(answers.string()) + " > /dev/null 2>&1";
+  const int raw = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 128 + SIGKILL) << raw;
+  std::map<std::string, std::string> files = dir.files();
+  EXPECT_EQ(files.erase(".vtcollect-commit"), 1u);
+  for (auto it = files.begin(); it != files.end();) {
+    it = it->first.find(".vtcollect-") != std::string::npos ? files.erase(it) : std::next(it);
+  }
+  EXPECT_TRUE(files == complete);
+
+  const std::string left = "vtcollect: .vtcollect-commit was left by a run whose files were all in place; ";
+  const e2e::live_run::ending dry = run_in(dir, {"--dry-run"});
+  EXPECT_EQ(dry.err, left + "the next run removes it, with the backups it names\r\n");
+  const e2e::live_run::ending next = run_in(dir, {});
+  EXPECT_EQ(next.exit_code, 0);
+  EXPECT_EQ(next.err, left + "it is removed, with the backups it names\r\n");
+  EXPECT_TRUE(dir.files() == complete);
+  EXPECT_EQ(dir.names().size(), complete.size()) << "nothing beside the files";
 }
 
 }  // namespace
