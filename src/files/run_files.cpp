@@ -423,9 +423,18 @@ commit_outcome run_files::commit() {
   // What came into a target's place since its file was opened stops the
   // whole commit, before any name changes.
   std::vector<commit_entry> entries;
+  std::vector<bool> earlier;  // whether a file stands at the target, to back up
   for (const replacement& r : pending_) {
     const target_check check = check_target(r.target);
     entries.push_back({r.temporary, r.target, "", file_identity(r.temporary)});
+    earlier.push_back(check.kind != target_kind::absent);
+    if (entries.back().identity == 0) {
+      // Without it, a commit cut off could not tell whether it was finished.
+      outcome.failures.push_back(status::error(
+          exit_status::file_error, {"vtcollect: cannot look at " + r.temporary,
+                                    "  " + r.target + " was left as it was before this run"}));
+      continue;
+    }
     if (check.replaceable()) continue;
     outcome.failures.push_back(status::error(
         exit_status::file_error, {"vtcollect: cannot create " + r.target + ": " +
@@ -447,8 +456,9 @@ commit_outcome run_files::commit() {
     outcome.failures.push_back(status::error(exit_status::file_error, std::move(lines)));
     return outcome;
   };
-  for (commit_entry& e : entries) {
-    if (file_identity(e.target) == 0) continue;
+  for (std::size_t i = 0; i < entries.size(); ++i) {
+    commit_entry& e = entries[i];
+    if (!earlier[i]) continue;
     if (const int err = link_backup(e.target, e.backup); err != 0) {
       e.backup.clear();
       return give_up({"vtcollect: cannot keep the earlier " + e.target +
