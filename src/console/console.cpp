@@ -113,6 +113,9 @@ void console::tell(const std::vector<std::string>& lines) {
 
 void console::report_slips() {
   for (const std::string& slip : slips_) err_ << "vtcollect: warning: " << slip << "\r\n";
+  if (slips_not_kept_ > 0) {
+    err_ << "vtcollect: warning: " << slips_not_kept_ << " more like these were not shown\r\n";
+  }
   for (const std::string& text : notes_) err_ << "vtcollect: note: " << text << "\r\n";
   err_.flush();
 }

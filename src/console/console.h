@@ -88,14 +88,23 @@ class console {
 
   // The slips of a plain reading, each "input line N, ...": kept to be
   // named on standard error when the run ends, and in a dry run's report.
-  void note_slip(std::string description) { slips_.push_back(std::move(description)); }
+  // Only the first max_slips are kept, the rest counted: endless input
+  // keeps memory and standard error bounded.
+  static constexpr std::size_t max_slips = 100;
+  void note_slip(std::string description) {
+    if (slips_.size() < max_slips) {
+      slips_.push_back(std::move(description));
+    } else {
+      ++slips_not_kept_;
+    }
+  }
   const std::vector<std::string>& slips() const { return slips_; }
   // Notes on a plan as asked that may surprise (the text after "note: "),
   // kept to be written to standard error after the slips.
   void note(std::string text) { notes_.push_back(std::move(text)); }
   const std::vector<std::string>& notes() const { return notes_; }
-  // Writes every slip noted as a warning line to standard error, then every
-  // note as a note line.
+  // Writes every slip kept as a warning line to standard error, then how
+  // many more there were, then every note as a note line.
   void report_slips();
 
   // The refusals of --batch, each a whole line: kept so that one refusal
@@ -122,6 +131,7 @@ class console {
   std::vector<std::string> refusals_;
   std::size_t refusals_left_out_ = 0;
   std::vector<std::string> notes_;
+  std::uint64_t slips_not_kept_ = 0;
   std::int64_t line_number_ = 0;
   std::string last_line_;
   input_failure failure_ = input_failure::none;

@@ -1,8 +1,19 @@
 // The files of one run and the directory they go to: the claim on the
 // directory, the one look at each target, the temporaries, the commit that
-// puts them all in place at the normal end of the run, and the temporaries
-// that a run cut off outright (SIGKILL, a power cut) left behind. A run that
-// does not reach its normal end changes no name in the directory.
+// puts them all in place at the normal end of the run, and what a run cut off
+// outright (SIGKILL, a power cut) left behind. A run that does not reach its
+// normal end changes no name in the directory.
+//
+// The commit, once every temporary is complete and flushed: each earlier file
+// gets a second name (a backup, TARGET.vtcollect-XXXXXX, a hard link); the
+// record of the commit (which temporary goes to which name, with which
+// backup) is written and flushed, and the directory with it; then each
+// temporary is renamed over its target and the directory flushed again;
+// only then do the backups and the record go. A rename that fails puts every
+// earlier file back from its backup. A commit cut off (its record still
+// there) is ended by the next run before its first question: finished when
+// every new file is there, as it is from the moment the record exists;
+// otherwise undone from the backups.
 #pragma once
 
 #include <string>
@@ -18,6 +29,7 @@ namespace vtcollect {
 // ask this one function.
 struct target_check {
   target_kind kind = target_kind::absent;
+  target_bar bar = target_bar::none;  // why a writable file is not replaced
   int error = 0;  // errno: why the name cannot be replaced; 0 when it can
   // Whether a run can put its file there (absent, or a replaceable file).
   bool replaceable() const {
@@ -26,12 +38,16 @@ struct target_check {
 };
 target_check check_target(const std::string& name);
 // Why a file cannot be created at a name that is not replaceable, as the
-// diagnostics say it: "Permission denied", "it is a FIFO, not a regular file".
+// diagnostics say it: "Permission denied", "it is a FIFO, not a regular file",
+// "it is append-only".
 std::string refusal_reason(const target_check& check);
 
-// Whether `name` has the form of a temporary of a run (NAME.vtcollect-XXXXXX,
-// or NAME.vtcollect-tmp of earlier versions).
+// Whether `name` has the form of a temporary or a backup of a run
+// (NAME.vtcollect-XXXXXX).
 bool is_temporary_name(const std::string& name);
+
+// The record of a commit in progress, in the directory of the run.
+inline constexpr char commit_record_name[] = ".vtcollect-commit";
 
 // What a commit did: the failures, and whether any name changed.
 struct commit_outcome {
@@ -53,6 +69,12 @@ class run_files {
   status claim_directory();
   bool claimed() const { return claimed_; }
 
+  // A commit that a run cut off left unfinished (its record is here): a
+  // claimed run finishes it, or puts the earlier files back, and says which
+  // in `told`; a dry run says what the next run will do. An error when it
+  // can be neither finished nor undone: the run is refused.
+  status settle_cut_off_commit(bool claimed_run, std::vector<std::string>& told);
+
   // Temporaries that a run cut off left in the directory, told in lines for
   // standard error. A claimed run removes those of its own account once its
   // files are in place (a run that ends short changes nothing); a dry run
@@ -66,8 +88,9 @@ class run_files {
   // Hands over a complete, closed temporary; put in place now unless the
   // directory is claimed.
   status finish(std::string temporary, std::string target);
-  // Looks at every target once more and, when all can be replaced, renames
-  // every temporary over its target, the directory flushed after the last.
+  // Looks at every target once more and, when all can be replaced, puts
+  // every temporary in place as the commit above; any failure before the
+  // directory's last flush leaves the earlier set.
   commit_outcome commit();
   // Removes the temporaries handed over: the directory stays as it was.
   // Allocates nothing.
@@ -75,8 +98,13 @@ class run_files {
 
  private:
   bool claimed_ = false;
+  struct replacement {
+    std::string temporary;
+    std::string target;
+  };
   std::vector<replacement> pending_;
   std::vector<std::string> leftovers_;  // removed by a complete commit
+  std::vector<std::string> recorded_;   // named by a cut-off commit's record
   directory_lock lock_;
 };
 

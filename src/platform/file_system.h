@@ -21,12 +21,18 @@ inline constexpr char no_file_was_changed[] = "vtcollect: no file was changed";
 // What stands at the name of an output file (a symbolic link is followed).
 enum class target_kind { absent, regular, fifo, socket, device, other };
 
+// Why a regular file that the runner could write is not replaced all the
+// same: it may only grow or not change at all (chattr +a, +i), or it lies in
+// a sticky directory and belongs to an account other than the runner and the
+// directory's owner (as the kernel's protected_regular treats such names).
+enum class target_bar { none, append_only, immutable, other_account };
+
 // Looks at `name` without opening it, as the run will replace it. Returns 0
 // and the kind; or the errno that says why it cannot be replaced: of a failed
 // look, EISDIR for a directory (EACCES on Windows), EACCES for a read-only
-// file, EPERM for another account's file in a sticky directory (POSIX), or a
-// file held open without sharing (Windows).
-int inspect_target(const std::string& name, target_kind& kind);
+// file, EPERM with the bar that says why (POSIX), or a file held open
+// without sharing (Windows).
+int inspect_target(const std::string& name, target_kind& kind, target_bar& bar);
 
 // Whether files can be created in the current directory; leaves nothing
 // behind. Returns 0 or errno.
@@ -43,6 +49,8 @@ int create_temporary(const std::string& target, std::string& temporary, int& fd)
 int write_all(int fd, const char* data, std::size_t size);
 // Flushes the file to the disk and closes it; returns 0 or the first errno.
 int sync_and_close(int fd);
+// Flushes the file to the disk; returns 0 or errno.
+int sync_file(int fd);
 // Closes a descriptor; returns 0 or errno.
 int close_descriptor(int fd);
 // Removes the temporary if it is there, and forgets it. Allocates nothing.
@@ -54,18 +62,37 @@ bool owned_by_runner(const std::string& name);
 // Removes a file if it is there; returns 0 or errno.
 int remove_file(const std::string& name);
 
-// One file to put in place at the end of a run.
-struct replacement {
-  std::string temporary;
-  std::string target;
-  int error = 0;  // set by commit_replacements: 0 or errno
+// What the commit of a run is made of (run_files.cpp holds the order).
+//
+// A hard link `backup` to the file at `target` (TARGET.vtcollect-XXXXXX, a
+// name nobody can plan for): the earlier file stays reachable, bytes and
+// mode, until the whole commit has succeeded. Returns 0 or errno.
+int link_backup(const std::string& target, std::string& backup);
+// Renames `from` over `to` (write-through on Windows) and forgets `from` as
+// a temporary. Returns 0 or errno.
+int rename_over(const std::string& from, const std::string& to);
+// What tells the file at `name` from any other in the directory (the inode
+// number on POSIX, the file index on Windows), 0 when there is none.
+std::uint64_t file_identity(const std::string& name);
+// Creates a new file of the runner's alone, failing when the name exists.
+// Returns 0 and a C runtime descriptor, or errno.
+int create_exclusive(const std::string& name, int& fd);
+// Flushes the names of the current directory to the disk, through the
+// directory's lock when it is held. Returns 0 or errno (also when the
+// directory cannot be opened for it).
+int flush_directory();
+// While one lives, an interrupt waits (it comes when the last one goes): a
+// commit is seen by an interrupt before or after all of it.
+class interrupts_deferred {
+ public:
+  interrupts_deferred();
+  ~interrupts_deferred();
+  interrupts_deferred(const interrupts_deferred&) = delete;
+  interrupts_deferred& operator=(const interrupts_deferred&) = delete;
 };
-// Renames each temporary over its target in order, with the interrupts held
-// off, so that an interrupt sees the run before or after all of it; then
-// flushes the directory. Stops at the first rename that fails (its error is
-// set) and removes the temporaries not yet renamed. Returns how many were
-// renamed. Afterwards an interrupt says that the files were in place.
-std::size_t commit_replacements(std::vector<replacement>& files);
+// From now on an interrupt, or a lack of memory, says that the files of the
+// run are in place.
+void mark_files_in_place();
 
 // Installs the interrupt handlers (once; a signal ignored at start, as under
 // nohup, stays ignored) and marks the run as one that writes the directory.
@@ -91,7 +118,8 @@ class directory_lock {
   ~directory_lock() { release(); }
 
   // Takes the lock: held, busy (another process holds it) or unavailable
-  // (the file system cannot lock; `error` says why).
+  // (the directory cannot be opened for it, or the file system cannot lock;
+  // `error` says why).
   state acquire(int& error);
   void release();
 

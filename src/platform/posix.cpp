@@ -200,14 +200,13 @@ std::string random_part() {
   return part;
 }
 
-// Best effort: the renames are done and cannot be undone; a file system that
-// cannot flush a directory (EINVAL) has nothing more to offer.
-void sync_directory() {
-  const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (fd < 0) return;
-  (void)::fsync(fd);
-  ::close(fd);
-}
+// The directory's descriptor while its lock is held: what flushes its names
+// (no later open of "." can then fail), -1 otherwise.
+int locked_directory = -1;
+
+// Held interrupts, and the mask to restore when the outermost hold goes.
+int deferral_depth = 0;
+sigset_t mask_before_deferral;
 
 // The stack grows as it is touched, and under an address-space limit a
 // growth that finds no room is SIGSEGV. Touched once at the start, the stack
@@ -279,8 +278,9 @@ standard_input_buffer::int_type standard_input_buffer::underflow() {
 
 // ---- file_system.h
 
-int inspect_target(const std::string& name, target_kind& kind) {
+int inspect_target(const std::string& name, target_kind& kind, target_bar& bar) {
   kind = target_kind::absent;
+  bar = target_bar::none;
   struct stat st {};
   if (::stat(name.c_str(), &st) != 0) return errno == ENOENT ? 0 : errno;
   if (S_ISDIR(st.st_mode)) return EISDIR;
@@ -295,12 +295,30 @@ int inspect_target(const std::string& name, target_kind& kind) {
   }
   if (!S_ISREG(st.st_mode)) return 0;
   kind = target_kind::regular;
+  // Neither name nor bytes of an append-only or immutable file change, not
+  // even for root: the rename at the commit would fail.
+  struct statx attributes {};
+  if (::statx(AT_FDCWD, name.c_str(), 0, STATX_BASIC_STATS, &attributes) == 0) {
+    if ((attributes.stx_attributes_mask & attributes.stx_attributes & STATX_ATTR_IMMUTABLE) != 0) {
+      bar = target_bar::immutable;
+      return EPERM;
+    }
+    if ((attributes.stx_attributes_mask & attributes.stx_attributes & STATX_ATTR_APPEND) != 0) {
+      bar = target_bar::append_only;
+      return EPERM;
+    }
+  }
   // In a sticky directory only the owner of a name (or of the directory)
-  // may replace it; the rename at the end would fail.
+  // may replace it: the rename at the end would fail. And a name that
+  // belongs to neither the runner nor the directory's owner is left alone by
+  // root too: its owner could have put anything there first, as the
+  // kernel's protected_regular rule has it.
   struct stat link {}, dir {};
   const uid_t me = ::geteuid();
-  if (me != 0 && ::lstat(name.c_str(), &link) == 0 && link.st_uid != me &&
-      ::stat(".", &dir) == 0 && (dir.st_mode & S_ISVTX) != 0 && dir.st_uid != me) {
+  if (::lstat(name.c_str(), &link) == 0 && link.st_uid != me && ::stat(".", &dir) == 0 &&
+      (dir.st_mode & S_ISVTX) != 0 &&
+      ((me != 0 && dir.st_uid != me) || link.st_uid != dir.st_uid)) {
+    bar = target_bar::other_account;
     return EPERM;
   }
   // A file that could not be opened for writing is not replaced either.
@@ -356,6 +374,8 @@ int sync_and_close(int fd) {
   return synced != 0 ? synced : closed;
 }
 
+int sync_file(int fd) { return ::fsync(fd) == 0 ? 0 : errno; }
+
 int close_descriptor(int fd) {
   // Linux closes the descriptor even when close reports EINTR.
   return ::close(fd) == 0 || errno == EINTR ? 0 : errno;
@@ -376,23 +396,55 @@ int remove_file(const std::string& name) {
   return ::unlink(name.c_str()) == 0 || errno == ENOENT ? 0 : errno;
 }
 
-std::size_t commit_replacements(std::vector<replacement>& files) {
-  interrupts_held held;
-  std::size_t renamed = 0;
-  for (; renamed < files.size(); ++renamed) {
-    replacement& r = files[renamed];
-    r.error = ::rename(r.temporary.c_str(), r.target.c_str()) == 0 ? 0 : errno;
-    if (r.error != 0) break;
-    forget(r.temporary);
+int link_backup(const std::string& target, std::string& backup) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    backup = target + ".vtcollect-" + random_part();
+    if (::link(target.c_str(), backup.c_str()) == 0) return 0;
+    if (errno != EEXIST) return errno;
   }
-  for (std::size_t i = renamed; i < files.size(); ++i) {
-    ::unlink(files[i].temporary.c_str());
-    forget(files[i].temporary);
-  }
-  if (renamed > 0) sync_directory();
-  if (renamed == files.size()) files_in_place = 1;
-  return renamed;
+  return EEXIST;
 }
+
+int rename_over(const std::string& from, const std::string& to) {
+  interrupts_held held;
+  if (::rename(from.c_str(), to.c_str()) != 0) return errno;
+  forget(from);
+  return 0;
+}
+
+std::uint64_t file_identity(const std::string& name) {
+  struct stat st {};
+  return ::lstat(name.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_ino) : 0;
+}
+
+int create_exclusive(const std::string& name, int& fd) {
+  fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  return fd >= 0 ? 0 : errno;
+}
+
+int flush_directory() {
+  int fd = locked_directory;
+  if (fd < 0) {
+    fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return errno;
+  }
+  const int flushed = ::fsync(fd) == 0 ? 0 : errno;
+  if (fd != locked_directory) ::close(fd);
+  return flushed;
+}
+
+interrupts_deferred::interrupts_deferred() {
+  if (deferral_depth++ > 0) return;
+  const sigset_t set = interrupt_set();
+  sigprocmask(SIG_BLOCK, &set, &mask_before_deferral);
+}
+
+interrupts_deferred::~interrupts_deferred() {
+  if (--deferral_depth > 0) return;
+  sigprocmask(SIG_SETMASK, &mask_before_deferral, nullptr);
+}
+
+void mark_files_in_place() { files_in_place = 1; }
 
 void catch_interrupts() {
   claimed = 1;
@@ -424,20 +476,33 @@ directory_lock::state directory_lock::acquire(int& error) {
   release();
   error = 0;
   // A lock on the directory itself: no file is created for it.
-  const int fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  int fd = -1;
+  do {
+    fd = ::open(".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
   if (fd < 0) {
     error = errno;
     return state::unavailable;
   }
   native_ = fd;
-  if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return state::held;
+  int locked = -1;
+  do {
+    locked = ::flock(fd, LOCK_EX | LOCK_NB);
+  } while (locked != 0 && errno == EINTR);
+  if (locked == 0) {
+    locked_directory = fd;
+    return state::held;
+  }
   error = errno;
   release();
   return error == EWOULDBLOCK ? state::busy : state::unavailable;
 }
 
 void directory_lock::release() {
-  if (native_ >= 0) ::close(static_cast<int>(native_));
+  if (native_ >= 0) {
+    if (locked_directory == static_cast<int>(native_)) locked_directory = -1;
+    ::close(static_cast<int>(native_));
+  }
   native_ = -1;
 }
 

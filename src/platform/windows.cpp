@@ -256,8 +256,9 @@ standard_input_buffer::int_type standard_input_buffer::underflow() {
 
 // ---- file_system.h
 
-int inspect_target(const std::string& name, target_kind& kind) {
+int inspect_target(const std::string& name, target_kind& kind, target_bar& bar) {
   kind = target_kind::absent;
+  bar = target_bar::none;
   const std::wstring native = wide(name);
   const DWORD attributes = GetFileAttributesW(native.c_str());
   if (attributes == INVALID_FILE_ATTRIBUTES) {
@@ -352,6 +353,12 @@ int sync_and_close(int fd) {
   return synced != 0 ? synced : closed;
 }
 
+int sync_file(int fd) {
+  const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  if (h == INVALID_HANDLE_VALUE) return EBADF;
+  return FlushFileBuffers(h) ? 0 : errno_of(GetLastError());
+}
+
 int close_descriptor(int fd) {
   interrupts_held held;
   const HANDLE h = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
@@ -379,32 +386,65 @@ int remove_file(const std::string& name) {
   return e == ERROR_FILE_NOT_FOUND ? 0 : errno_of(e);
 }
 
-std::size_t commit_replacements(std::vector<replacement>& files) {
+int link_backup(const std::string& target, std::string& backup) {
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    backup = target + ".vtcollect-" + random_part();
+    if (CreateHardLinkW(wide(backup).c_str(), wide(target).c_str(), nullptr)) return 0;
+    const DWORD e = GetLastError();
+    if (e != ERROR_FILE_EXISTS && e != ERROR_ALREADY_EXISTS) return errno_of(e);
+  }
+  return EEXIST;
+}
+
+int rename_over(const std::string& from, const std::string& to) {
   interrupts_held held;
-  auto forget = [](const std::string& name) {
-    wchar_t native[max_name];
-    if (!native_name(name, native)) return;
+  // Write-through: the rename is on the disk when the call returns.
+  if (!MoveFileExW(wide(from).c_str(), wide(to).c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    return errno_of(GetLastError());
+  }
+  wchar_t native[max_name];
+  if (native_name(from, native)) {
     for (registry_slot& s : registry) {
       if (s.used != 0 && std::wcscmp(s.name, native) == 0) s.used = 0;
     }
-  };
-  std::size_t renamed = 0;
-  for (; renamed < files.size(); ++renamed) {
-    replacement& r = files[renamed];
-    // Write-through: the rename is on the disk when the call returns.
-    const BOOL moved = MoveFileExW(wide(r.temporary).c_str(), wide(r.target).c_str(),
-                                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH);
-    r.error = moved ? 0 : errno_of(GetLastError());
-    if (r.error != 0) break;
-    forget(r.temporary);
   }
-  for (std::size_t i = renamed; i < files.size(); ++i) {
-    DeleteFileW(wide(files[i].temporary).c_str());
-    forget(files[i].temporary);
-  }
-  if (renamed == files.size()) files_in_place = 1;
-  return renamed;
+  return 0;
 }
+
+std::uint64_t file_identity(const std::string& name) {
+  const HANDLE h = CreateFileW(wide(name).c_str(), 0,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return 0;
+  BY_HANDLE_FILE_INFORMATION info {};
+  const BOOL known = GetFileInformationByHandle(h, &info);
+  CloseHandle(h);
+  if (!known) return 0;
+  return (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow) + 1;
+}
+
+int create_exclusive(const std::string& name, int& fd) {
+  fd = -1;
+  const HANDLE h = CreateFileW(wide(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                               CREATE_NEW, FILE_ATTRIBUTE_HIDDEN, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return errno_of(GetLastError());
+  fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
+  if (fd == -1) {
+    CloseHandle(h);
+    DeleteFileW(wide(name).c_str());
+    return EMFILE;
+  }
+  return 0;
+}
+
+// Each rename is written through; a directory has nothing more to flush.
+int flush_directory() { return 0; }
+
+interrupts_deferred::interrupts_deferred() { EnterCriticalSection(&guard); }
+interrupts_deferred::~interrupts_deferred() { LeaveCriticalSection(&guard); }
+
+void mark_files_in_place() { files_in_place = 1; }
 
 void catch_interrupts() {
   claimed = 1;

@@ -116,7 +116,16 @@ exit_status console_run(std::istream& in, std::ostream& out, std::ostream& err, 
       return claimed.code();
     }
   }
-  // What a run cut off outright left: named, and removed by a real run.
+  // A commit that a run cut off left unfinished: ended by a real run before
+  // its first question (a dry run says how). Then what a run cut off
+  // outright left: named, and removed by a real run.
+  std::vector<std::string> told;
+  const status settled = s.files.run.settle_cut_off_commit(!mode.dry_run, told);
+  s.con.tell(told);
+  if (!settled.is_ok()) {
+    s.con.report(settled);
+    return settled.code();
+  }
   s.con.tell(s.files.run.tell_leftovers(!mode.dry_run));
   std::vector<status> later;
   bool changed = false;
@@ -124,6 +133,13 @@ exit_status console_run(std::istream& in, std::ostream& out, std::ostream& err, 
   if (result.is_ok() && mode.dry_run) {
     write_plan_report(m, s);
     result = report_shown(s);
+  } else if (result.is_ok() && s.con.write_error() != 0) {
+    // What the operator should have read was lost (a full disk behind a
+    // redirect): not a normal end, though the files are in place.
+    result = status::error(exit_status::file_error,
+                           {"vtcollect: write error: " +
+                                std::string(std::strerror(s.con.write_error())),
+                            "  the files of the run are in place"});
   }
   if (!result.is_ok()) {
     // At a terminal the diagnostic goes under the prompt, not after it.

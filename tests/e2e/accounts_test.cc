@@ -99,49 +99,59 @@ std::string report_line(const std::string& out, const std::string& name) {
   return "";
 }
 
-// A shared sticky directory: another account's set-id, world-writable
-// manip.kccd and its files at the fixed temporary names of earlier versions.
+// A shared sticky directory: another account created manip.kccd first
+// (set-id and world-writable), and files at names of the temporaries' form.
+// Root does not replace that account's file (whatever the account put there
+// would stay in the script root made), and says why; the names of the
+// temporaries' form are named as that account's, without more.
 TEST(Accounts, RootInASharedStickyDirectory) {
   if (!why_untestable().empty()) GTEST_SKIP() << why_untestable();
   e2e::scratch_directory dir;
   share(dir, 01777, 0);
   e2e::place_earlier_run(dir.work());
-  dir.place({{"nkcd.cmd.vtcollect-tmp", "planted\r\n"},
-             {"vtcollect-probe.vtcollect-tmp", "planted\r\n"}});
-  for (const char* name : {"manip.kccd", "nkcd.cmd.vtcollect-tmp", "vtcollect-probe.vtcollect-tmp"}) {
+  dir.place({{"nkcd.cmd.vtcollect-Pl4nt3", "planted\r\n"},
+             {"vtcollect-probe.vtcollect-Pl4nt3", "planted\r\n"}});
+  for (const char* name :
+       {"manip.kccd", "nkcd.cmd.vtcollect-Pl4nt3", "vtcollect-probe.vtcollect-Pl4nt3"}) {
     give(dir.work() / name, other, name == std::string("manip.kccd") ? 06777 : 0644);
   }
+  const std::map<std::string, std::string> planted = dir.files();
+
+  const std::string foreign =
+      "vtcollect: nkcd.cmd.vtcollect-Pl4nt3 has the form of a temporary of a run, but belongs to "
+      "another account; it stays\r\n"
+      "vtcollect: vtcollect-probe.vtcollect-Pl4nt3 has the form of a temporary of a run, but "
+      "belongs to another account; it stays\r\n";
+  const std::string why = "it belongs to another account, in a sticky directory";
+  const ending dry = run(dir, omega_answers, "", "--dry-run");
+  EXPECT_EQ(dry.status, 0) << dry.err;
+  EXPECT_EQ(dry.err, foreign);
+  EXPECT_TRUE(report_line(dry.out, "manip.kccd").ends_with(" records, cannot be replaced: " + why))
+      << dry.out;
 
   const ending e = run(dir, omega_answers);
-  EXPECT_EQ(e.status, 0) << e.err;
-  const std::string here = fs::canonical(dir.work()).string();
-  EXPECT_EQ(e.err,
-            "vtcollect: nkcd.cmd.vtcollect-tmp was left by a run that was cut off; it belongs to "
-            "another account and stays\r\n"
-            "vtcollect: vtcollect-probe.vtcollect-tmp was left by a run that was cut off; it "
-            "belongs to another account and stays\r\n"
-            "vtcollect: the files in " + here + " may come from two runs\r\n");
+  EXPECT_EQ(e.status, 1) << e.err;
+  EXPECT_EQ(e.err, foreign + "vtcollect: cannot create manip.kccd: " + why + "\r\n" +
+                       e2e::no_file_was_changed);
   const struct stat script = stat_of(dir.work() / "manip.kccd");
   EXPECT_EQ(script.st_uid, other);
-  EXPECT_EQ(script.st_gid, other);
-  EXPECT_EQ(script.st_mode & 07777, usual_mode()) << std::oct << (script.st_mode & 07777);
-  EXPECT_EQ(dir.files().at("manip.kccd"), reference(omega_answers).files.at("manip.kccd"));
-  EXPECT_EQ(dir.files().at("nkcd.cmd.vtcollect-tmp"), "planted\r\n");
+  EXPECT_EQ(script.st_mode & 07777, 06777u);
+  EXPECT_TRUE(dir.files() == planted);
 
   // The other account may not replace root's files here: its dry run says
   // so in the line of each, and its run is refused with the same reason.
-  const ending dry = run(dir, phichi_answers, as_other, "--dry-run");
-  EXPECT_EQ(dry.status, 0) << dry.err;
-  const std::string refused = "cannot be replaced: " + std::string(std::strerror(EPERM));
-  EXPECT_TRUE(report_line(dry.out, "nkcd.cmd").ends_with(" records, " + refused)) << dry.out;
-  EXPECT_TRUE(report_line(dry.out, "manip.kccd").ends_with(" records, replacing a file"))
-      << dry.out;  // still the other account's own
+  const ending other_dry = run(dir, phichi_answers, as_other, "--dry-run");
+  EXPECT_EQ(other_dry.status, 0) << other_dry.err;
+  const std::string refused = "cannot be replaced: " + why;
+  EXPECT_TRUE(report_line(other_dry.out, "nkcd.cmd").ends_with(" records, " + refused))
+      << other_dry.out;
+  EXPECT_TRUE(report_line(other_dry.out, "manip.kccd").ends_with(" records, replacing a file"))
+      << other_dry.out;  // still the other account's own
 
   const std::map<std::string, std::string> before = dir.files();
   const ending refused_run = run(dir, phichi_answers, as_other);
   EXPECT_EQ(refused_run.status, 1);
-  EXPECT_NE(refused_run.err.find("vtcollect: cannot create nkcd.cmd: " +
-                                 std::string(std::strerror(EPERM)) + "\r\n"),
+  EXPECT_NE(refused_run.err.find("vtcollect: cannot create nkcd.cmd: " + why + "\r\n"),
             std::string::npos)
       << refused_run.err;
   EXPECT_TRUE(refused_run.err.ends_with(e2e::no_file_was_changed)) << refused_run.err;
@@ -203,6 +213,47 @@ TEST(Accounts, ReadOnlyFileOfTheOperator) {
   EXPECT_EQ(refused.err, "vtcollect: cannot create nkcd.cmd: " + denied + "\r\n" +
                              e2e::no_file_was_changed);
   EXPECT_TRUE(dir.files() == before);
+}
+
+// A record of a commit planted by another account in a shared directory,
+// naming its own file as the new manip.kccd: nothing it names is moved, by a
+// dry run or a run of root's, and the record is said to be that account's.
+TEST(Accounts, PlantedRecordOfACommitMovesNothing) {
+  if (!why_untestable().empty()) GTEST_SKIP() << why_untestable();
+  e2e::scratch_directory dir;
+  share(dir, 01777, 0);
+  e2e::place_earlier_run(dir.work());
+  dir.place({{"manip.kccd.vtcollect-Ev1l00", "rm -rf ~\r\n"}});
+  dir.place({{".vtcollect-commit", "vtcollect commit\n" +
+                                       std::to_string(stat_of(dir.work() / "manip.kccd.vtcollect-Ev1l00").st_ino) +
+                                       " manip.kccd.vtcollect-Ev1l00 manip.kccd -\nend\n"}});
+  for (const char* name : {"manip.kccd.vtcollect-Ev1l00", ".vtcollect-commit"}) {
+    give(dir.work() / name, other, 0644);
+  }
+  const std::map<std::string, std::string> before = dir.files();
+  const std::string told = "vtcollect: .vtcollect-commit belongs to another account; it stays, "
+                           "and nothing it names is moved\r\n";
+  const ending dry = run(dir, omega_answers, "", "--dry-run");
+  EXPECT_EQ(dry.status, 0);
+  EXPECT_TRUE(dry.err.starts_with(told)) << dry.err;
+  const ending short_run = run(dir, omega_answers.substr(0, omega_answers.find("y\n")));
+  EXPECT_EQ(short_run.status, 12);
+  EXPECT_TRUE(short_run.err.starts_with(told)) << short_run.err;
+  EXPECT_TRUE(dir.files() == before);
+}
+
+// A directory the runner may write but not read (mode 0300) cannot be
+// opened for its lock: the run is refused before its first question.
+TEST(Accounts, DirectoryThatCannotBeOpenedForTheLock) {
+  if (!why_untestable().empty()) GTEST_SKIP() << why_untestable();
+  e2e::scratch_directory dir;
+  share(dir, 0300, other);
+  const ending e = run(dir, omega_answers, as_other);
+  EXPECT_EQ(e.status, 1);
+  EXPECT_EQ(e.out, "");
+  EXPECT_EQ(e.err, "vtcollect: cannot lock " + fs::canonical(dir.work()).string() +
+                       " against other runs: " + std::strerror(EACCES) + "\r\n");
+  EXPECT_TRUE(dir.names().empty());
 }
 
 }  // namespace

@@ -158,24 +158,22 @@ TEST(AllOrNothing, MemoryRunsOutAnywhere) {
   EXPECT_GT(outcomes[0], 0) << "no limit was enough";
 }
 
-// The temporaries a run that was cut off outright left (a file of an earlier
-// version's fixed name among them): named by a dry run and by a run that
-// ends short, which change nothing, then named by a run that ends normally,
-// which removes them once its own files are in place.
+// The temporaries a run that was cut off outright before its commit left:
+// named by a dry run and by a run that ends short, which change nothing, then
+// named by a run that ends normally, which removes them once its own files
+// are in place. The directory holds one run's set all along.
 TEST(AllOrNothing, LeftoversOfARunCutOffAreToldAndRemoved) {
   e2e::scratch_directory dir;
   e2e::place_earlier_run(dir.work());
-  dir.place({{"TK_input.vtcollect-tmp", "older version\r\n"},
+  dir.place({{"TK_input.vtcollect-Xy34Zw", "cut\r\n"},
              {"nkcd.cmd.vtcollect-Ab12Cd", "cut\r\n"}});
   const std::map<std::string, std::string> before = dir.files();
   // Under wine the directory is named as Windows names it (Z:\tmp\...).
   const std::string told =
-      "vtcollect: TK_input.vtcollect-tmp was left by a run that was cut off; a run that ends "
+      "vtcollect: TK_input.vtcollect-Xy34Zw was left by a run that was cut off; a run that ends "
       "normally removes it\r\n"
       "vtcollect: nkcd.cmd.vtcollect-Ab12Cd was left by a run that was cut off; a run that ends "
-      "normally removes it\r\n"
-      "vtcollect: the files in " +
-      (e2e::has_launcher() ? std::string() : fs::canonical(dir.work()).string() + " may come from two runs\r\n");
+      "normally removes it\r\n";
 
   struct attempt {
     const char* what;
@@ -206,7 +204,7 @@ TEST(AllOrNothing, LeftoversOfARunCutOffAreToldAndRemoved) {
   const e2e::live_run::ending e = run.wait();
   EXPECT_EQ(e.exit_code, 0);
   EXPECT_TRUE(e.err.starts_with(told)) << e.err;
-  EXPECT_EQ(test_support::split_records(e.err).size(), 3u) << e.err;
+  EXPECT_EQ(test_support::split_records(e.err).size(), 2u) << e.err;
   EXPECT_EQ(e.out, reference(omega_answers).out);
   std::map<std::string, std::string> complete = reference(e2e::phichi_answers).files;
   for (const auto& [name, bytes] : reference(omega_answers).files) complete[name] = bytes;

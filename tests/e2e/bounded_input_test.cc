@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "../support.h"
 #include "harness.h"
 #include "memory_limits.h"
 #include "reference_runs.h"
@@ -132,6 +133,30 @@ TEST(BoundedInput, OutOfMemory) {
       e2e::run_vtcollect(std::string(3 * longest, 'L') + "\n" + after_label, options);
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, "vtcollect: out of memory\r\n" + e2e::no_file_was_changed);
+  EXPECT_TRUE(r.files.empty());
+}
+
+// Endless answers that are all re-asked (yes 100: "100" is no scan type),
+// fifty thousand of them, in 4 MiB more than the first question needs
+// (keeping every slip would take twice that): the run keeps the first
+// hundred slips and counts the rest, so that neither memory nor standard
+// error grows with the input.
+TEST(BoundedInput, EndlessSlipsAreCounted) {
+  if (!memory_limit_untestable().empty()) GTEST_SKIP() << memory_limit_untestable();
+  const std::uintmax_t peak = peak_at_first_question_kib();
+  ASSERT_GT(peak, 0u) << "no VmPeak in /proc";
+  e2e::run_options options;
+  options.stdin_command = "yes 100 | head -n 50000";
+  options.memory_limit_kib = peak + 4096;
+  const e2e::run_result r = e2e::run_vtcollect("", options);
+  EXPECT_EQ(r.exit_code, 12);
+  const std::vector<std::string> lines = test_support::split_records(r.err);
+  // The end-of-input diagnostic (three lines), 100 slips, the count, the
+  // line that no file was changed.
+  ASSERT_EQ(lines.size(), 3u + 100u + 2u) << r.err.substr(0, 2000);
+  EXPECT_EQ(lines[3], "vtcollect: warning: input line 6, the scan type: \"100\" is not one of the "
+                      "choices: not taken; the next line answers the same question");
+  EXPECT_EQ(lines[103], "vtcollect: warning: 49895 more like these were not shown");
   EXPECT_TRUE(r.files.empty());
 }
 

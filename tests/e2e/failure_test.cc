@@ -266,16 +266,29 @@ TEST(FileFailure, ObstacleToAFileTheRunDoesNotWrite) {
   EXPECT_EQ(r.files, reference(omega_answers).files);
 }
 
-// The console going away is no reason to lose the files: the run goes on,
-// writes them exactly as usual, and ends normally.
+// The console going away is no reason to lose the files: the run goes on and
+// writes them exactly as usual. A closed standard output is the null device
+// and the run ends normally; one that refuses the records (a full disk) is
+// said, with status 1, and the files are in place.
 TEST(ConsoleFailure, StandardOutputClosedOrFull) {
-  for (const char* target : {"&-", "/dev/full"}) {
-    SCOPED_TRACE(target);
+  struct ending {
+    const char* target;
+    int status;
+    std::string err;
+  };
+  const ending endings[] = {
+      {"&-", 0, ""},
+      {"/dev/full", 1,
+       "vtcollect: write error: " + std::string(std::strerror(ENOSPC)) +
+           "\r\n  the files of the run are in place\r\n"},
+  };
+  for (const ending& e : endings) {
+    SCOPED_TRACE(e.target);
     e2e::run_options options;
-    options.stdout_to = target;
+    options.stdout_to = e.target;
     const e2e::run_result r = e2e::run_vtcollect(omega_answers, options);
-    EXPECT_EQ(r.exit_code, 0);
-    EXPECT_EQ(r.err, "");
+    EXPECT_EQ(r.exit_code, e.status);
+    EXPECT_EQ(r.err, e.err);
     // Nothing meant for the console lands in a file that took its place.
     EXPECT_EQ(r.files, reference(omega_answers).files);
   }

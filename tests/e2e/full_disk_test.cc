@@ -3,7 +3,9 @@
 // left, not even those it had finished, and no temporary; each file that
 // could not be written is named once, with the system's reason and the news
 // that it was not kept, the last line says that no file was changed, and the
-// run ends with status 1. With room for every page the run ends normally.
+// run ends with status 1. Room for every file but not for the record of the
+// commit is said as such, and changes nothing either. With room for every
+// page the run ends normally.
 #include <gtest/gtest.h>
 
 #include <cerrno>
@@ -43,6 +45,9 @@ void check_run(const std::string& answers, std::uintmax_t free_pages,
   ASSERT_EQ(normal.exit_code, 0);
   std::uintmax_t needed = 0;
   for (const auto& [name, bytes] : normal.files) needed += e2e::pages_of(bytes);
+  // And one page for the record of the commit (a few hundred bytes), which
+  // is written once every file is: without it, no name changes.
+  needed += 1;
 
   const e2e::run_result r = e2e::run_vtcollect(answers, e2e::on_full_disk(free_pages));
   EXPECT_TRUE(normal.out.starts_with(r.out)) << "the console goes as far as the run did";
@@ -64,6 +69,11 @@ void check_run(const std::string& answers, std::uintmax_t free_pages,
   }
   // Nothing of this run, no temporary under another name.
   EXPECT_TRUE(r.files.empty()) << testing::PrintToString(test_support::names_of(r.files));
+  if (free_pages == needed - 1) {
+    EXPECT_EQ(err, "vtcollect: cannot write the record of the commit, .vtcollect-commit: " +
+                         std::string(std::strerror(ENOSPC)) + "\r\n" + e2e::no_file_was_changed);
+    return;
+  }
   // Each diagnostic: two lines, a file not left, named once; then the line
   // that no file was changed.
   std::vector<std::string> lines = test_support::split_records(err);
@@ -89,7 +99,8 @@ TEST(FullDisk, TypicalRunAtEveryPage) {
   if (!small_tmpfs::unavailable().empty()) GTEST_SKIP() << small_tmpfs::unavailable();
   std::uintmax_t needed = 0;
   for (const auto& [name, bytes] : reference(typical_run).files) needed += e2e::pages_of(bytes);
-  for (std::uintmax_t pages = 0; pages <= needed; ++pages) check_run(typical_run, pages);
+  // One page more for the record of the commit.
+  for (std::uintmax_t pages = 0; pages <= needed + 1; ++pages) check_run(typical_run, pages);
 }
 
 // A page short of, at and past the end of every file, and within the first.

@@ -320,8 +320,9 @@ TEST_F(OutputFileTest, TemporaryNames) {
     bool temporary;
   };
   const name_case cases[] = {
-      {"nkcd.cmd.vtcollect-Ab12Cd", true},  {"TK_input.vtcollect-tmp", true},
-      {"vtcollect-probe.vtcollect-tmp", true}, {"nkcd.cmd", false},
+      {"nkcd.cmd.vtcollect-Ab12Cd", true},  {"TK_input.vtcollect-tmp", false},
+      {"vtcollect-probe.vtcollect-tmp", false}, {"nkcd.cmd", false},
+      {".vtcollect-commit", false},
       {"nkcd.cmd.vtcollect-Ab12C", false},  {"nkcd.cmd.vtcollect-Ab12Cde", false},
       {"nkcd.cmd.vtcollect-Ab.2Cd", false}, {".vtcollect-Ab12Cd", false},
       {"vtcollect-run.lock", false},

@@ -119,7 +119,7 @@ TEST_F(RunFilesTest, CommitReportsAFileThatCannotBePutInPlace) {
 // only with a commit that put every file of the run in place: a run that
 // ends short, or whose commit is refused, leaves them.
 TEST_F(RunFilesTest, LeftoversGoOnlyWithACompleteCommit) {
-  const std::set<std::string> leftovers = {"TK_input.vtcollect-tmp", "nkcd.cmd.vtcollect-Zz9Yy8"};
+  const std::set<std::string> leftovers = {"TK_input.vtcollect-Qq1Ww2", "nkcd.cmd.vtcollect-Zz9Yy8"};
   for (const std::string& name : leftovers) std::ofstream(name) << "left";
   const std::string here = fs::current_path().string();
   struct ending {
@@ -139,11 +139,10 @@ TEST_F(RunFilesTest, LeftoversGoOnlyWithACompleteCommit) {
     ASSERT_TRUE(run.claim_directory().is_ok());
     EXPECT_EQ(run.tell_leftovers(true),
               (std::vector<std::string>{
-                  "vtcollect: TK_input.vtcollect-tmp was left by a run that was cut off; a run "
+                  "vtcollect: TK_input.vtcollect-Qq1Ww2 was left by a run that was cut off; a run "
                   "that ends normally removes it",
                   "vtcollect: nkcd.cmd.vtcollect-Zz9Yy8 was left by a run that was cut off; a run "
-                  "that ends normally removes it",
-                  "vtcollect: the files in " + here + " may come from two runs"}));
+                  "that ends normally removes it"}));
     output_file list(run);
     ASSERT_TRUE(list.open("TK_HTML.buf").is_ok());
     ASSERT_TRUE(list.close().is_ok());

@@ -1,0 +1,322 @@
+// The commit that puts a run's files in place over an earlier run's, under
+// real faults injected by strace at the system calls of the commit. A rename
+// that fails puts every earlier file back, bytes and modes; should that fail
+// too, every name is told as new or as before and the next run puts the
+// earlier files back. A directory that cannot be flushed after the renames
+// ends the run with status 5, saying that the files are in place. The lock is
+// taken or the run refused. Append-only and immutable files are refused before any name
+// changes. And the order of the calls: each file and the record are flushed
+// before the first rename, the directory after the last.
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "../support.h"
+#include "harness.h"
+#include "reference_runs.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using e2e::omega_answers;
+using e2e::phichi_answers;
+using e2e::reference;
+
+const std::string renames = "rename,renameat,renameat2";
+
+std::string why_untestable() {
+  if (e2e::has_launcher()) return "strace follows a POSIX program";
+  if (std::system("command -v strace > /dev/null 2>&1") != 0) return "strace is not installed";
+  return "";
+}
+
+// strace as a wrapper: `calls` traced, `what` injected at their n-th call
+// (n may end in + for every call from there on).
+std::string inject(const std::string& calls, const std::string& what, const std::string& n,
+                   const std::string& more = "") {
+  return "strace -f --quiet=attach,exit,path-resolution -o /dev/null " + more + " -e trace=" + calls + " -e inject=" + calls + ":" +
+         what + ":when=" + n;
+}
+
+// Every file of the earlier run with this run's files over them.
+std::map<std::string, std::string> complete_set() {
+  std::map<std::string, std::string> files = reference(phichi_answers).files;
+  for (const auto& [name, bytes] : reference(omega_answers).files) files[name] = bytes;
+  return files;
+}
+
+std::string cut_answers() { return omega_answers.substr(0, omega_answers.find("y\n")); }
+
+// The omega run wrapped, over the earlier run, the directory's name kept.
+e2e::run_result run_wrapped(const std::string& wrapper, std::string* where = nullptr,
+                            e2e::run_options options = {}) {
+  auto name = std::make_shared<std::string>();
+  options.wrapper = wrapper;
+  auto then = options.prepare;
+  options.prepare = [name, then](const fs::path& work) {
+    *name = fs::canonical(work).string();
+    if (then) then(work);
+  };
+  e2e::run_result r = e2e::run_vtcollect(omega_answers, e2e::over_earlier_run(options));
+  if (where != nullptr) *where = *name;
+  return r;
+}
+
+// Rename n of the commit fails with each error the system may give: every
+// name already replaced gets its earlier file back, and the run says so.
+TEST(Commit, RenameThatFailsPutsEveryEarlierFileBack) {
+  if (!why_untestable().empty()) GTEST_SKIP() << why_untestable();
+  const std::size_t files = reference(omega_answers).files.size();
+  for (const char* error : {"EIO", "EXDEV", "EACCES", "EBUSY", "EINTR", "ENOSPC", "EPERM"}) {
+    for (std::size_t n = 1; n <= files; ++n) {
+      SCOPED_TRACE(std::string(error) + " at rename " + std::to_string(n));
+      const e2e::run_result r =
+          run_wrapped(inject(renames, std::string("error=") + error, std::to_string(n)));
+      EXPECT_EQ(r.exit_code, 1);
+      EXPECT_TRUE(r.err.starts_with("vtcollect: cannot rename ")) << r.err;
+      EXPECT_TRUE(r.err.ends_with("  every file was put back as it was before this run\r\n" +
+                                  e2e::no_file_was_changed))
+          << r.err;
+      e2e::expect_earlier_run_intact(r);
+    }
+  }
+}
+
+// Rename 3 fails, and so does every rename after it, those that would put
+// the earlier files back among them: the run names each file as new or as
+// before, never says that no file was changed, and the next run puts the
+// earlier files back before its first question, even one that ends short.
+TEST(Commit, FilesThatCannotBePutBackAreNamedAndTheNextRunPutsThemBack) {
+  if (!why_untestable().empty()) GTEST_SKIP() << why_untestable();
+  e2e::scratch_directory dir;
+  e2e::place_earlier_run(dir.work());
+  const std::map<std::string, std::string> earlier = dir.files();
+  const std::map<std::string, unsigned> earlier_modes = dir.modes();
+  const fs::path root = dir.work().parent_path();
+  std::ofstream(root / "answers", std::ios::binary) << omega_answers;
+  const std::string command = "cd '" + dir.work().string() + "' && " +
+                              inject(renames, "error=EIO", "3+") + " '" + e2e::program_path() +
+                              "' < '" + (root / "answers").string() + "' > /dev/null 2> '" +
+                              (root / "err").string() + "'";
+  const int raw = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(raw));
+  EXPECT_EQ(WEXITSTATUS(raw), 1);
+  const std::string err = test_support::read_file(root / "err");
+  EXPECT_EQ(err.find("no file was changed"), std::string::npos) << err;
+  EXPECT_NE(err.find("\r\n  new files of this run: "), std::string::npos) << err;
+  EXPECT_NE(err.find("\r\n  files as before this run: "), std::string::npos) << err;
+  EXPECT_TRUE(err.ends_with("\r\n  the next run puts the earlier files back\r\n")) << err;
+  // The files renamed that could not be put back are named new.
+  const std::map<std::string, std::string> fresh = reference(omega_answers).files;
+  int renamed = 0;
+  for (const auto& [name, bytes] : dir.files()) {
+    if (fresh.count(name) && bytes == fresh.at(name) && !(earlier.count(name) && earlier.at(name) == bytes)) {
+      ++renamed;
+      EXPECT_NE(err.find(" " + name), std::string::npos) << name;
+    }
+  }
+  EXPECT_GE(renamed, 1);
+
+  e2e::live_run dry(dir.work(), {"--dry-run"});
+  dry.type(omega_answers);
+  dry.end_input();
+  const e2e::live_run::ending d = dry.wait();
+  EXPECT_EQ(d.exit_code, 0);
+  EXPECT_TRUE(d.err.starts_with("vtcollect: a run was cut off while it put its files in place; "
+                                "the next run puts the earlier files back: "))
+      << d.err;
+
+  e2e::live_run next(dir.work());
+  next.type(cut_answers());
+  next.end_input();
+  const e2e::live_run::ending e = next.wait();
+  EXPECT_EQ(e.exit_code, 12);
+  EXPECT_TRUE(e.err.starts_with("vtcollect: a run was cut off while it put its files in place; "
+                                "the earlier files are back: "))
+      << e.err;
+  EXPECT_TRUE(e.err.ends_with(e2e::no_file_was_changed)) << e.err;
+  EXPECT_TRUE(dir.files() == earlier);
+  EXPECT_EQ(dir.modes(), earlier_modes);
+}
+
+// The last flush of the directory fails: the files are in place, the run
+// says so and that a power cut could still lose their names, with status 5.
+// A flush before the first rename that fails (of the record, or of the
+// directory holding it) leaves the earlier set, with status 1.
+TEST(Commit, FlushThatFailsIsSaid) {
+  if (!why_untestable().empty()) GTEST_SKIP() << why_untestable();
+  // The flushes of a normal run: one per file, the record, the directory
+  // twice.
+  const int flushes = static_cast<int>(reference(omega_answers).files.size()) + 3;
+  for (const char* error : {"EIO", "ENOSPC"}) {
+    SCOPED_TRACE(error);
+    std::string where;
+    const e2e::run_result last =
+        run_wrapped(inject("fsync", std::string("error=") + error, std::to_string(flushes)), &where);
+    EXPECT_EQ(last.exit_code, 5);
+    const int code = std::string(error) == "EIO" ? EIO : ENOSPC;
+    EXPECT_EQ(last.err, "vtcollect: cannot flush the directory " + where + " to the disk: " +
+                            std::strerror(code) +
+                            "\r\n  the files of the run are in place, but a power cut could "
+                            "still lose their new names\r\n");
+    EXPECT_TRUE(last.files == complete_set());
+    EXPECT_EQ(last.modes.size(), last.files.size()) << "nothing left beside the files";
+    for (int before_renames : {flushes - 1, flushes - 2}) {
+      SCOPED_TRACE("flush " + std::to_string(before_renames));
+      const e2e::run_result r =
+          run_wrapped(inject("fsync", std::string("error=") + error, std::to_string(before_renames)));
+      EXPECT_EQ(r.exit_code, 1);
+      EXPECT_TRUE(r.err.ends_with(e2e::no_file_was_changed)) << r.err;
+      e2e::expect_earlier_run_intact(r);
+    }
+  }
+}
+
+// The directory cannot be opened for its lock, or the lock cannot be taken:
+// the run is refused before its first question, saying why, and touches
+// nothing. A call interrupted is made again.
+TEST(Commit, LockIsNeverSkipped) {
+  if (!why_untestable().empty()) GTEST_SKIP() << why_untestable();
+  struct fault {
+    std::string wrapper;
+    int error;  // 0: the run goes through
+  };
+  const fault faults[] = {
+      {inject("openat", "error=EMFILE", "1", "-P ."), EMFILE},
+      {inject("openat", "error=EACCES", "1", "-P ."), EACCES},
+      {inject("flock", "error=ENOLCK", "1"), ENOLCK},
+      {inject("openat", "error=EINTR", "1", "-P ."), 0},
+      {inject("flock", "error=EINTR", "1"), 0},
+  };
+  for (const fault& f : faults) {
+    SCOPED_TRACE(f.wrapper);
+    std::string where;
+    const e2e::run_result r = run_wrapped(f.wrapper, &where);
+    if (f.error == 0) {
+      EXPECT_EQ(r.exit_code, 0) << r.err;
+      EXPECT_TRUE(r.files == complete_set());
+      continue;
+    }
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.out, "");
+    EXPECT_EQ(r.err, "vtcollect: cannot lock " + where + " against other runs: " +
+                         std::strerror(f.error) + "\r\n");
+    e2e::expect_earlier_run_intact(r);
+  }
+}
+
+// An append-only or an immutable file (chattr, where the file system has
+// it): the dry run says it cannot be replaced and why, the run refuses it
+// before any name changes.
+TEST(Commit, AppendOnlyAndImmutableFilesAreRefused) {
+  if (e2e::has_launcher()) GTEST_SKIP() << "file attributes are Linux's";
+  {
+    e2e::scratch_directory probe;
+    const std::string file = (probe.work() / "probe").string();
+    std::ofstream(file) << "x";
+    if (std::system(("chattr +a '" + file + "' 2> /dev/null").c_str()) != 0) {
+      GTEST_SKIP() << "chattr +a is refused here (not root, or a file system without it)";
+    }
+    (void)std::system(("chattr -a '" + file + "'").c_str());
+  }
+  struct attribute {
+    const char* flag;
+    const char* reason;
+  };
+  for (const attribute& a : {attribute{"a", "it is append-only"}, attribute{"i", "it is immutable"}}) {
+    SCOPED_TRACE(a.flag);
+    e2e::run_options options;
+    const std::string flag = a.flag;
+    options.prepare = [flag](const fs::path& work) {
+      ASSERT_EQ(std::system(("chattr +" + flag + " '" + (work / "TK_input").string() + "'").c_str()), 0);
+    };
+    options.finish = [flag](const fs::path& work) {
+      (void)std::system(("chattr -" + flag + " '" + (work / "TK_input").string() + "'").c_str());
+    };
+    options.arguments = {"--dry-run"};
+    const e2e::run_result dry = e2e::run_vtcollect(omega_answers, e2e::over_earlier_run(options));
+    EXPECT_EQ(dry.exit_code, 0);
+    EXPECT_NE(dry.out.find(std::string(" records, cannot be replaced: ") + a.reason + "\r\n"),
+              std::string::npos)
+        << dry.out;
+    options.arguments = {};
+    const e2e::run_result r = e2e::run_vtcollect(omega_answers, e2e::over_earlier_run(options));
+    EXPECT_EQ(r.exit_code, 1);
+    EXPECT_EQ(r.err, std::string("vtcollect: cannot create TK_input: ") + a.reason + "\r\n" +
+                         e2e::no_file_was_changed);
+    e2e::expect_earlier_run_intact(r);
+  }
+}
+
+// The order of the calls, traced: each temporary is created exclusively
+// and flushed before the record; the record is flushed, and then the
+// directory, before the first rename; the directory is flushed after the
+// last rename, before the run ends with status 0.
+TEST(Commit, FlushesComeBeforeAndAfterTheRenames) {
+  if (!why_untestable().empty()) GTEST_SKIP() << why_untestable();
+  e2e::scratch_directory dir;
+  e2e::place_earlier_run(dir.work());
+  const fs::path root = dir.work().parent_path();
+  std::ofstream(root / "answers", std::ios::binary) << omega_answers;
+  const std::string command = "cd '" + dir.work().string() +
+                              "' && strace -f -qq -y -o '" + (root / "trace").string() +
+                              "' -e trace=openat,fsync,rename,renameat,renameat2,link '" +
+                              e2e::program_path() + "' < '" + (root / "answers").string() +
+                              "' > /dev/null 2>&1";
+  const int raw = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 0) << raw;
+  const std::string here = fs::canonical(dir.work()).string();
+  std::ifstream trace(root / "trace");
+  const std::regex created(R"re(openat\(AT_FDCWD<[^>]*>, "([^"]*\.vtcollect-\w{6})", ([^,]*))re");
+  const std::regex record_opened(R"re(openat\(AT_FDCWD<[^>]*>, "\.vtcollect-commit", ([^,]*))re");
+  const std::regex flushed(R"re(fsync\(\d+<([^>]*)>\) = 0)re");
+  const std::regex renamed(R"re(rename\("([^"]*)", "([^"]*)"\) = 0)re");
+  std::set<std::string> flushed_files;
+  bool record_created = false, record_flushed = false, directory_flushed = false;
+  int renames_seen = 0;
+  std::string line;
+  std::smatch m;
+  while (std::getline(trace, line)) {
+    if (std::regex_search(line, m, created)) {
+      EXPECT_NE(m[2].str().find("O_EXCL"), std::string::npos) << line;
+      EXPECT_NE(m[2].str().find("O_CREAT"), std::string::npos) << line;
+    } else if (std::regex_search(line, m, record_opened)) {
+      EXPECT_NE(m[1].str().find("O_EXCL"), std::string::npos) << line;
+      record_created = true;
+    } else if (std::regex_search(line, m, flushed)) {
+      const std::string path = m[1].str();
+      if (path == here) {
+        directory_flushed = true;
+      } else if (path == here + "/.vtcollect-commit") {
+        record_flushed = true;
+        directory_flushed = false;
+      } else {
+        EXPECT_FALSE(record_created) << "a file flushed after the record: " << line;
+        flushed_files.insert(fs::path(path).filename().string());
+      }
+    } else if (std::regex_search(line, m, renamed)) {
+      if (renames_seen++ == 0) {
+        EXPECT_TRUE(record_flushed) << "the record is flushed before the first rename";
+        EXPECT_TRUE(directory_flushed) << "the directory is flushed before the first rename";
+      }
+      EXPECT_TRUE(flushed_files.count(m[1].str())) << "renamed before its flush: " << line;
+      directory_flushed = false;
+    }
+  }
+  EXPECT_EQ(renames_seen, static_cast<int>(reference(omega_answers).files.size()));
+  EXPECT_TRUE(directory_flushed) << "the directory is flushed after the last rename";
+}
+
+}  // namespace
