@@ -100,6 +100,11 @@ void mark_files_in_place();
 // standard error and ends the process as the interrupt would.
 void catch_interrupts();
 
+// What a run that ran out of memory says, wherever it ran out: as a status
+// of the run, or without allocating when nothing else can be done. The one
+// wording of it, with the line end that standard error takes.
+inline constexpr char out_of_memory_line[] = "vtcollect: out of memory\r\n";
+
 // Out of memory where nothing else can be done: removes every registered
 // temporary and writes "vtcollect: out of memory", and for a run that
 // claimed the directory the line that no file was changed, to standard error,

@@ -40,7 +40,6 @@ volatile std::sig_atomic_t files_in_place = 0;
 constexpr char changed_nothing[] = "vtcollect: interrupted; no file was changed\r\n";
 constexpr char after_the_files[] =
     "vtcollect: interrupted; the files of the run were already in place\r\n";
-constexpr char out_of_memory[] = "vtcollect: out of memory\r\n";
 
 constexpr int interrupt_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
@@ -216,7 +215,7 @@ sigset_t mask_before_deferral;
 alignas(16) char alternate_stack[16384];
 
 extern "C" void on_stack_exhausted(int) {
-  write_error_text(out_of_memory, sizeof out_of_memory - 1);
+  write_error_text(out_of_memory_line, sizeof out_of_memory_line - 1);
   _exit(1);
 }
 
@@ -465,7 +464,7 @@ void catch_interrupts() {
 void report_out_of_memory() {
   interrupts_held held;
   remove_registered();
-  write_error_text(out_of_memory, sizeof out_of_memory - 1);
+  write_error_text(out_of_memory_line, sizeof out_of_memory_line - 1);
   if (claimed != 0 && files_in_place == 0) {
     write_error_text(no_file_was_changed, sizeof no_file_was_changed - 1);
     write_error_text("\r\n", 2);

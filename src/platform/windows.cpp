@@ -40,7 +40,6 @@ volatile LONG files_in_place = 0;
 constexpr char changed_nothing[] = "vtcollect: interrupted; no file was changed\r\n";
 constexpr char after_the_files[] =
     "vtcollect: interrupted; the files of the run were already in place\r\n";
-constexpr char out_of_memory[] = "vtcollect: out of memory\r\n";
 
 // The console control handler runs on a thread of its own: this section
 // makes it wait while the registry changes or the files are put in place.
@@ -457,7 +456,7 @@ void catch_interrupts() {
 void report_out_of_memory() {
   interrupts_held held;
   remove_registered();
-  write_error_text(out_of_memory, sizeof out_of_memory - 1);
+  write_error_text(out_of_memory_line, sizeof out_of_memory_line - 1);
   if (claimed != 0 && files_in_place == 0) {
     write_error_text(no_file_was_changed, sizeof no_file_was_changed - 1);
     write_error_text("\r\n", 2);

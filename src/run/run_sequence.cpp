@@ -18,6 +18,7 @@
 #include "plan_report/plan_report.h"
 #include "console/answer_rules.h"
 #include "dialogue/ask.h"
+#include "platform/file_system.h"
 
 namespace vtcollect {
 
@@ -56,16 +57,19 @@ class discarding_buffer : public std::streambuf {
   std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
 };
 
-status out_of_memory() {
-  return status::error(exit_status::file_error, {"vtcollect: out of memory"});
-}
-
-// The sequence; running out of memory is one more error that ends it.
-status sequence_within_memory(kappa_ccd_module& m, session& s) {
+// Runs `step`: running out of memory in it is one more error that ends the
+// run, caught here alone (main() and the platform's std::terminate handler
+// report it only where even a status cannot be made). `ran_out` tells.
+template <class Step>
+status within_memory(Step&& step, bool& ran_out) {
+  ran_out = false;
   try {
-    return run_sequence(m, s);
+    return step();
   } catch (const std::bad_alloc&) {
-    return out_of_memory();
+    ran_out = true;
+    // The line without its CR LF, which the report adds.
+    const std::string_view line = out_of_memory_line;
+    return status::error(exit_status::file_error, {std::string(line.substr(0, line.size() - 2))});
   }
 }
 
@@ -75,8 +79,9 @@ status sequence_within_memory(kappa_ccd_module& m, session& s) {
 // whether any name in the directory changed.
 status complete_run(kappa_ccd_module& m, session& s, std::vector<status>& later, bool& changed) {
   changed = false;
-  try {
-    status result = sequence_within_memory(m, s);
+  bool ran_out = false;
+  const status ended = within_memory([&] {
+    status result = within_memory([&] { return run_sequence(m, s); }, ran_out);
     status closing = s.files.close_all(later);
     if (!result.is_ok() && !closing.is_ok()) later.insert(later.begin(), closing);
     if (result.is_ok()) result = closing;
@@ -89,10 +94,9 @@ status complete_run(kappa_ccd_module& m, session& s, std::vector<status>& later,
     if (commit.failures.empty()) return result;
     later.insert(later.end(), commit.failures.begin() + 1, commit.failures.end());
     return commit.failures.front();
-  } catch (const std::bad_alloc&) {
-    s.files.run.abandon();
-    return out_of_memory();
-  }
+  }, ran_out);
+  if (ran_out) s.files.run.abandon();
+  return ended;
 }
 
 // A report that could not be shown: the report is all that a dry run gives.
