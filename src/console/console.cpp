@@ -1,6 +1,7 @@
 #include "console/console.h"
 
 #include <cerrno>
+#include <cstring>
 #include <string>
 
 #include "platform/platform.h"
@@ -17,6 +18,16 @@ int read_error_of(const std::istream& in) {
 bool is_terminal_input(const std::istream& in) {
   const auto* standard = dynamic_cast<const standard_input_buffer*>(in.rdbuf());
   return standard != nullptr && is_terminal(standard->descriptor());
+}
+
+status close_out(std::ostream& out, int earlier_error) {
+  errno = 0;
+  out.flush();
+  int error = earlier_error;
+  if (error == 0 && !out) error = errno != 0 ? errno : EIO;
+  if (error == 0) return status::ok();
+  return status::error(exit_status::file_error,
+                       {"vtcollect: write error: " + std::string(std::strerror(error))});
 }
 
 void console::write_record(std::string_view record) {

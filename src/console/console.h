@@ -23,6 +23,12 @@ int read_error_of(const std::istream& in);
 // terminal (a console window on Windows); any other stream is not.
 bool is_terminal_input(const std::istream& in);
 
+// Standard output closed out, as the last thing a command does with it:
+// flushed, and a write that failed, then or before (`earlier_error`, an
+// errno), made an error of the command: "vtcollect: write error: REASON".
+// Output that the user should have read and did not is no normal end.
+status close_out(std::ostream& out, int earlier_error = 0);
+
 // How answers are read (see answer_rules.h for the slips each one treats).
 enum class reading {
   plain,   // as the dialogue always read: a slip is taken, then named on standard error
@@ -85,6 +91,8 @@ class console {
   // none has. The dialogue goes on without its console; a report, which is
   // all the output there is, does not.
   int write_error() const { return write_error_; }
+  // Standard output closed out (close_out), with the first failed write.
+  status close_out() { return vtcollect::close_out(out_, write_error_); }
 
   // The slips of a plain reading, each "input line N, ...": kept to be
   // named on standard error when the run ends, and in a dry run's report.

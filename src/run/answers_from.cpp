@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "companion_files/input_file_reader.h"
+#include "console/console.h"
 #include "companion_files/repeated_answers.h"
 #include "text/shown_text.h"
 
@@ -57,8 +58,7 @@ exit_status print_answers_from(const std::string& path, std::ostream& out, std::
   }
   const repeated_answers answers = repeat_answers(reading.answers);
   for (const std::string& line : answers.lines) out << line << "\r\n";
-  out.flush();
-  if (!out) {
+  if (!close_out(out).is_ok()) {
     diagnostic(err, "vtcollect: --answers-from: write error");
     err.flush();
     return exit_status::file_error;

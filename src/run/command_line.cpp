@@ -218,12 +218,11 @@ int usage_line(const std::string& message, std::ostream& err) {
 int print(std::string_view text, std::ostream& out, std::ostream& err) {
   errno = 0;
   out << text;
-  out.flush();
-  if (out) return to_int(exit_status::success);
-  const int error = errno != 0 ? errno : EIO;
-  err << "vtcollect: write error: " << std::strerror(error) << "\n";
+  const status closed = close_out(out, !out && errno != 0 ? errno : 0);
+  if (closed.is_ok()) return to_int(exit_status::success);
+  for (const std::string& line : closed.lines()) err << line << "\n";
   err.flush();
-  return to_int(exit_status::file_error);
+  return to_int(closed.code());
 }
 
 // The crystal's temperature at the start, in K: a number and nothing else,

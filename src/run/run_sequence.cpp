@@ -99,13 +99,6 @@ status complete_run(kappa_ccd_module& m, session& s, std::vector<status>& later,
   return ended;
 }
 
-// A report that could not be shown: the report is all that a dry run gives.
-status report_shown(const session& s) {
-  if (s.con.write_error() == 0) return status::ok();
-  return status::error(exit_status::file_error,
-                       {"vtcollect: write error: " + std::string(std::strerror(s.con.write_error()))});
-}
-
 // One run on the operator's console. Only here does a run act on the
 // directory (the files; whatever a real run alone must do belongs here,
 // under !mode.dry_run); a dry run ends with the plan report instead.
@@ -134,16 +127,16 @@ exit_status console_run(std::istream& in, std::ostream& out, std::ostream& err, 
   std::vector<status> later;
   bool changed = false;
   status result = complete_run(m, s, later, changed);
-  if (result.is_ok() && mode.dry_run) {
-    write_plan_report(m, s);
-    result = report_shown(s);
-  } else if (result.is_ok() && s.con.write_error() != 0) {
+  if (result.is_ok() && mode.dry_run) write_plan_report(m, s);
+  if (result.is_ok()) {
     // What the operator should have read was lost (a full disk behind a
-    // redirect): not a normal end, though the files are in place.
-    result = status::error(exit_status::file_error,
-                           {"vtcollect: write error: " +
-                                std::string(std::strerror(s.con.write_error())),
-                            "  the files of the run are in place"});
+    // redirect): not a normal end, though a real run's files are in place.
+    result = s.con.close_out();
+    if (!result.is_ok() && !mode.dry_run) {
+      std::vector<std::string> lines = result.lines();
+      lines.push_back("  the files of the run are in place");
+      result = status::error(result.code(), std::move(lines));
+    }
   }
   if (!result.is_ok()) {
     // At a terminal the diagnostic goes under the prompt, not after it.
