@@ -158,7 +158,11 @@ TEST(Interrupt, AtRandomMomentsWhileTheLargestPlanIsWritten) {
       ++outcomes["interrupted, nothing changed"];
     } else {
       EXPECT_EQ(end.signal, sig);
-      EXPECT_EQ(end.err, after_the_files);
+      // The warnings and notes, which follow the commit, may have begun.
+      const std::string told = e2e::largest_plan_warning + e2e::largest_plan_notes;
+      const std::string last(after_the_files);
+      ASSERT_TRUE(end.err.ends_with(last)) << end.err;
+      EXPECT_TRUE(told.starts_with(end.err.substr(0, end.err.size() - last.size()))) << end.err;
       EXPECT_TRUE(after == complete);
       ++outcomes["interrupted after the files were in place"];
     }
