@@ -370,9 +370,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::string batch_err;
   const int batch_code = run_input(input, {.how_read = vtcollect::reading::batch}, batch_err);
   if (batch_code == 3) {
-    if (!starts_with(batch_err, "vtcollect: --batch: ") || !ends_with(batch_err, "\r\n") ||
-        batch_err.find("\r\n") != batch_err.size() - 2) {
-      stop_with("a batch refusal is not one line", batch_err);
+    // One line for each slip of the file, the last saying nothing was written.
+    if (!ends_with(batch_err, " No file was written.\r\n")) {
+      stop_with("a batch refusal does not end by saying nothing was written", batch_err);
+    }
+    for (std::size_t at = 0; at < batch_err.size(); at = batch_err.find("\r\n", at) + 2) {
+      if (!starts_with(std::string_view(batch_err).substr(at), "vtcollect: --batch: ")) {
+        stop_with("a line of a batch refusal is not one", batch_err);
+      }
     }
     if (!files_here().empty()) stop_with("a refused batch input wrote files", batch_err);
   } else if (batch_code != 0 || expected_code != 0 || files_here() != expected) {

@@ -162,8 +162,14 @@ status refusal(const console& c, const status& ending) {
     lines.push_back("vtcollect: --batch: and " + std::to_string(c.refusals_left_out()) +
                     " more refusals after these.");
   }
-  // What ended the checking run comes last: the end of the input, say.
-  lines.insert(lines.end(), ending.lines().begin(), ending.lines().end());
+  // The end of the input, a refusal too, comes last; another error that
+  // ended the checking run (a line too long, a failed read) comes first, so
+  // that the last line stays a refusal, to which "No file was written." goes.
+  if (ending.code() == exit_status::batch_refused) {
+    lines.insert(lines.end(), ending.lines().begin(), ending.lines().end());
+  } else {
+    lines.insert(lines.begin(), ending.lines().begin(), ending.lines().end());
+  }
   return status::error(exit_status::batch_refused, std::move(lines));
 }
 

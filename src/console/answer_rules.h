@@ -138,8 +138,9 @@ reading_policy policy_of(reading r);
 void read_as(console& c, reading r);
 
 // The refusals noted by --batch, in line order, as the status that ends the
-// run (batch_refused), followed by the lines of `ending`, what ended the run
-// (the end of the input, say); `ending` itself when there is no refusal.
+// run (batch_refused), with the lines of `ending`, what ended the run: after
+// them when it is a refusal (the end of the input), else before them;
+// `ending` itself when there is no refusal.
 status refusal(const console& c, const status& ending);
 
 // The end of the input where an answer is awaited: the diagnostic, which
