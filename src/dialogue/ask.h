@@ -78,6 +78,9 @@ status ask(session& s, const question_row& row, T& field, Check check = {}) {
     if (v.what == verdict::action::end) return v.ending;
     if (v.what == verdict::action::pass) return ask_detail::passed(row);
     if (v.what == verdict::action::ask_again) continue;
+    // A value the question refuses for --batch is not kept: the dialogue
+    // goes on with the field as it was, so no plan is made of it.
+    T previous = field;
     field = std::move(candidate);
     const std::optional<found> wrong = check(field);
     if (!wrong) return status::ok();
@@ -86,7 +89,10 @@ status ask(session& s, const question_row& row, T& field, Check check = {}) {
     n.detail = wrong->detail;
     v = judge(s.con, q, n);
     if (v.what == verdict::action::end) return v.ending;
-    if (v.what == verdict::action::pass) return ask_detail::passed(row);
+    if (v.what == verdict::action::pass) {
+      field = std::move(previous);
+      return ask_detail::passed(row);
+    }
     if (v.what == verdict::action::take) return status::ok();
   }
 }

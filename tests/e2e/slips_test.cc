@@ -507,6 +507,14 @@ TEST(Batch, OneRefusalNamesEverySlip) {
             "accepted: a number from 90 to 370.\r\n"
             "vtcollect: --batch: input line 6, the scan type: \"3\" is not one of the choices; "
             "accepted: 1 (omega scans) or 2 (phi/chi scans). No file was written.\r\n");
+  // A refused value is not kept: no plan is made of an initial temperature
+  // of 1E11 K, which would give some billion points.
+  answers = omega;
+  answers[1] = "1E11";  // line 2
+  const e2e::run_result huge = e2e::run_vtcollect(joined(answers), batch());
+  EXPECT_EQ(huge.exit_code, 3);
+  EXPECT_EQ(huge.err, "vtcollect: --batch: input line 2, the initial temperature: \"1E11\" is out of "
+                      "range; accepted: a number from 90 to 370. No file was written.\r\n");
 }
 
 // A file saved by Notepad as "UTF-8" starts with a mark that is skipped; a
