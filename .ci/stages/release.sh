@@ -75,7 +75,7 @@ done
 # The manual page as plain text: no overstrike, every line ended by CR LF.
 ! grep -q $'\b' "$windows/MANUAL.txt" || fail "MANUAL.txt holds overstrikes"
 ! grep -qv $'\r$' "$windows/MANUAL.txt" || fail "MANUAL.txt has a line without CR LF"
-grep -q '^       vtcollect \[--dry-run\] \[--batch | --plain\] \[--\]'$'\r$' "$windows/MANUAL.txt" ||
+grep -q '^       vtcollect \[--dry-run\] \[--batch | --plain\] \[--start-temperature K\] \[--\]'$'\r$' "$windows/MANUAL.txt" ||
   fail "MANUAL.txt does not show the synopsis"
 # Both read well in Notepad: ASCII, CR LF, at most 78 columns, no Markdown,
 # no word split across lines.

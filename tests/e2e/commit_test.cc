@@ -42,12 +42,16 @@ std::string why_untestable() {
   return "";
 }
 
+// The leak check of a sanitized build cannot run under ptrace, and would
+// abort the program it watches; a normal build ignores the setting.
+constexpr const char* no_leak_check = "env ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 ";
+
 // strace as a wrapper: `calls` traced, `what` injected at their n-th call
 // (n may end in + for every call from there on).
 std::string inject(const std::string& calls, const std::string& what, const std::string& n,
                    const std::string& more = "") {
-  return "strace -f --quiet=attach,exit,path-resolution -o /dev/null " + more + " -e trace=" + calls + " -e inject=" + calls + ":" +
-         what + ":when=" + n;
+  return std::string(no_leak_check) + "strace -f --quiet=attach,exit,path-resolution -o /dev/null " +
+         more + " -e trace=" + calls + " -e inject=" + calls + ":" + what + ":when=" + n;
 }
 
 // Every file of the earlier run with this run's files over them.
@@ -271,7 +275,8 @@ TEST(Commit, FlushesComeBeforeAndAfterTheRenames) {
   const fs::path root = dir.work().parent_path();
   std::ofstream(root / "answers", std::ios::binary) << omega_answers;
   const std::string command = "cd '" + dir.work().string() +
-                              "' && strace -f -qq -y -o '" + (root / "trace").string() +
+                              "' && " + no_leak_check + "strace -f -qq -y -o '" +
+                              (root / "trace").string() +
                               "' -e trace=openat,fsync,rename,renameat,renameat2,link '" +
                               e2e::program_path() + "' < '" + (root / "answers").string() +
                               "' > /dev/null 2>&1";
