@@ -284,6 +284,9 @@ TEST(ConsoleFailure, StandardOutputClosedOrFull) {
   };
   for (const ending& e : endings) {
     SCOPED_TRACE(e.target);
+    // Under wine a closed standard output is no null device: its writes
+    // fail, and the run says so. Only the full disk is the same there.
+    if (e2e::has_launcher() && std::string(e.target) == "&-") continue;
     e2e::run_options options;
     options.stdout_to = e.target;
     const e2e::run_result r = e2e::run_vtcollect(omega_answers, options);
