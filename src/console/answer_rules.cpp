@@ -148,7 +148,10 @@ reading_policy policy_of(reading r) {
     case reading::guided:
       // An empty line shows the question again: the cursor never sits on a
       // bare line, which looks like a hang.
-      return {.blank_lines_skipped = false, .quotes_run_on = false, .guide_lines = true};
+      return {.blank_lines_skipped = false,
+              .quotes_run_on = false,
+              .guide_lines = true,
+              .reviewed = true};
     case reading::plain:
       break;
   }

@@ -132,6 +132,9 @@ struct reading_policy {
   // The operator sees the console as it goes: notes and the end by the
   // clock are shown on it, not named on standard error.
   bool guide_lines = false;
+  // After the last answer the operator reviews the answers, and may change
+  // one, before any file is written.
+  bool reviewed = false;
 };
 reading_policy policy_of(reading r);
 // Makes `c` read answers by `r`, showing what that reading shows.

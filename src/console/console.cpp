@@ -31,6 +31,7 @@ status close_out(std::ostream& out, int earlier_error) {
 }
 
 void console::write_record(std::string_view record) {
+  if (replaying()) return;  // shown when the answer was first given
   out_ << (started_ ? "\r\n" : "\r");
   started_ = true;
   if (!record.empty()) record.remove_prefix(1);  // the line-start control
@@ -40,6 +41,7 @@ void console::write_record(std::string_view record) {
 }
 
 void console::end_line() {
+  if (replaying()) return;
   if (!started_) return;
   out_ << "\r\n";
   out_.flush();
@@ -87,6 +89,14 @@ bool take_raw_line(std::streambuf& in, std::string& line, bool& ended) {
 
 bool console::next_line(std::string& line) {
   line.clear();
+  if (replaying()) {
+    line = replayed_[replay_next_++];
+    ++line_number_;
+    last_line_ = line;
+    return true;
+  }
+  const bool offered = has_offer_;
+  has_offer_ = false;
   if (failure_ != input_failure::none) return false;
   bool ended = false;
   if (!take_raw_line(*in_.rdbuf(), line, ended)) {
@@ -104,6 +114,7 @@ bool console::next_line(std::string& line) {
     if (read_error_ != 0) failure_ = input_failure::read_error;
     return false;
   }
+  if (offered && line.find_first_not_of(" \t") == std::string::npos) line = std::move(offered_);
   ++line_number_;
   last_line_ = line;
   if (show_lines_) {

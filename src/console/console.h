@@ -9,6 +9,7 @@
 #include <ostream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "status/status.h"
@@ -66,6 +67,23 @@ class console {
   input_failure failure() const { return failure_; }
   // The errno of a failed read, for input_failure::read_error.
   int read_error() const { return read_error_; }
+  // Answers given again, at a terminal, after the operator asked to change
+  // a later one: next_line() takes these lines first, in order, instead of
+  // reading the input, and nothing is shown on standard output until the
+  // last of them is taken.
+  void replay(std::vector<std::string> lines) {
+    replayed_ = std::move(lines);
+    replay_next_ = 0;
+  }
+  bool replaying() const { return replay_next_ < replayed_.size(); }
+  // The previous answer to the question asked next: taken in place of the
+  // next line read when that line is empty or blank (the operator pressed
+  // Enter to keep it). Good for that one line.
+  void offer(std::string previous) {
+    offered_ = std::move(previous);
+    has_offer_ = true;
+  }
+
   // Number of input lines taken so far.
   std::int64_t line_number() const { return line_number_; }
   // The last input line taken, as typed.
@@ -142,6 +160,10 @@ class console {
   std::uint64_t slips_not_kept_ = 0;
   std::int64_t line_number_ = 0;
   std::string last_line_;
+  std::vector<std::string> replayed_;
+  std::size_t replay_next_ = 0;
+  std::string offered_;
+  bool has_offer_ = false;
   input_failure failure_ = input_failure::none;
   int read_error_ = 0;
   int write_error_ = 0;

@@ -1,9 +1,24 @@
 #include "dialogue/ask.h"
 
+#include "dialogue/review.h"
+#include "text/shown_text.h"
+
 namespace vtcollect::ask_detail {
 
 void show_prompt(session& s, const question_row& row) {
+  if (!s.con.replaying()) {
+    for (const given_answer& a : s.previous) {
+      if (a.id != row.id) continue;
+      s.con.write_line("   Enter alone keeps the previous answer: " + shown_text(answer_shown(a)));
+      s.con.offer(a.line);
+      break;
+    }
+  }
   for (std::string_view record : row.prompt) s.con.write_record(record);
+}
+
+void taken(session& s, const question_row& row) {
+  s.given.push_back({row.id, s.con.last_line()});
 }
 
 status passed(const question_row& row) {

@@ -38,7 +38,11 @@ struct any_value {
 
 namespace ask_detail {
 
+// Shows the question's prompt; when it is asked again after the review,
+// first its previous answer, which the console then takes for Enter alone.
 void show_prompt(session& s, const question_row& row);
+// Keeps the line that gave the answer taken.
+void taken(session& s, const question_row& row);
 // After a refused answer: the dialogue goes on to find the other refusals,
 // unless the answer decides which questions follow (the refusals noted so
 // far then end the run).
@@ -83,7 +87,10 @@ status ask(session& s, const question_row& row, T& field, Check check = {}) {
     T previous = field;
     field = std::move(candidate);
     const std::optional<found> wrong = check(field);
-    if (!wrong) return status::ok();
+    if (!wrong) {
+      ask_detail::taken(s, row);
+      return status::ok();
+    }
     noticed n = in_last_line(s.con, wrong->kind, wrong->value);
     n.as_it_reads = wrong->as_it_reads;
     n.detail = wrong->detail;
@@ -93,7 +100,10 @@ status ask(session& s, const question_row& row, T& field, Check check = {}) {
       field = std::move(previous);
       return ask_detail::passed(row);
     }
-    if (v.what == verdict::action::take) return status::ok();
+    if (v.what == verdict::action::take) {
+      ask_detail::taken(s, row);
+      return status::ok();
+    }
   }
 }
 

@@ -17,6 +17,11 @@ namespace vtcollect {
 
 // The line that ends a run which changed nothing in the directory.
 inline constexpr char no_file_was_changed[] = "vtcollect: no file was changed";
+// The same line at a terminal once the console has announced files as
+// created: they were staged only, and the run ended before putting them in
+// place.
+inline constexpr char announced_files_not_written[] =
+    "vtcollect: the files announced above were not written; no file was changed";
 
 // What stands at the name of an output file (a symbolic link is followed).
 enum class target_kind { absent, regular, fifo, socket, device, other };
@@ -93,6 +98,9 @@ class interrupts_deferred {
 // From now on an interrupt, or a lack of memory, says that the files of the
 // run are in place.
 void mark_files_in_place();
+// From now on an interrupt before the files are in place says that the files
+// the console announced were not written.
+void mark_files_announced();
 
 // Installs the interrupt handlers (once; a signal ignored at start, as under
 // nohup, stays ignored) and marks the run as one that writes the directory.

@@ -36,8 +36,16 @@ registry_slot registry[max_temporaries];
 // Set once a run has claimed the directory, and once its files are in place.
 volatile std::sig_atomic_t claimed = 0;
 volatile std::sig_atomic_t files_in_place = 0;
+// Set once the console has announced files as created (at a terminal).
+volatile std::sig_atomic_t files_announced = 0;
+// Standard error is a terminal: the interrupt's line starts a line of its
+// own, not after the question and the ^C the terminal shows.
+volatile std::sig_atomic_t error_at_terminal = 0;
 
 constexpr char changed_nothing[] = "vtcollect: interrupted; no file was changed\r\n";
+constexpr char announced_not_written[] =
+    "vtcollect: interrupted; the files announced above were not written; no file was "
+    "changed\r\n";
 constexpr char after_the_files[] =
     "vtcollect: interrupted; the files of the run were already in place\r\n";
 
@@ -80,8 +88,11 @@ void remove_registered() {
 
 extern "C" void on_interrupt(int sig) {
   remove_registered();
+  if (error_at_terminal != 0) write_error_text("\r\n", 2);
   if (files_in_place != 0) {
     write_error_text(after_the_files, sizeof after_the_files - 1);
+  } else if (files_announced != 0) {
+    write_error_text(announced_not_written, sizeof announced_not_written - 1);
   } else {
     write_error_text(changed_nothing, sizeof changed_nothing - 1);
   }
@@ -445,9 +456,12 @@ interrupts_deferred::~interrupts_deferred() {
 
 void mark_files_in_place() { files_in_place = 1; }
 
+void mark_files_announced() { files_announced = 1; }
+
 void catch_interrupts() {
   claimed = 1;
   files_in_place = 0;
+  error_at_terminal = ::isatty(STDERR_FILENO) ? 1 : 0;
   static bool installed = false;
   if (installed) return;
   installed = true;

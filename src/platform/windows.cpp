@@ -36,8 +36,13 @@ registry_slot registry[max_temporaries];
 // Set once a run has claimed the directory, and once its files are in place.
 volatile LONG claimed = 0;
 volatile LONG files_in_place = 0;
+// Set once the console has announced files as created (at a terminal).
+volatile LONG files_announced = 0;
 
 constexpr char changed_nothing[] = "vtcollect: interrupted; no file was changed\r\n";
+constexpr char announced_not_written[] =
+    "vtcollect: interrupted; the files announced above were not written; no file was "
+    "changed\r\n";
 constexpr char after_the_files[] =
     "vtcollect: interrupted; the files of the run were already in place\r\n";
 
@@ -154,7 +159,9 @@ BOOL WINAPI on_console_event(DWORD event) {
     end_pending_read();
     start_a_line();  // not after the question that was interrupted
   }
-  const char* text = files_in_place != 0 ? after_the_files : changed_nothing;
+  const char* text = files_in_place != 0    ? after_the_files
+                     : files_announced != 0 ? announced_not_written
+                                            : changed_nothing;
   write_error_text(text, std::strlen(text));
   if (waits) show_prompt_and_wait();
   // The status of a console program ended by Ctrl-C. TerminateProcess, not
@@ -444,6 +451,8 @@ interrupts_deferred::interrupts_deferred() { EnterCriticalSection(&guard); }
 interrupts_deferred::~interrupts_deferred() { LeaveCriticalSection(&guard); }
 
 void mark_files_in_place() { files_in_place = 1; }
+
+void mark_files_announced() { files_announced = 1; }
 
 void catch_interrupts() {
   claimed = 1;

@@ -1,5 +1,6 @@
 #include "questions/questions.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
 #include <iterator>
@@ -149,6 +150,15 @@ question asked(const question_row& row) {
     return texts;
   }();
   return {row.what, accepted[static_cast<std::size_t>(row.id)]};
+}
+
+std::string answer_file_line(std::string value, question_id id) {
+  const question_row& row = row_of(id);
+  if (row.kind == answer_kind::line) return value;
+  // Where the comments start, after the longest usual answer, a quoted label.
+  constexpr std::size_t comment_column = 19;
+  value.resize(std::max(value.size() + 1, comment_column - 1), ' ');
+  return value + "! " + std::string(row.answer_comment);
 }
 
 std::string questions_help() {

@@ -77,6 +77,11 @@ const question_row& row_of(question_id id);
 question asked(const question_row& row);
 std::string accepted_text(const question_row& row);
 
+// An answer as an answer file lists it: the value, then, from the comment
+// column on, "! " and the question's comment, which the reading leaves
+// aside. The space group, read as a whole line, stands alone.
+std::string answer_file_line(std::string value, question_id id);
+
 // The label a run takes when none is given, or a blank one.
 inline constexpr std::string_view default_label = "VELKO - Tolvik";
 

@@ -1,6 +1,7 @@
 #include "run/run_sequence.h"
 
 #include <cstring>
+#include <memory>
 #include <new>
 #include <sstream>
 #include <streambuf>
@@ -12,6 +13,7 @@
 #include "companion_files/input_file.h"
 #include "dialogue/parameter_dialogue.h"
 #include "dialogue/plan_summary.h"
+#include "dialogue/review.h"
 #include "dialogue/run_options.h"
 #include "experiment/acquisition_plan.h"
 #include "driver_script/manip_kccd.h"
@@ -99,12 +101,60 @@ status complete_run(kappa_ccd_module& m, session& s, std::vector<status>& later,
   return ended;
 }
 
+// The dialogue at a terminal, again from the answer the operator chooses to
+// change at the review, until the operator writes the files or leaves; no
+// file is written meanwhile. `shown`: the session of the last round, whose
+// console the operator sees. `answers`: the lines that gave the final
+// answers, each ended by LF, for a run of them that writes the files.
+status review_rounds(std::istream& in, std::ostream& out, std::ostream& err, run_mode mode,
+                     std::unique_ptr<session>& shown, std::string& answers) {
+  std::vector<given_answer> previous;
+  std::size_t kept = 0;  // the answers given again, without a question
+  bool announced = false;
+  for (;;) {
+    shown = std::make_unique<session>(in, out, err, mode);
+    session& s = *shown;
+    for (output_file* f : s.files.all()) f->count_only();
+    s.announced = announced;
+    std::vector<std::string> replayed;
+    for (std::size_t i = 0; i < kept; ++i) replayed.push_back(previous[i].line);
+    s.con.replay(std::move(replayed));
+    s.previous = std::move(previous);
+    kappa_ccd_module m;
+    RETURN_IF_ERROR(run_sequence(m, s));
+    std::vector<status> unused;  // files only counted close without error
+    RETURN_IF_ERROR(s.files.close_all(unused));
+    announced = s.announced;
+    review_choice choice;
+    RETURN_IF_ERROR(review_answers(m, s, choice));
+    switch (choice.what) {
+      case review_choice::action::write:
+        for (const given_answer& a : s.given) answers += a.line + "\n";
+        return status::ok();
+      case review_choice::action::leave:
+        return left_at_review();
+      case review_choice::action::change:
+        previous = s.given;
+        kept = choice.number - 1;
+        break;
+    }
+  }
+}
+
 // One run on the operator's console. Only here does a run act on the
 // directory (the files; whatever a real run alone must do belongs here,
-// under !mode.dry_run); a dry run ends with the plan report instead.
+// under !mode.dry_run); a dry run ends with the plan report instead. At a
+// terminal the operator reviews the answers first, and the files are
+// written by a run of the final answers, as from a file, that shows nothing.
 exit_status console_run(std::istream& in, std::ostream& out, std::ostream& err, run_mode mode) {
+  const bool reviewed = policy_of(mode.how_read).reviewed && !mode.dry_run;
+  std::istringstream final_answers;
+  discarding_buffer nothing;
+  std::ostream shown_nowhere(&nothing);
+  run_mode writing = mode;
+  if (reviewed) writing.how_read = reading::plain;
   kappa_ccd_module m;
-  session s(in, out, err, mode);
+  session s(reviewed ? final_answers : in, reviewed ? shown_nowhere : out, err, writing);
   if (!mode.dry_run) {
     // Before the banner: a refused run asks nothing and touches no file.
     const status claimed = s.files.run.claim_directory();
@@ -126,12 +176,31 @@ exit_status console_run(std::istream& in, std::ostream& out, std::ostream& err, 
   s.con.tell(s.files.run.tell_leftovers(!mode.dry_run));
   std::vector<status> later;
   bool changed = false;
-  status result = complete_run(m, s, later, changed);
+  status result = status::ok();
+  std::unique_ptr<session> asked;
+  if (reviewed) {
+    std::string answers;
+    bool ran_out = false;
+    result = within_memory([&] { return review_rounds(in, out, err, mode, asked, answers); },
+                           ran_out);
+    if (result.is_ok()) {
+      final_answers.str(std::move(answers));
+      result = complete_run(m, s, later, changed);
+    }
+    if (result.is_ok()) {
+      asked->con.write_line(" ");
+      asked->con.write_line("   The files announced above are written.");
+    }
+  } else {
+    result = complete_run(m, s, later, changed);
+  }
+  // The session whose console the operator sees.
+  session& seen = asked ? *asked : s;
   if (result.is_ok() && mode.dry_run) write_plan_report(m, s);
   if (result.is_ok()) {
     // What the operator should have read was lost (a full disk behind a
     // redirect): not a normal end, though a real run's files are in place.
-    result = s.con.close_out();
+    result = seen.con.close_out();
     if (!result.is_ok() && !mode.dry_run) {
       std::vector<std::string> lines = result.lines();
       lines.push_back("  the files of the run are in place");
@@ -140,7 +209,7 @@ exit_status console_run(std::istream& in, std::ostream& out, std::ostream& err, 
   }
   if (!result.is_ok()) {
     // At a terminal the diagnostic goes under the prompt, not after it.
-    if (policy_of(s.con.how_read()).guide_lines) s.con.end_line();
+    if (policy_of(seen.con.how_read()).guide_lines) seen.con.end_line();
     s.con.report(result);
   }
   // A write error that a writer's flush found is found again at the close.
@@ -149,10 +218,13 @@ exit_status console_run(std::istream& in, std::ostream& out, std::ostream& err, 
   }
   // The answers a plain reading took otherwise than typed: after what ended
   // the run, which stays the first line of standard error.
-  s.con.report_slips();
+  seen.con.report_slips();
   // A dry run changes nothing either: its diagnostics are a run's. The last
-  // line says what became of the directory.
-  if (!result.is_ok() && !changed) s.con.tell({no_file_was_changed});
+  // line says what became of the directory, and of the files that the
+  // console announced.
+  if (!result.is_ok() && !changed) {
+    s.con.tell({seen.announced ? announced_files_not_written : no_file_was_changed});
+  }
   return result.code();
 }
 

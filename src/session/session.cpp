@@ -1,5 +1,7 @@
 #include "session/session.h"
 
+#include "platform/file_system.h"
+
 namespace vtcollect {
 
 status output_files::close_all(std::vector<status>& also_failed) {
@@ -11,6 +13,15 @@ status output_files::close_all(std::vector<status>& also_failed) {
   if (failures.empty()) return status::ok();
   also_failed.insert(also_failed.end(), failures.begin() + 1, failures.end());
   return failures.front();
+}
+
+std::string_view has_been(session& s) {
+  if (s.dry_run) return "would be";
+  if (policy_of(s.con.how_read()).reviewed) {
+    s.announced = true;
+    mark_files_announced();
+  }
+  return "has been";
 }
 
 }  // namespace vtcollect

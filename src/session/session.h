@@ -9,12 +9,15 @@
 #include <string_view>
 #include <vector>
 
+#include <string>
+
 #include "console/answer_rules.h"
 #include "console/console.h"
 #include "experiment/schedule.h"
-#include "text/fixed_text.h"
 #include "files/output_file.h"
+#include "questions/questions.h"
 #include "status/status.h"
+#include "text/fixed_text.h"
 
 namespace vtcollect {
 
@@ -63,6 +66,12 @@ struct run_mode {
   double start_temperature = room_temperature;
 };
 
+// An answer taken: its question, and the line that gave it, as typed.
+struct given_answer {
+  question_id id;
+  std::string line;
+};
+
 struct session {
   session(std::istream& in, std::ostream& out, std::ostream& err, run_mode run = {})
       : con(in, out, err), dry_run(run.dry_run), start_temperature(run.start_temperature) {
@@ -81,11 +90,20 @@ struct session {
   // their fields cut them.
   std::size_t typed_label_length = 0;
   std::size_t typed_space_group_length = 0;
+  // The answers taken, in the order asked: what the review lists, and the
+  // lines a run of the final answers reads.
+  std::vector<given_answer> given;
+  // The answers before the review sent the operator back to change one:
+  // each question asked again offers its previous answer.
+  std::vector<given_answer> previous;
+  // Whether the console has announced a file as created at a terminal,
+  // where the files are written only after the review.
+  bool announced = false;
 };
 
 // How a file is announced: "has been" created, or in a dry run "would be".
-inline std::string_view has_been(const session& s) {
-  return s.dry_run ? "would be" : "has been";
-}
+// At a terminal the announcement comes before the files are in place: a run
+// that ends short then says that they were not written.
+std::string_view has_been(session& s);
 
 }  // namespace vtcollect

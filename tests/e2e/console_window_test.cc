@@ -163,8 +163,8 @@ const std::vector<ending>& endings() {
   static const std::vector<ending> all = {
       {"a whole dialogue",
        {},
-       "RT-check\r293\r293\r1\r360\r1\r40\r1\r10\r10\r293\rn\ry\r1\rn\r",
-       "manip.kccd",
+       "RT-check\r293\r293\r1\r360\r1\r40\r1\r10\r10\r293\rn\ry\r1\rn\ry\r",
+       "The files announced above are written.",
        0},
       // At a terminal the guided dialogue would ask again: the plain one ends.
       {"a letter where a number is read", {"--plain"}, "RT-check\rabc\r",

@@ -41,6 +41,10 @@ std::vector<std::string> with(std::size_t number, const std::vector<std::string>
   return answers;
 }
 
+// What is typed at a terminal: the answers, then y at the review, which
+// writes the files.
+std::string written(const std::string& answers) { return answers + "y\n"; }
+
 std::size_t occurrences(const std::string& text, const std::string& part) {
   std::size_t n = 0;
   for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
@@ -115,11 +119,11 @@ TEST(Terminal, EachSlipGetsItsLineAndTheCorrectedRunsFiles) {
 
     e2e::scratch_directory dir;
     const e2e::terminal_ending t =
-        e2e::run_at_terminal(dir.work(), {}, joined(with(c.line, {c.slip, c.correction})));
+        e2e::run_at_terminal(dir.work(), {}, written(joined(with(c.line, {c.slip, c.correction}))));
     EXPECT_EQ(t.exit_code, 0) << t.screen;
     // The line, where the next record starts, then the question again.
     EXPECT_EQ(occurrences(t.screen, "\r\n" + c.guide + "\r\n"), 1u) << t.screen;
-    EXPECT_EQ(occurrences(t.screen, " ! "), 1u) << "one line, for one slip";
+    EXPECT_EQ(occurrences(t.screen, "\r\n ! \""), 1u) << "one line, for one slip";
     EXPECT_EQ(t.screen.find("warning"), std::string::npos) << t.screen;
     EXPECT_EQ(dir.files(), plain.files);
   }
@@ -133,10 +137,10 @@ TEST(Terminal, AnEmptyLineShowsTheQuestionAgain) {
   ASSERT_EQ(plain.exit_code, 0) << plain.err;
   e2e::scratch_directory dir;
   const e2e::terminal_ending t =
-      e2e::run_at_terminal(dir.work(), {}, joined(with(4, {"", "   ", "20"})));
+      e2e::run_at_terminal(dir.work(), {}, written(joined(with(4, {"", "   ", "20"}))));
   EXPECT_EQ(t.exit_code, 0) << t.screen;
   EXPECT_EQ(occurrences(t.screen, "Enter temperature step (K)"), 3u) << t.screen;
-  EXPECT_EQ(occurrences(t.screen, " ! "), 0u) << t.screen;
+  EXPECT_EQ(occurrences(t.screen, "\r\n ! \""), 0u) << t.screen;
   EXPECT_EQ(dir.files(), plain.files);
 }
 
@@ -149,9 +153,9 @@ TEST(Terminal, SlipsInARowAndAnswersTakenAsTyped) {
   typed.at(0) = "'Omega 100-300 K' ! the label";
   const e2e::run_result plain = e2e::run_vtcollect(joined(omega));
   e2e::scratch_directory dir;
-  const e2e::terminal_ending t = e2e::run_at_terminal(dir.work(), {}, joined(typed));
+  const e2e::terminal_ending t = e2e::run_at_terminal(dir.work(), {}, written(joined(typed)));
   EXPECT_EQ(t.exit_code, 0) << t.screen;
-  EXPECT_EQ(occurrences(t.screen, " ! "), 2u) << t.screen;
+  EXPECT_EQ(occurrences(t.screen, "\r\n ! \""), 2u) << t.screen;
   EXPECT_NE(t.screen.find("\r\n ! \"2,O\" holds more than one value; accepted:"), std::string::npos)
       << "no decimal-comma hint where no decimal was typed";
   EXPECT_EQ(dir.files(), plain.files);
@@ -204,7 +208,7 @@ TEST(Terminal, TextBeyondAsciiIsShownAsTypedWhereTheTerminalCan) {
     setenv("LC_ALL", c.locale, 1);
     e2e::scratch_directory dir;
     const e2e::terminal_ending t =
-        e2e::run_at_terminal(dir.work(), {}, joined(with(1, {typed, "'Omega 100-300 K'"})));
+        e2e::run_at_terminal(dir.work(), {}, written(joined(with(1, {typed, "'Omega 100-300 K'"}))));
     EXPECT_EQ(t.exit_code, 0) << t.screen;
     EXPECT_NE(t.screen.find("\r\n ! \"" + c.shown + "\" holds more than one value"),
               std::string::npos)

@@ -60,7 +60,8 @@ terminal_child start_at_terminal(const std::filesystem::path& work, std::vector<
 }
 
 terminal_ending run_at_terminal(const std::filesystem::path& work,
-                                const std::vector<std::string>& arguments, std::string_view typed) {
+                                const std::vector<std::string>& arguments, std::string_view typed,
+                                std::string_view interrupt_when_shown) {
   // Lines as a terminal gives them, with Ctrl-D and Ctrl-C; no echo and no
   // output processing, so that the screen holds the program's bytes alone.
   termios mode{};
@@ -93,6 +94,13 @@ terminal_ending run_at_terminal(const std::filesystem::path& work,
       const ssize_t n = read(master, block, sizeof block);
       if (n <= 0) break;  // EIO: the program ended and closed the terminal
       ending.screen.append(block, static_cast<std::size_t>(n));
+    }
+    // Ctrl-C acts as it is typed, not as it is read: typed only once the
+    // program has shown where it waits.
+    if (!interrupt_when_shown.empty() && written == typed.size() &&
+        ending.screen.find(interrupt_when_shown) != std::string::npos) {
+      (void)!write(master, "\x03", 1);
+      interrupt_when_shown = {};
     }
   }
   close(master);

@@ -39,8 +39,12 @@ struct terminal_ending {
 // Starts the program in `work` with `arguments` and types `typed` at once:
 // lines are held by the terminal until the program reads them, "\x04" at
 // the start of a line ends the input (Ctrl-D) and "\x03" interrupts
-// (Ctrl-C). Waits for the end, at most a minute.
+// (Ctrl-C). Waits for the end, at most a minute. Ctrl-C acts when it is
+// typed, flushing what the program has not read yet: with
+// `interrupt_when_shown` it is typed once everything else was and the
+// screen shows that text.
 terminal_ending run_at_terminal(const std::filesystem::path& work,
-                                const std::vector<std::string>& arguments, std::string_view typed);
+                                const std::vector<std::string>& arguments, std::string_view typed,
+                                std::string_view interrupt_when_shown = {});
 
 }  // namespace e2e

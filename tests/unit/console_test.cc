@@ -88,5 +88,52 @@ TEST(Console, BatchModeShowsEachLineTaken) {
   EXPECT_EQ(f.out.str(), "\rInitial temperature : 300\r\n\r\nLabel : 'a b'\r\n\r\nnext");
 }
 
+// Answers given again after the review: taken first, in order, from the
+// console itself; nothing is shown until the last is taken. Then the input
+// is read again, and the line count goes on.
+TEST(Console, ReplayedLinesComeFirstAndShowNothing) {
+  fake_console f("typed\n", reading::guided);
+  f.con.replay({"'Si'", "100"});
+  std::string line;
+  f.con.write_record(" hidden");
+  ASSERT_TRUE(f.con.next_line(line));
+  EXPECT_EQ(line, "'Si'");
+  f.con.end_line();
+  f.con.write_record(" hidden too");
+  ASSERT_TRUE(f.con.next_line(line));
+  EXPECT_EQ(line, "100");
+  EXPECT_FALSE(f.con.replaying());
+  f.con.write_record(" shown");
+  ASSERT_TRUE(f.con.next_line(line));
+  EXPECT_EQ(line, "typed");
+  EXPECT_EQ(f.con.line_number(), 3);
+  EXPECT_EQ(f.out.str(), "\rshown");
+}
+
+// An answer offered is taken for Enter alone (or blanks), once; a line
+// typed is taken as typed.
+TEST(Console, AnOfferedAnswerStandsForAnEmptyLineOnce) {
+  struct {
+    const char* typed;
+    const char* first;
+    const char* second;
+  } const cases[] = {
+      {"\n\n", "20", ""},
+      {"  \t\nx\n", "20", "x"},
+      {"10\n\n", "10", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    fake_console f(c.typed, reading::guided);
+    f.con.offer("20");
+    std::string line;
+    ASSERT_TRUE(f.con.next_line(line));
+    EXPECT_EQ(line, c.first);
+    EXPECT_EQ(f.con.last_line(), c.first);
+    ASSERT_TRUE(f.con.next_line(line));
+    EXPECT_EQ(line, c.second);
+  }
+}
+
 }  // namespace
 }  // namespace vtcollect

@@ -1,0 +1,105 @@
+#include "dialogue/review.h"
+
+#include <charconv>
+
+#include "console/console_reader.h"
+#include "dialogue/plan_summary.h"
+#include "text/shown_text.h"
+
+namespace vtcollect {
+namespace {
+
+std::string without_blanks_around(std::string_view text, bool keep_leading) {
+  const std::size_t last = text.find_last_not_of(" \t");
+  if (last == std::string_view::npos) return "";
+  const std::size_t first = keep_leading ? 0 : text.find_first_not_of(" \t");
+  return std::string(text.substr(first, last + 1 - first));
+}
+
+// The number of an answer, 1 to `count`; 0 when `text` is none.
+std::size_t answer_number(std::string_view text, std::size_t count) {
+  std::size_t n = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
+  if (error != std::errc() || end != text.data() + text.size() || n > count) return 0;
+  return n;
+}
+
+// The value of a free-form answer as typed, without what may follow it (a
+// comma, a slash, a comment): a quoted text to its closing quote, a doubled
+// quote inside it being one; else up to the first blank, comma or slash.
+std::string_view value_typed(std::string_view line) {
+  const std::size_t start = line.find_first_not_of(" \t");
+  if (start == std::string_view::npos) return {};
+  const char quote = line[start];
+  if (quote != '\'' && quote != '"') {
+    return line.substr(start, line.find_first_of(" \t,/", start) - start);
+  }
+  for (std::size_t i = start + 1; i < line.size(); ++i) {
+    if (line[i] != quote) continue;
+    if (i + 1 < line.size() && line[i + 1] == quote) {
+      ++i;
+      continue;
+    }
+    return line.substr(start, i + 1 - start);
+  }
+  return line.substr(start);
+}
+
+}  // namespace
+
+std::string answer_shown(const given_answer& a) {
+  // A whole-line answer keeps its blanks before the symbol, which it holds.
+  if (row_of(a.id).kind == answer_kind::line) return without_blanks_around(a.line, true);
+  return std::string(value_typed(a.line));
+}
+
+std::vector<std::string> review_lines(const std::vector<given_answer>& given) {
+  std::vector<std::string> lines;
+  for (const given_answer& a : given) lines.push_back(answer_file_line(answer_shown(a), a.id));
+  return lines;
+}
+
+status review_answers(const kappa_ccd_module& m, session& s, review_choice& choice) {
+  const std::vector<std::string> lines = review_lines(s.given);
+  const std::string last = std::to_string(lines.size());
+  s.con.write_line(" ");
+  s.con.write_line("  Your answers, numbered as an answer file lists them:");
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    std::string n = std::to_string(i + 1);
+    n.insert(0, 4 - n.size(), ' ');
+    s.con.write_line(n + "  " + shown_text(lines[i]));
+  }
+  show_end_by_clock(m, s);
+  const std::string accepted = "y, n, or a number from 1 to " + last;
+  const question q{"the choice at the review", accepted};
+  for (;;) {
+    s.con.write_line(" ");
+    s.con.write_line("   y: write the files   n: leave, writing nothing   1 to " + last +
+                     ": change that answer");
+    s.con.write_record("  >>> Write the files? : ");
+    std::string line;
+    const read_outcome r = read_line(s.con, q, line);
+    if (!r.error.is_ok()) return r.error;
+    const std::string typed = without_blanks_around(line, false);
+    if (typed == "y" || typed == "Y") {
+      choice = {review_choice::action::write};
+      return status::ok();
+    }
+    if (typed == "n" || typed == "N") {
+      choice = {review_choice::action::leave};
+      return status::ok();
+    }
+    if (const std::size_t n = answer_number(typed, lines.size()); n > 0) {
+      choice = {review_choice::action::change, n};
+      return status::ok();
+    }
+    // Enter alone: the question again is answer enough.
+    if (!typed.empty()) judge(s.con, q, in_last_line(s.con, slip::not_a_choice, ""));
+  }
+}
+
+status left_at_review() {
+  return status::error(exit_status::left_at_review, {"vtcollect: left at the review"});
+}
+
+}  // namespace vtcollect

@@ -1,0 +1,202 @@
+// The review at a terminal: after the last answer the operator sees the
+// answers numbered as an answer file lists them, and writes the files,
+// leaves, or changes an answer. A change asks again from that answer on,
+// each question offering its previous answer, which Enter keeps; the files
+// are those of a plain run of the final answers. Whatever ends the run
+// before the files are written says that the files announced were not.
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "harness.h"
+#include "terminal_run.h"
+
+namespace {
+
+// The omega example: 'Omega 100-300 K', 100 to 300 K by 20 at 120 K/h,
+// omega scans at 40 mm, 1 of 30 degrees, 20 s; ending 293; y, y, 1, y, P21/c.
+const std::vector<std::string> omega = {
+    "'Omega 100-300 K'", "100", "300", "20", "120", "1", "40", "1",
+    "30", "20", "293", "y", "y", "1", "y", "P21/c"};
+
+std::string joined(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const std::string& l : lines) s += l + "\n";
+  return s;
+}
+
+std::vector<std::string> first(std::size_t n) {
+  return {omega.begin(), omega.begin() + static_cast<std::ptrdiff_t>(n)};
+}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+  std::size_t n = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++n;
+  }
+  return n;
+}
+
+const std::string not_written =
+    "vtcollect: the files announced above were not written; no file was changed\r\n";
+
+bool ends_with(const std::string& text, const std::string& end) {
+  return text.size() >= end.size() && text.compare(text.size() - end.size(), end.size(), end) == 0;
+}
+
+// The review lists every answer, numbered; y writes the files of a plain
+// run of the same answers.
+TEST(Review, ListsTheAnswersAndWritesOnYes) {
+  if (e2e::has_launcher()) GTEST_SKIP() << "a pseudo-terminal does not reach a launched program";
+  const e2e::run_result plain = e2e::run_vtcollect(joined(omega));
+  ASSERT_EQ(plain.exit_code, 0) << plain.err;
+  e2e::scratch_directory dir;
+  const e2e::terminal_ending t = e2e::run_at_terminal(dir.work(), {}, joined(omega) + "y\n");
+  EXPECT_EQ(t.exit_code, 0) << t.screen;
+  EXPECT_NE(t.screen.find("\r\n   1  'Omega 100-300 K' ! experiment label\r\n"), std::string::npos)
+      << t.screen;
+  EXPECT_NE(t.screen.find("\r\n   4  20                ! temperature step (K)\r\n"),
+            std::string::npos);
+  EXPECT_NE(t.screen.find("\r\n  16  P21/c\r\n"), std::string::npos);
+  EXPECT_NE(t.screen.find("1 to 16: change that answer"), std::string::npos);
+  // The answers come after the files were announced, before they are written.
+  EXPECT_LT(t.screen.find("\"nkcd.cmd\" commands file"), t.screen.find("   1  'Omega"));
+  EXPECT_EQ(dir.files(), plain.files);
+}
+
+// A number asks again from that answer on, each question offering the
+// answer it had; Enter keeps it. The questions before it are not asked
+// again, and what they showed is not shown again.
+TEST(Review, AChangedAnswerGivesTheFilesOfThePlainRunOfTheFinalAnswers) {
+  if (e2e::has_launcher()) GTEST_SKIP() << "a pseudo-terminal does not reach a launched program";
+  struct {
+    const char* title;
+    std::string typed;  // after the omega answers
+    std::vector<std::string> final_answers;
+    std::size_t asked_again;  // how many questions were asked again
+    std::size_t banners;      // shown again only when the first answer is changed
+  } const cases[] = {
+      {"the step, then Enter at every later question", "4\n10\n" + std::string(12, '\n') + "y\n",
+       {"'Omega 100-300 K'", "100", "300", "10", "120", "1", "40", "1", "30", "20", "293", "y",
+        "y", "1", "y", "P21/c"},
+       13, 1},
+      {"phi/chi scans: the omega widths and the processing are no longer asked",
+       "6\n2\n" + std::string(6, '\n') + "y\n",
+       {"'Omega 100-300 K'", "100", "300", "20", "120", "2", "40", "20", "293", "y", "y", "1"},
+       7, 1},
+      {"the label, twice, and the last answer", "1\n'Si'\n" + std::string(15, '\n') + "16\nP1\ny\n",
+       {"'Si'", "100", "300", "20", "120", "1", "40", "1", "30", "20", "293", "y", "y", "1", "y",
+        "P1"},
+       17, 2},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    const e2e::run_result plain = e2e::run_vtcollect(joined(c.final_answers));
+    ASSERT_EQ(plain.exit_code, 0) << plain.err;
+    e2e::scratch_directory dir;
+    const e2e::terminal_ending t = e2e::run_at_terminal(dir.work(), {}, joined(omega) + c.typed);
+    EXPECT_EQ(t.exit_code, 0) << t.screen;
+    EXPECT_EQ(dir.files(), plain.files) << t.screen;
+    EXPECT_EQ(occurrences(t.screen, "Enter alone keeps the previous answer: "), c.asked_again)
+        << t.screen;
+    EXPECT_EQ(occurrences(t.screen, "Create command file for NKCD"), c.banners);
+    EXPECT_EQ(occurrences(t.screen, "\r\n ! \""), 0u) << "no slip";
+  }
+}
+
+// The previous answer is offered, and what Enter keeps is listed again.
+TEST(Review, TheOfferNamesThePreviousAnswer) {
+  if (e2e::has_launcher()) GTEST_SKIP() << "a pseudo-terminal does not reach a launched program";
+  e2e::scratch_directory dir;
+  const e2e::terminal_ending t = e2e::run_at_terminal(
+      dir.work(), {}, joined(omega) + "10\n\n" + std::string(6, '\n') + "y\n");
+  EXPECT_EQ(t.exit_code, 0) << t.screen;
+  // The prompt comes right after.
+  EXPECT_EQ(occurrences(t.screen, "   Enter alone keeps the previous answer: 20\r\n"
+                                  " >>> Enter time per frame (1 - 120 sec.)        : "),
+            1u)
+      << t.screen;
+  EXPECT_EQ(occurrences(t.screen, "  10  20                ! time per frame (1-120 s)\r\n"), 2u);
+}
+
+// n leaves: status 6, the directory as it was, and the last line says that
+// the files announced were not written. So does the end of the input at
+// the review, and at a later question.
+TEST(Review, LeavingOrTheEndOfTheInputWritesNothing) {
+  if (e2e::has_launcher()) GTEST_SKIP() << "a pseudo-terminal does not reach a launched program";
+  const std::map<std::string, std::string> earlier = {{"nkcd.cmd", "earlier\r\n"},
+                                                      {"TK_input", "kept\r\n"}};
+  struct {
+    const char* title;
+    std::string typed;
+    int status;
+    std::string last_lines;
+  } const cases[] = {
+      {"n at the review", joined(omega) + "n\n", 6, "vtcollect: left at the review\r\n" + not_written},
+      {"N after a change", joined(omega) + "4\n" + std::string(13, '\n') + "N\n", 6,
+       "vtcollect: left at the review\r\n" + not_written},
+      {"Ctrl-D at the review", joined(omega) + "\x04", 12,
+       "  while reading the choice at the review\r\n" + not_written},
+      {"Ctrl-D at the shutdown question", joined(first(11)) + "\x04", 12,
+       "  while reading the shutdown answer\r\n" + not_written},
+      {"Ctrl-D before any file is announced", joined(first(3)) + "\x04", 12,
+       "  while reading the temperature step\r\nvtcollect: no file was changed\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    e2e::scratch_directory dir;
+    dir.place(earlier);
+    const e2e::terminal_ending t = e2e::run_at_terminal(dir.work(), {}, c.typed);
+    EXPECT_EQ(t.exit_code, c.status) << t.screen;
+    EXPECT_TRUE(ends_with(t.screen, c.last_lines)) << t.screen;
+    EXPECT_EQ(dir.files(), earlier);
+  }
+}
+
+// Ctrl-C once a file was announced says that it was not written; before,
+// that no file was changed.
+TEST(Review, AnInterruptSaysWhetherAnnouncedFilesWereNotWritten) {
+  if (e2e::has_launcher()) GTEST_SKIP() << "a pseudo-terminal does not reach a launched program";
+  struct {
+    const char* title;
+    std::string typed;
+    const char* waiting_at;  // Ctrl-C once this is shown
+    std::string last_line;
+  } const cases[] = {
+      {"at the shutdown question", joined(first(11)), "Shutdown temperature (y,n) ? ",
+       "vtcollect: interrupted; the files announced above were not written; no file was "
+       "changed\r\n"},
+      {"at the review", joined(omega), "Write the files? : ",
+       "vtcollect: interrupted; the files announced above were not written; no file was "
+       "changed\r\n"},
+      {"at the step", joined(first(3)), "Enter temperature step (K)                 : ",
+       "vtcollect: interrupted; no file was changed\r\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    e2e::scratch_directory dir;
+    const e2e::terminal_ending t = e2e::run_at_terminal(dir.work(), {}, c.typed, c.waiting_at);
+    EXPECT_EQ(t.signal, SIGINT) << t.screen;
+    // On a line of its own, not after the prompt and the ^C.
+    EXPECT_TRUE(ends_with(t.screen, "\r\n" + c.last_line)) << t.screen;
+    EXPECT_TRUE(dir.files().empty());
+  }
+}
+
+// --plain and a dry run have no review: the dialogue ends as it always did.
+TEST(Review, NoneWithPlainOrADryRun) {
+  if (e2e::has_launcher()) GTEST_SKIP() << "a pseudo-terminal does not reach a launched program";
+  for (const char* option : {"--plain", "--dry-run"}) {
+    SCOPED_TRACE(option);
+    e2e::scratch_directory dir;
+    const e2e::terminal_ending t = e2e::run_at_terminal(dir.work(), {option}, joined(omega));
+    EXPECT_EQ(t.exit_code, 0) << t.screen;
+    EXPECT_EQ(t.screen.find("Write the files?"), std::string::npos) << t.screen;
+  }
+}
+
+}  // namespace
