@@ -31,11 +31,14 @@ class answer_lines {
   // The line number that the next answer takes.
   std::size_t next_line() const { return out_.lines.size() + 1; }
 
-  void add(std::string value, std::string_view comment) {
+  void add(std::string value, question_id id) {
     value.resize(std::max(value.size() + 1, comment_column - 1), ' ');
-    out_.lines.push_back(value + "! " + std::string(comment));
+    add_bare(value + "! " + std::string(comment(id)), id);
   }
-  void add_bare(std::string line) { out_.lines.push_back(std::move(line)); }
+  void add_bare(std::string line, question_id id) {
+    out_.lines.push_back(std::move(line));
+    out_.asked.push_back(id);
+  }
   void lost(std::string what) { out_.losses.push_back(std::move(what)); }
 
  private:
@@ -46,7 +49,7 @@ void label_line(const recorded_answers& r, answer_lines& a) {
   if (r.label == fixed_text<16>()) {
     a.lost("record 1 holds no label: the run took a comma for it and its files carry 64 code-0 "
            "characters; line 1 gives the default label instead");
-    a.add(quoted_answer(default_label), comment(question_id::label));
+    a.add(quoted_answer(default_label), question_id::label);
     return;
   }
   if (r.label.is_blank()) {
@@ -56,7 +59,7 @@ void label_line(const recorded_answers& r, answer_lines& a) {
     a.lost("record 1 keeps the first 16 characters of the label and all are used: if it was "
            "longer, complete it on line 1");
   }
-  a.add(quoted_answer(r.label.trimmed()), comment(question_id::label));
+  a.add(quoted_answer(r.label.trimmed()), question_id::label);
 }
 
 // A step too wide for its field is lost, unless every such step gives the
@@ -69,7 +72,7 @@ void step_line(const recorded_answers& r, answer_lines& a) {
       a.lost("record 4: the temperature step is 0, so the run had no temperature point; "
              "--batch refuses such a step (line " + std::to_string(line) + ")");
     }
-    a.add(number(*r.t_step), comment(question_id::t_step));
+    a.add(number(*r.t_step), question_id::t_step);
     return;
   }
   const bool rising = r.t_final > r.t_initial;
@@ -79,12 +82,12 @@ void step_line(const recorded_answers& r, answer_lines& a) {
     a.lost("record 4 shows the temperature step as ******; any step that wide gives the one "
            "point at the initial temperature, as " + one_point + " on line " +
            std::to_string(line) + " does");
-    a.add(one_point, comment(question_id::t_step));
+    a.add(one_point, question_id::t_step);
     return;
   }
   a.lost("record 4 shows the temperature step as ******: its value is lost (-100 K or below); "
          "write it on line " + std::to_string(line) + " instead of the asterisks");
-  a.add("******", comment(question_id::t_step));
+  a.add("******", question_id::t_step);
 }
 
 std::string yes_no(bool yes) { return yes ? "y" : "n"; }
@@ -105,26 +108,26 @@ repeated_answers repeat_answers(const recorded_answers& r) {
   repeated_answers out;
   answer_lines a(out);
   label_line(r, a);
-  a.add(number(r.t_initial), comment(t_initial));
-  a.add(number(r.t_final), comment(t_final));
+  a.add(number(r.t_initial), t_initial);
+  a.add(number(r.t_final), t_final);
   step_line(r, a);
-  a.add(number(r.ramp_speed), comment(ramp_speed));
-  a.add(r.omega_scans ? "1" : "2", comment(scan_type));
-  a.add(number(r.detector_distance), comment(detector_distance));
+  a.add(number(r.ramp_speed), ramp_speed);
+  a.add(r.omega_scans ? "1" : "2", scan_type);
+  a.add(number(r.detector_distance), detector_distance);
   if (r.omega_scans) {
-    a.add(number(r.frame_width), comment(frame_width));
-    a.add(number(r.scan_width), comment(scan_width));
+    a.add(number(r.frame_width), frame_width);
+    a.add(number(r.scan_width), scan_width);
   }
-  a.add(number(r.time_per_frame), comment(time_per_frame));
-  a.add(number(r.t_ending), comment(t_ending));
-  a.add(yes_no(r.shutdown), comment(shutdown));
-  a.add(yes_no(r.execute), comment(execute));
-  a.add(std::to_string(r.cell_method), comment(cell_method));
+  a.add(number(r.time_per_frame), time_per_frame);
+  a.add(number(r.t_ending), t_ending);
+  a.add(yes_no(r.shutdown), shutdown);
+  a.add(yes_no(r.execute), execute);
+  a.add(std::to_string(r.cell_method), cell_method);
   if (r.omega_scans) {
-    a.add(yes_no(r.continue_process), comment(continue_process));
+    a.add(yes_no(r.continue_process), continue_process);
     // Read as a whole line, so without a comment; its blanks after the
     // symbol are the field's own.
-    if (r.continue_process) a.add_bare(std::string(r.space_group.trimmed()));
+    if (r.continue_process) a.add_bare(std::string(r.space_group.trimmed()), space_group);
   }
   return out;
 }
