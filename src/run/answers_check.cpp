@@ -37,9 +37,11 @@ constexpr std::size_t shown_line = 100;
 // rounds to it.
 constexpr int thousandths_around = 5;
 
-// The passes over the values in search of those the record rounded: a
-// second one finds a value whose effect an earlier difference hid.
-constexpr int search_passes = 2;
+// The most runs of the search for the values that the record rounded: the
+// nine reals, each tried with its ten neighbours, alone and then one after
+// another, and the 120 pairs of initial temperature and step (about two
+// seconds for the largest plan).
+constexpr int most_trial_runs = 320;
 
 // What the run shows: nothing.
 class discarding_buffer : public std::streambuf {
@@ -83,8 +85,20 @@ written run_in_memory(const std::vector<std::string>& lines, const limits& keep)
 // The files beside the record, by their place in output_files::names.
 using beside_files = std::array<const file_beside*, run_files_beside>;
 
+// The next record of `rest`, with its CR LF (the last one may lack it).
+std::optional<std::string_view> next_record(std::string_view& rest) {
+  if (rest.empty()) return std::nullopt;
+  const std::size_t end = rest.find("\r\n");
+  const std::size_t n = end == std::string_view::npos ? rest.size() : end + 2;
+  const std::string_view r = rest.substr(0, n);
+  rest.remove_prefix(n);
+  return r;
+}
+
 // How near a run came to the files beside the record: all the same, or
-// how many of their bytes agree from the start.
+// how many of their bytes stand in records that are the same at the same
+// place (a value that moves every point's temperature counts for more than
+// one that changes a single line).
 struct agreement {
   bool same = false;
   std::uint64_t agreeing = 0;
@@ -96,24 +110,15 @@ agreement measure(const written& w, const beside_files& beside) {
   for (std::size_t i = 0; i < run_files_beside; ++i) {
     if (beside[i] == nullptr) continue;
     const std::string& held = beside[i]->bytes;
-    const std::string& kept = w.kept[i];
-    const std::size_t n = std::min(held.size(), kept.size());
-    const auto at = std::mismatch(held.begin(), held.begin() + static_cast<std::ptrdiff_t>(n),
-                                  kept.begin());
-    a.agreeing += static_cast<std::uint64_t>(at.first - held.begin());
-    if (!(w.opened[i] && w.bytes[i] == held.size() && kept == held)) a.same = false;
+    std::string_view h = held;
+    std::string_view k = w.kept[i];
+    for (auto hr = next_record(h), kr = next_record(k); hr && kr;
+         hr = next_record(h), kr = next_record(k)) {
+      if (*hr == *kr) a.agreeing += hr->size();
+    }
+    if (!(w.opened[i] && w.bytes[i] == held.size() && w.kept[i] == held)) a.same = false;
   }
   return a;
-}
-
-// The next record of `rest`, with its CR LF (the last one may lack it).
-std::optional<std::string_view> next_record(std::string_view& rest) {
-  if (rest.empty()) return std::nullopt;
-  const std::size_t end = rest.find("\r\n");
-  const std::size_t n = end == std::string_view::npos ? rest.size() : end + 2;
-  const std::string_view r = rest.substr(0, n);
-  rest.remove_prefix(n);
-  return r;
 }
 
 std::string shown_record(std::string_view r) {
@@ -237,40 +242,80 @@ struct value_found {
   std::string text;
 };
 
-// Gives one value after another a third decimal, keeping each that brings
-// the run nearer to the files, until they are the same or the trials run
-// out. The values that made them the same, or none.
+// The values that give the files again when given a third decimal, or
+// none. First each value alone, which finds the one that the record rounded
+// whatever its effect. Then the initial temperature with the step, which
+// together set every point's temperature: of all their pairs, the one that
+// gives the files, or else the nearest (more bytes agree from the start of
+// each file) is kept. Last, one value after another, each kept when it
+// brings the run nearer, until they are the same or the trials run out.
 std::optional<std::vector<value_found>> search_rounded(const repeated_answers& printed,
                                                        std::vector<std::string> lines,
                                                        agreement now, const limits& keep,
                                                        const beside_files& beside) {
-  std::vector<value_found> found;
   int runs = 0;
-  for (int pass = 0; pass < search_passes && !now.same; ++pass) {
-    bool nearer = false;
-    for (std::size_t i = 0; i < lines.size() && !now.same; ++i) {
-      const question_row& row = row_of(printed.asked[i]);
-      if (row.kind != answer_kind::real) continue;
-      std::optional<std::string> best;
-      for (const std::string& value : values_rounded_as(row, printed.lines[i])) {
-        if (value == lines[i] || runs == most_trial_runs) continue;
-        std::vector<std::string> trial = lines;
-        trial[i] = value;
-        ++runs;
-        const agreement a = measure(run_in_memory(trial, keep), beside);
-        if (a.same || a.agreeing > now.agreeing) {
-          best = value;
-          now = a;
-          if (a.same) break;
-        }
-      }
-      if (!best) continue;
-      nearer = true;
-      lines[i] = *best;
-      std::erase_if(found, [i](const value_found& v) { return v.line == i; });
-      found.push_back({i, *best});
+  // How the run goes with these values changed; none when no trial is left.
+  auto trial = [&](const std::vector<value_found>& values) -> std::optional<agreement> {
+    if (runs == most_trial_runs) return std::nullopt;
+    ++runs;
+    std::vector<std::string> changed = lines;
+    for (const value_found& v : values) changed[v.line] = v.text;
+    return measure(run_in_memory(changed, keep), beside);
+  };
+  auto candidates = [&](std::size_t i) {
+    const question_row& row = row_of(printed.asked[i]);
+    return row.kind == answer_kind::real ? values_rounded_as(row, printed.lines[i])
+                                         : std::vector<std::string>{};
+  };
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    for (const std::string& value : candidates(i)) {
+      const std::optional<agreement> a = trial({{i, value}});
+      if (a && a->same) return std::vector<value_found>{{i, value}};
     }
-    if (!nearer) break;
+  }
+
+  std::vector<value_found> found;
+  auto line_of = [&](question_id id) {
+    return static_cast<std::size_t>(
+        std::find(printed.asked.begin(), printed.asked.end(), id) - printed.asked.begin());
+  };
+  const std::size_t initial = line_of(question_id::t_initial);
+  const std::size_t step = line_of(question_id::t_step);
+  // Either may be as recorded.
+  auto as_recorded_or = [&](std::size_t line) {
+    std::vector<std::string> values = candidates(line);
+    values.insert(values.begin(), lines[line]);
+    return values;
+  };
+  std::vector<value_found> nearest;
+  for (const std::string& i : as_recorded_or(initial)) {
+    for (const std::string& s : as_recorded_or(step)) {
+      if (i == lines[initial] && s == lines[step]) continue;
+      std::vector<value_found> pair;
+      if (i != lines[initial]) pair.push_back({initial, i});
+      if (s != lines[step]) pair.push_back({step, s});
+      const std::optional<agreement> a = trial(pair);
+      if (a && a->same) return pair;
+      if (a && a->agreeing > now.agreeing) {
+        now = *a;
+        nearest = pair;
+      }
+    }
+  }
+  for (const value_found& v : nearest) lines[v.line] = v.text;
+  found = nearest;
+
+  for (std::size_t i = 0; i < lines.size() && !now.same; ++i) {
+    for (const std::string& value : candidates(i)) {
+      if (value == lines[i]) continue;
+      const std::optional<agreement> a = trial({{i, value}});
+      if (!a || !(a->same || a->agreeing > now.agreeing)) continue;
+      now = *a;
+      lines[i] = value;
+      std::erase_if(found, [i](const value_found& v) { return v.line == i; });
+      found.push_back({i, value});
+      if (now.same) break;
+    }
   }
   if (!now.same) return std::nullopt;
   std::sort(found.begin(), found.end(),

@@ -20,11 +20,6 @@ struct file_beside {
   std::string bytes;
 };
 
-// The runs of the check: the printed answers, and at most this many more
-// with one value given a third decimal, to find the answer that the record
-// rounded.
-inline constexpr int most_trial_runs = 180;
-
 // Runs the dialogue and every writer in memory (no file created, nothing
 // locked) on `printed` as a plain reading's input, and compares what they
 // write with `beside`; a file that this run would not write is not

@@ -254,6 +254,26 @@ TEST(AnswersFrom, NamesWhatTheFilesBesideShowOtherwise) {
                      "line 5 holds \"nprocess_100K.out               100.25\", they write "
                      "\"nprocess_100K.out               100.26\""),
              rounded_step})},
+      // 20.125 s a frame is recorded as 20.13: the script's acquisition
+      // time, 5434 s, becomes 5435 s once the step is right. Neither value
+      // alone gives the files again; both do.
+      {"a step and a time per frame with a third decimal",
+       e2e::answers({"x", "100", "101", "0.125", "60", "1", "40", "1", "30", "20.125", "293", "n",
+                     "n", "0", "n"}),
+       [](files&) {},
+       said({differs("nkcd.cmd", "line 18 holds \"CRYO RAMP 100.25   60.00   WAIT\", they write "
+                                 "\"CRYO RAMP 100.26   60.00   WAIT\""),
+             differs("manip.kccd",
+                     "line 30 holds \"echo '    > Total number of frames  an          :    270'\", "
+                     "they write \"echo '    > Total number of frames  an          :    240'\""),
+             differs("TK_HTML.buf", "line 5 holds \"nreport_100K.html               100.25\", "
+                                    "they write \"nreport_100K.html               100.26\""),
+             differs("TK_nprocess_out.buf",
+                     "line 5 holds \"nprocess_100K.out               100.25\", they write "
+                     "\"nprocess_100K.out               100.26\""),
+             rounded_step,
+             "'TK_input': record 10 rounds the time per frame to 20.13; the files beside it were "
+             "written with 20.125: write 20.125 on line 10."})},
       {"the same with nkcd.cmd alone beside the record", step_answers,
        [](files& f) {
          for (const char* name : {"manip.kccd", "TK_HTML.buf", "TK_nprocess_out.buf"}) f.erase(name);
