@@ -488,7 +488,8 @@ TEST(AnswersFrom, HelpTellsOfIt) {
   for (const char* fact : {"  or:  vtcollect --answers-from TK_input\n",
                            "\n  --answers-from FILE\n",
                            "  vtcollect --answers-from TK_input > answers\n",
-                           "(or: a file given to --answers-from that is no answer record)"}) {
+                           "(or: a file given to --answers-from that is no answer record)",
+                           "  The files of that run found beside FILE are checked against\n"}) {
     EXPECT_NE(help.find(fact), std::string::npos) << "missing: " << fact;
   }
 }
