@@ -15,6 +15,7 @@
 #include "../expected_files.h"
 #include "../support.h"
 #include "harness.h"
+#include "memory_limits.h"
 
 namespace {
 
@@ -383,6 +384,30 @@ TEST(AnswersFrom, FilesBesideThatAreNotCompared) {
         ASSERT_EQ(::mkfifo((work / "TK_HTML.buf").c_str(), 0600), 0);
       });
   EXPECT_EQ(fifo.with_files.err, said({"'TK_HTML.buf' is not compared: it is no regular file."}));
+}
+
+// Memory that runs out during the check ends it, not the program: the
+// answers are printed as without the files, the status is 0, and one line
+// says that the files were not compared. The largest plan (2801 points of
+// phi/chi scans, a 3 MB nkcd.cmd) cannot be checked in 6 MiB more than the
+// program holds at its start.
+TEST(AnswersFrom, MemoryThatRunsOutDuringTheCheck) {
+  if (const std::string why = e2e::memory_limit_untestable(); !why.empty()) GTEST_SKIP() << why;
+  const std::uintmax_t base = e2e::peak_at_first_question_kib();
+  if (base == 0) GTEST_SKIP() << "/proc tells no peak";
+  const e2e::run_result original = e2e::run_vtcollect(
+      e2e::answers({"largest", "90", "370", "0.09999", "360", "2", "40", "120", "293", "y", "y", "1"}));
+  ASSERT_EQ(original.exit_code, 0);
+  const e2e::run_result alone =
+      e2e::run_vtcollect("", answers_from({{"TK_input", original.files.at("TK_input")}}));
+  e2e::run_options o = answers_from(original.files);
+  o.memory_limit_kib = base + 6 * 1024;
+  const e2e::run_result r = e2e::run_vtcollect("", o);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, alone.out);
+  EXPECT_EQ(r.err, alone.err + said({"'TK_input': out of memory, so the files beside it were not "
+                                     "compared."}));
+  EXPECT_EQ(r.files, original.files);
 }
 
 // The files are looked for beside the record, wherever it is, and named by
