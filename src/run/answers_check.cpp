@@ -5,7 +5,6 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
-#include <cstdlib>
 #include <optional>
 #include <sstream>
 #include <streambuf>
@@ -157,7 +156,8 @@ constexpr std::string_view script_label = "echo ' >>>>> EXPERIMENT LABEL:    ";
 // trailing blanks dropped; none when the file holds no such record.
 std::optional<std::string> label_in(const file_beside& f, bool is_list) {
   std::string_view rest = f.bytes;
-  // The script's summary has the label in its 17th record.
+  // A list's header is its first record; the script's summary has the
+  // label within its first 17.
   for (int n = 0; n < (is_list ? 1 : 17); ++n) {
     const std::optional<std::string_view> r = next_record(rest);
     if (!r || !r->ends_with("\r\n")) return std::nullopt;
@@ -187,7 +187,7 @@ std::optional<std::string> label_cut(const recorded_answers& r, const beside_fil
     if (beside[i] == nullptr) continue;
     const std::optional<std::string> label = label_in(*beside[i], i != 1);
     if (!label) continue;
-    if (label->size() > r.label.size() && label->size() <= 64 &&
+    if (label->size() > r.label.size() && label->size() <= fixed_text<64>::size() &&
         std::string_view(*label).substr(0, r.label.size()) == r.label.view()) {
       return label;
     }
@@ -245,9 +245,9 @@ struct value_found {
 // The values that give the files again when given a third decimal, or
 // none. First each value alone, which finds the one that the record rounded
 // whatever its effect. Then the initial temperature with the step, which
-// together set every point's temperature: of all their pairs, the one that
-// gives the files, or else the nearest (more bytes agree from the start of
-// each file) is kept. Last, one value after another, each kept when it
+// together set every point's temperature: of all their pairs (either may
+// stay as recorded), the one that gives the files, or else the nearest
+// (measure()) is kept. Last, one value after another, each kept when it
 // brings the run nearer, until they are the same or the trials run out.
 std::optional<std::vector<value_found>> search_rounded(const repeated_answers& printed,
                                                        std::vector<std::string> lines,

@@ -25,10 +25,12 @@ struct file_beside {
 // write with `beside`; a file that this run would not write is not
 // compared. Returns the diagnostic lines, each starting
 // "vtcollect: --answers-from: " and without line end: none when every file
-// compared is the same byte for byte (or none was compared); else each
-// file that differs with its first differing line, then what the record
-// lost that the files show: the label in full, a value with three
-// decimals. `record` is the record's name as messages show it.
+// compared is the same byte for byte (or none was compared); one when the
+// answers end a plain run on an error; else each file that differs with
+// its first differing line, then what the record lost that the files show
+// (the label in full, the values with a third decimal that give the files
+// again), or that nothing it rounds explains them. `record` is the
+// record's name as messages show it.
 std::vector<std::string> check_files_beside(const recorded_answers& recorded,
                                             const repeated_answers& printed,
                                             const std::vector<file_beside>& beside,
