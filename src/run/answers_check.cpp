@@ -38,8 +38,8 @@ constexpr int thousandths_around = 5;
 
 // The most runs of the search for the values that the record rounded: the
 // nine reals, each tried with its ten neighbours, alone and then one after
-// another, and the 120 pairs of initial temperature and step (about two
-// seconds for the largest plan).
+// another, and the 120 pairs of initial temperature and step (3.5 s and
+// 20 MB for the largest plan, 2801 points of phi/chi scans).
 constexpr int most_trial_runs = 320;
 
 // What the run shows: nothing.
