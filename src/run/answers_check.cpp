@@ -378,14 +378,15 @@ std::vector<std::string> check_files_beside(const recorded_answers& recorded,
       search_rounded(printed, lines, now, keep, beside);
   if (!found) {
     said_lines.push_back(
-        of_record + "the printed answers do not give the files beside it again, nor does any " +
-        "one value of the record with a third decimal: the files may have been edited or come " +
+        of_record + "the printed answers do not give the files beside it again, nor do the " +
+        "values of the record given a third decimal: the files may have been edited or come " +
         "from another run, or an answer had more decimals.");
     return said_lines;
   }
   for (const value_found& v : *found) {
     const question_row& row = row_of(printed.asked[v.line]);
     const std::string line = printed.lines[v.line];
+    // The questions are numbered as the records of TK_input.
     said_lines.push_back(of_record + "record " +
                          std::to_string(static_cast<int>(row.id) + 1) + " rounds " +
                          std::string(row.what) + " to " +

@@ -169,9 +169,9 @@ std::string differs(std::string_view file, std::string_view what) {
 }
 
 const std::string not_explained =
-    "'TK_input': the printed answers do not give the files beside it again, nor does any one "
-    "value of the record with a third decimal: the files may have been edited or come from "
-    "another run, or an answer had more decimals.";
+    "'TK_input': the printed answers do not give the files beside it again, nor do the values "
+    "of the record given a third decimal: the files may have been edited or come from another "
+    "run, or an answer had more decimals.";
 
 // A run of `answers`; then --answers-from on its TK_input alone, and with
 // the run's other files beside it as `beside` leaves them. Standard output
