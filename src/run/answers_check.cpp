@@ -329,9 +329,26 @@ std::vector<std::string> check_files_beside(const recorded_answers& recorded,
                                             const repeated_answers& printed,
                                             const std::vector<file_beside>& files,
                                             std::string_view record) {
+  // Lines ended by LF alone, as a transfer in ASCII mode to the Linux PC
+  // leaves them, are compared as the CR LF that a run writes.
+  std::vector<file_beside> as_written = files;
+  std::vector<std::string> lf_alone;
+  for (file_beside& f : as_written) {
+    if (f.bytes.find('\r') != std::string::npos || f.bytes.find('\n') == std::string::npos) {
+      continue;
+    }
+    std::string with_cr;
+    with_cr.reserve(f.bytes.size() + f.bytes.size() / 16);
+    for (const char ch : f.bytes) {
+      if (ch == '\n') with_cr += '\r';
+      with_cr += ch;
+    }
+    f.bytes = std::move(with_cr);
+    lf_alone.push_back(f.name);
+  }
   beside_files beside{};
   limits keep{};
-  for (const file_beside& f : files) {
+  for (const file_beside& f : as_written) {
     const auto at = std::find(output_files::names.begin(), output_files::names.end(), f.name);
     const auto i = static_cast<std::size_t>(at - output_files::names.begin());
     if (i >= run_files_beside) continue;
@@ -352,13 +369,29 @@ std::vector<std::string> check_files_beside(const recorded_answers& recorded,
     if (!run.opened[i]) beside[i] = nullptr;
   }
   std::vector<std::string> said_lines;
+  std::string ended_by_lf;
+  std::size_t lf_files = 0;
+  for (std::size_t i = 0; i < run_files_beside; ++i) {
+    if (beside[i] == nullptr ||
+        std::find(lf_alone.begin(), lf_alone.end(), beside[i]->name) == lf_alone.end()) {
+      continue;
+    }
+    ended_by_lf += (lf_files++ == 0 ? "" : ", ") + beside[i]->shown;
+  }
+  if (lf_files > 0) {
+    said_lines.push_back(std::string(said) + ended_by_lf +
+                         (lf_files == 1 ? " ends its" : " end their") +
+                         " lines with LF alone (as carried in ASCII mode), where a run ends them "
+                         "with CR LF: compared line by line.");
+  }
+  const std::size_t differing_from = said_lines.size();
   for (std::size_t i = 0; i < run_files_beside; ++i) {
     if (beside[i] == nullptr) continue;
     if (std::optional<std::string> d = first_difference(*beside[i], run.kept[i])) {
       said_lines.push_back(std::move(*d));
     }
   }
-  if (said_lines.empty()) return {};
+  if (said_lines.size() == differing_from) return said_lines;
 
   std::vector<std::string> lines = printed.lines;
   if (recorded.label == fixed_text<16>()) {

@@ -22,15 +22,16 @@ struct file_beside {
 
 // Runs the dialogue and every writer in memory (no file created, nothing
 // locked) on `printed` as a plain reading's input, and compares what they
-// write with `beside`; a file that this run would not write is not
-// compared. Returns the diagnostic lines, each starting
-// "vtcollect: --answers-from: " and without line end: none when every file
-// compared is the same byte for byte (or none was compared); one when the
-// answers end a plain run on an error; else each file that differs with
-// its first differing line, then what the record lost that the files show
-// (the label in full, the values with a third decimal that give the files
-// again), or that nothing it rounds explains them. `record` is the
-// record's name as messages show it.
+// write with `beside`. A file that this run would not write is not
+// compared; one whose lines end with LF alone is compared as if they ended
+// with CR LF. Returns the diagnostic lines, each starting
+// "vtcollect: --answers-from: ", without line end, in this order: the
+// files with LF alone, if any; then, unless every file compared is the
+// same, each file that differs with its first differing line, and what the
+// record lost that the files show (the label in full, the values with a
+// third decimal that give the files again) or that nothing it rounds
+// explains them. When the answers end a plain run on an error, that alone
+// is said. `record` is the record's name as messages show it.
 std::vector<std::string> check_files_beside(const recorded_answers& recorded,
                                             const repeated_answers& printed,
                                             const std::vector<file_beside>& beside,

@@ -236,6 +236,13 @@ TEST(AnswersFrom, NamesWhatTheFilesBesideShowOtherwise) {
       e2e::answers({"'ABCDEFGHIJKLMNO PQRS'", "100", "140", "20", "60", "1", "40", "1", "30",
                     "20", "293", "n", "n", "0", "n"});
   const std::string quick = example("quick_check.answers");
+  // Every file, the record too, carried to the Linux PC in ASCII mode.
+  const auto carried_in_ascii_mode = [](files& f) {
+    for (auto& [name, bytes] : f) std::erase(bytes, '\r');
+  };
+  const std::string carried_lf =
+      " lines with LF alone (as carried in ASCII mode), where a run ends them with CR LF: "
+      "compared line by line.";
   struct beside_case {
     const char* what;
     std::string answers;
@@ -322,6 +329,27 @@ TEST(AnswersFrom, NamesWhatTheFilesBesideShowOtherwise) {
        said({differs("nkcd.cmd", "line 2 holds \"CRYO R\" without its CR LF, they write \"CRYO "
                                  "RAMP 293.00  360.00   WAIT\""),
              not_explained})},
+      {"files with LF alone, the same otherwise", quick, carried_in_ascii_mode,
+       said({"'nkcd.cmd', 'manip.kccd', 'TK_HTML.buf', 'TK_denzo_x.buf', 'TK_denzo_out.buf', "
+             "'TK_nprocess_out.buf' end their" + carried_lf})},
+      {"files with LF alone and a step with a third decimal", step_answers,
+       carried_in_ascii_mode,
+       said({"'nkcd.cmd', 'manip.kccd', 'TK_HTML.buf', 'TK_nprocess_out.buf' end their" +
+                 carried_lf,
+             differs("nkcd.cmd", "line 18 holds \"CRYO RAMP 100.25   60.00   WAIT\", they write "
+                                 "\"CRYO RAMP 100.26   60.00   WAIT\""),
+             differs("manip.kccd",
+                     "line 30 holds \"echo '    > Total number of frames  an          :    270'\", "
+                     "they write \"echo '    > Total number of frames  an          :    240'\""),
+             differs("TK_HTML.buf", "line 5 holds \"nreport_100K.html               100.25\", "
+                                    "they write \"nreport_100K.html               100.26\""),
+             differs("TK_nprocess_out.buf",
+                     "line 5 holds \"nprocess_100K.out               100.25\", they write "
+                     "\"nprocess_100K.out               100.26\""),
+             rounded_step})},
+      {"one file with LF alone", quick,
+       [](files& f) { std::erase(f.at("TK_HTML.buf"), '\r'); },
+       said({"'TK_HTML.buf' ends its" + carried_lf})},
       {"files missing beside the record", quick,
        [](files& f) {
          for (const char* name : {"manip.kccd", "TK_HTML.buf", "TK_denzo_x.buf"}) f.erase(name);
