@@ -4,7 +4,9 @@
 // well-formed files; a dry run of the same input must end alike and leave the
 // directory as it was; batch answers must be refused (status 3, one line,
 // no file) or give exactly the files of the plain run; and every TK_input of
-// a normal end must read back as an answer record. The same input typed at a
+// a normal end must read back as an answer record, and --answers-from on it,
+// beside the run's files, must print it, change nothing and say each line
+// under its name. The same input typed at a
 // terminal (the guided dialogue) must end as a plain run of the lines it
 // took, without the slips it asked again, and leave the same files; that
 // plain run names no slip. Anything else aborts, so that libFuzzer keeps the
@@ -18,6 +20,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <sstream>
@@ -28,6 +31,7 @@
 
 #include "companion_files/input_file_reader.h"
 #include "companion_files/repeated_answers.h"
+#include "run/answers_from.h"
 #include "run/run_sequence.h"
 
 namespace fs = std::filesystem;
@@ -309,6 +313,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::size_t lines = vtcollect::repeat_answers(reading.answers).lines.size();
     if (lines < 12 || lines > 16) stop_with("repeated answers of a wrong count", std::to_string(lines));
+  }
+  // With the run's files beside the record: printed as without them, the
+  // files only read, every line said under the option's name. For one input
+  // in eight: the check runs the dialogue up to 320 times more.
+  if (code == 0 && std::hash<std::string_view>{}(input) % 8 == 0) {
+    const snapshot run_files = files_here();
+    std::ostringstream printed, said;
+    if (vtcollect::print_answers_from("TK_input", printed, said) != vtcollect::exit_status::success) {
+      stop_with("--answers-from beside a run's files fails", said.str());
+    }
+    if (files_here() != run_files) stop_with("--answers-from changed the directory", said.str());
+    std::istringstream said_lines(said.str());
+    for (std::string line; std::getline(said_lines, line);) {
+      if (!line.starts_with("vtcollect: --answers-from: ") || !line.ends_with(".\r")) {
+        stop_with("a line of --answers-from without its name or its end", line);
+      }
+    }
   }
 
   // A dry run beside the files of the plain run: the same end, no change.

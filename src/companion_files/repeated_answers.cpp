@@ -27,6 +27,7 @@ class answer_lines {
 
   void add(std::string value, question_id id) {
     out_.lines.push_back(answer_file_line(std::move(value), id));
+    out_.asked.push_back(id);
   }
   void lost(std::string what) { out_.losses.push_back(std::move(what)); }
 

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "companion_files/input_file_reader.h"
+#include "questions/questions.h"
 
 namespace vtcollect {
 
@@ -15,6 +16,8 @@ struct repeated_answers {
   // "! comment", which the reading leaves aside; the space group, read as a
   // whole line, stands alone.
   std::vector<std::string> lines;
+  // The question that each line answers, line by line.
+  std::vector<question_id> asked;
   // What could not be recovered, one sentence each, naming the record of
   // TK_input and the answer line at stake.
   std::vector<std::string> losses;

@@ -66,6 +66,7 @@ status output_file::open(std::string name) {
   opened_ = true;
   records_ = 0;
   bytes_ = 0;
+  kept_.clear();
   if (counting_) {
     counted_open_ = true;
     return status::ok();
@@ -95,11 +96,20 @@ void output_file::append(std::string_view bytes) {
   }
 }
 
+void output_file::keep(std::string_view bytes) {
+  const std::size_t room = keep_limit_ - std::min(keep_limit_, kept_.size());
+  kept_.append(bytes.substr(0, room));
+}
+
 void output_file::write_record(std::string_view record) {
   if (!is_open()) return;
   ++records_;
   bytes_ += record.size() + record_end.size();
-  if (counting_) return;
+  if (counting_) {
+    keep(record);
+    keep(record_end);
+    return;
+  }
   append(record);
   append(record_end);
 }
@@ -110,7 +120,11 @@ void output_file::write_record(std::initializer_list<std::string_view> fields) {
   for (std::string_view field : fields) size += field.size();
   ++records_;
   bytes_ += size;
-  if (counting_) return;
+  if (counting_) {
+    for (std::string_view field : fields) keep(field);
+    keep(record_end);
+    return;
+  }
   if (buffer_.size() - used_ >= size) {  // the common case: room for it all
     char* at = buffer_.data() + used_;
     for (std::string_view field : fields) {
@@ -129,7 +143,10 @@ void output_file::write_records(const record_block& block) {
   if (!is_open()) return;
   records_ += block.records();
   bytes_ += block.bytes().size();
-  if (counting_) return;
+  if (counting_) {
+    keep(block.bytes());
+    return;
+  }
   append(block.bytes());
 }
 

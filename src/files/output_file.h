@@ -9,7 +9,8 @@
 // error is kept and reported by flush() and close(). A file whose write
 // failed is not kept: its temporary goes, and the target stays as it was.
 // A file may instead only be counted (a dry run): then nothing touches the
-// disk, and the counts tell what the file would have held.
+// disk, and the counts tell what the file would have held; or kept in
+// memory as well, to be compared with a file that a run wrote.
 //
 // A record is given whole, or as its fields, which go straight into the
 // buffer; the records that recur at every temperature point are prepared
@@ -75,6 +76,14 @@ class output_file {
   // From now on open() creates nothing, records are only counted, and
   // close() touches no file. Called before the first open.
   void count_only() { counting_ = true; }
+  // Counted, and its bytes kept in memory too, up to `limit` (beyond it only
+  // counted: kept() is then shorter than bytes()). Called before the first
+  // open; opening the file again starts it afresh. Writing then allocates.
+  void keep_in_memory(std::size_t limit) {
+    counting_ = true;
+    keep_limit_ = limit;
+  }
+  std::string_view kept() const { return kept_; }
   // Whether open() was ever called: the file is written (or would be).
   bool opened() const { return opened_; }
   // Records and bytes (CR LF included) written since the last open.
@@ -101,6 +110,8 @@ class output_file {
   void write_out(const char* data, std::size_t size);
   // Appends bytes to the buffer, writing it out whenever it is full.
   void append(std::string_view bytes);
+  // Keeps bytes in memory, up to the limit.
+  void keep(std::string_view bytes);
   status error_status() const;
 
   run_files* run_ = nullptr;
@@ -110,6 +121,8 @@ class output_file {
   bool counting_ = false;
   bool counted_open_ = false;  // open in counting mode
   bool opened_ = false;
+  std::size_t keep_limit_ = 0;  // 0 unless kept in memory
+  std::string kept_;
   std::uint64_t records_ = 0;
   std::uint64_t bytes_ = 0;
   int error_ = 0;  // errno of the first failed write, 0 while all went well

@@ -1,13 +1,20 @@
 #include "run/answers_from.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <new>
 #include <string_view>
+#include <system_error>
+#include <vector>
 
 #include "companion_files/input_file_reader.h"
 #include "console/console.h"
 #include "companion_files/repeated_answers.h"
+#include "run/answers_check.h"
+#include "session/session.h"
 #include "text/shown_text.h"
 
 namespace vtcollect {
@@ -17,17 +24,29 @@ namespace {
 // larger file is no answer record, and what is read of it says so.
 constexpr std::size_t read_limit = std::size_t{1} << 16;
 
-// The first `read_limit` bytes of the file, or the system's reason.
-bool read_start(const std::string& path, std::string& bytes, std::string& reason) {
+// Far more than the largest file of a run (nkcd.cmd of 2801 points of
+// phi/chi scans, 3 MB): a larger file beside the record is no file of its
+// run, and is not read.
+constexpr std::size_t beside_limit = std::size_t{1} << 25;
+
+// The first `limit` bytes of the file, or the system's reason.
+bool read_start(const std::string& path, std::string& bytes, std::string& reason,
+                std::size_t limit = read_limit) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) {
     reason = std::strerror(errno);
     return false;
   }
-  bytes.resize(read_limit);
+  // In pieces: a small file takes no more memory than it holds.
+  bytes.clear();
   errno = 0;
-  const std::size_t n = std::fread(bytes.data(), 1, bytes.size(), f);
-  bytes.resize(n);
+  while (bytes.size() < limit) {
+    const std::size_t at = bytes.size();
+    bytes.resize(std::min(limit, at + read_limit));
+    const std::size_t n = std::fread(bytes.data() + at, 1, bytes.size() - at, f);
+    bytes.resize(at + n);
+    if (n == 0) break;
+  }
   const bool failed = std::ferror(f) != 0;
   if (failed) reason = std::strerror(errno != 0 ? errno : EIO);
   std::fclose(f);
@@ -35,6 +54,73 @@ bool read_start(const std::string& path, std::string& bytes, std::string& reason
 }
 
 void diagnostic(std::ostream& err, const std::string& line) { err << line << "\r\n"; }
+
+// The files of the run that lie beside the record, each read whole when it
+// is a regular file (a device or a FIFO there is never opened) of at most
+// `beside_limit` bytes. Why one is not compared goes to `err`; one that is
+// absent is not compared either, and says nothing.
+std::vector<file_beside> files_beside(const std::string& record, std::ostream& err) {
+  namespace fs = std::filesystem;
+  // The record's path as given, up to its name: "old/", or nothing.
+  constexpr std::string_view separators = fs::path::preferred_separator == '/' ? "/" : "/\\:";
+  const std::size_t name_at = record.find_last_of(separators);
+  const std::string directory = name_at == std::string::npos ? "" : record.substr(0, name_at + 1);
+  std::vector<file_beside> files;
+  for (const std::string_view name : output_files::names) {
+    if (name == "TK_input") continue;
+    const std::string path = directory + std::string(name);
+    const std::string shown = "'" + shown_text(path) + "'";
+    auto not_compared = [&](const std::string& why) {
+      diagnostic(err, "vtcollect: --answers-from: " + shown + " is not compared: " + why + ".");
+    };
+    std::error_code error;
+    const fs::file_status status = fs::status(path, error);
+    if (status.type() == fs::file_type::not_found) continue;
+    if (error) {
+      not_compared(error.message());
+      continue;
+    }
+    if (!fs::is_regular_file(status)) {
+      not_compared("it is no regular file");
+      continue;
+    }
+    const std::string too_large =
+        "it holds more than " + std::to_string(beside_limit) + " bytes, more than a run writes";
+    if (const std::uintmax_t size = fs::file_size(path, error); !error && size > beside_limit) {
+      not_compared(too_large);
+      continue;
+    }
+    file_beside f{std::string(name), shown, {}};
+    std::string reason;
+    if (!read_start(path, f.bytes, reason, beside_limit + 1)) {
+      not_compared("it cannot be read: " + reason);
+      continue;
+    }
+    if (f.bytes.size() > beside_limit) {  // grown since
+      not_compared(too_large);
+      continue;
+    }
+    files.push_back(std::move(f));
+  }
+  return files;
+}
+
+// What a plain run of the printed answers would write, against the files
+// beside the record: said on `err` where they part.
+void check_beside(const std::string& path, const std::string& shown_path,
+                  const input_file_reading& reading, const repeated_answers& answers,
+                  std::ostream& err) {
+  try {
+    const std::vector<file_beside> files = files_beside(path, err);
+    for (const std::string& line : check_files_beside(reading.answers, answers, files, shown_path)) {
+      diagnostic(err, line);
+    }
+  } catch (const std::bad_alloc&) {
+    // The answers are printed: the check is no reason to end otherwise.
+    diagnostic(err, "vtcollect: --answers-from: " + shown_path +
+                        ": out of memory, so the files beside it were not compared.");
+  }
+}
 
 }  // namespace
 
@@ -66,6 +152,7 @@ exit_status print_answers_from(const std::string& path, std::ostream& out, std::
   for (const std::string& lost : answers.losses) {
     diagnostic(err, "vtcollect: --answers-from: " + shown_path + ": " + lost + ".");
   }
+  check_beside(path, shown_path, reading, answers, err);
   err.flush();
   return exit_status::success;
 }

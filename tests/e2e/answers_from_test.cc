@@ -3,7 +3,11 @@
 // refused with the record at fault, and nothing is printed.
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -11,6 +15,7 @@
 #include "../expected_files.h"
 #include "../support.h"
 #include "harness.h"
+#include "memory_limits.h"
 
 namespace {
 
@@ -148,6 +153,326 @@ TEST(AnswersFrom, SaysWhatTheRecordCannotGiveBack) {
   EXPECT_TRUE(lost.repeated.files.empty());
 }
 
+// ---- the files of the run beside the record
+
+// What --answers-from says of the files beside the record, line by line.
+std::string said(std::initializer_list<std::string_view> lines) {
+  std::string s;
+  for (std::string_view line : lines) s += "vtcollect: --answers-from: " + std::string(line) + "\r\n";
+  return s;
+}
+
+// A line naming a file that the printed answers would write otherwise.
+std::string differs(std::string_view file, std::string_view what) {
+  return "'" + std::string(file) + "' is not what the printed answers write: " +
+         std::string(what) + ".";
+}
+
+const std::string not_explained =
+    "'TK_input': the printed answers do not give the files beside it again, nor do the values "
+    "of the record given a third decimal: the files may have been edited or come from another "
+    "run, or an answer had more decimals.";
+
+// A run of `answers`; then --answers-from on its TK_input alone, and with
+// the run's other files beside it as `beside` leaves them. Standard output
+// and the exit status are the same either way, and no file changes.
+struct beside_check {
+  e2e::run_result original;
+  e2e::run_result alone;
+  e2e::run_result with_files;
+};
+
+beside_check check_beside(const std::string& answers,
+                          const std::function<void(std::map<std::string, std::string>&)>& beside =
+                              [](std::map<std::string, std::string>&) {},
+                          const std::function<void(const std::filesystem::path&)>& prepare = {}) {
+  beside_check c;
+  c.original = e2e::run_vtcollect(answers);
+  EXPECT_EQ(c.original.exit_code, 0) << c.original.err;
+  c.alone = e2e::run_vtcollect("", answers_from({{"TK_input", c.original.files["TK_input"]}}));
+  std::map<std::string, std::string> files = c.original.files;
+  beside(files);
+  e2e::run_options o = answers_from(files);
+  o.prepare = prepare;
+  o.time_limit = 60;
+  c.with_files = e2e::run_vtcollect("", o);
+  EXPECT_EQ(c.with_files.exit_code, c.alone.exit_code);
+  EXPECT_EQ(c.with_files.out, c.alone.out) << "standard output byte for byte as without files";
+  // What `prepare` made is looked at by its test.
+  std::map<std::string, std::string> left = c.with_files.files;
+  std::erase_if(left, [&files](const auto& f) { return !files.contains(f.first); });
+  EXPECT_TRUE(left == files) << "--answers-from changes no file";
+  return c;
+}
+
+// When the files of the run lie beside its record, they are what the
+// printed answers write: nothing more is said than without them.
+TEST(AnswersFrom, FilesOfTheRunBesideAgreeAndNothingMoreIsSaid) {
+  for (const std::string& answers : runs_of_every_kind()) {
+    SCOPED_TRACE(answers);
+    const beside_check c = check_beside(answers);
+    EXPECT_EQ(c.with_files.err, c.alone.err);
+  }
+}
+
+// Where the printed answers would write other bytes than the files beside
+// the record: each file named with its first differing line, then what the
+// record lost that the files show. Worked out from the layouts of the
+// files: nkcd.cmd has 8 records a point of omega scans, its ramp second;
+// manip.kccd (scans not executed) has the label in record 15 and the total
+// frames in record 30; a list has its header in 2 records, then a record a
+// point (its name to column 32, then the temperature).
+TEST(AnswersFrom, NamesWhatTheFilesBesideShowOtherwise) {
+  using files = std::map<std::string, std::string>;
+  // 100 to 101 K every 0.125 K: 9 points, the third at 100.25 K. Recorded
+  // as 0.13, the step gives 8 points, the third at 100.26 K.
+  const std::string step_answers = e2e::answers(
+      {"x", "100", "101", "0.125", "60", "1", "40", "1", "30", "20", "293", "n", "n", "0", "n"});
+  const std::string rounded_step =
+      "'TK_input': record 4 rounds the temperature step to 0.13; the files beside it were "
+      "written with 0.125: write 0.125 on line 4.";
+  // Its 16th character a blank: the record keeps "ABCDEFGHIJKLMNO ".
+  const std::string label_answers =
+      e2e::answers({"'ABCDEFGHIJKLMNO PQRS'", "100", "140", "20", "60", "1", "40", "1", "30",
+                    "20", "293", "n", "n", "0", "n"});
+  const std::string quick = example("quick_check.answers");
+  // Every file, the record too, carried to the Linux PC in ASCII mode.
+  const auto carried_in_ascii_mode = [](files& f) {
+    for (auto& [name, bytes] : f) std::erase(bytes, '\r');
+  };
+  const std::string carried_lf =
+      " lines with LF alone (as carried in ASCII mode), where a run ends them with CR LF: "
+      "compared line by line.";
+  struct beside_case {
+    const char* what;
+    std::string answers;
+    std::function<void(files&)> beside;
+    std::string err;
+  };
+  const beside_case cases[] = {
+      {"a step with a third decimal", step_answers, [](files&) {},
+       said({differs("nkcd.cmd", "line 18 holds \"CRYO RAMP 100.25   60.00   WAIT\", they write "
+                                 "\"CRYO RAMP 100.26   60.00   WAIT\""),
+             differs("manip.kccd",
+                     "line 30 holds \"echo '    > Total number of frames  an          :    270'\", "
+                     "they write \"echo '    > Total number of frames  an          :    240'\""),
+             differs("TK_HTML.buf", "line 5 holds \"nreport_100K.html               100.25\", "
+                                    "they write \"nreport_100K.html               100.26\""),
+             differs("TK_nprocess_out.buf",
+                     "line 5 holds \"nprocess_100K.out               100.25\", they write "
+                     "\"nprocess_100K.out               100.26\""),
+             rounded_step})},
+      // 20.125 s a frame is recorded as 20.13: the script's acquisition
+      // time, 5434 s, becomes 5435 s once the step is right. Neither value
+      // alone gives the files again; both do.
+      {"a step and a time per frame with a third decimal",
+       e2e::answers({"x", "100", "101", "0.125", "60", "1", "40", "1", "30", "20.125", "293", "n",
+                     "n", "0", "n"}),
+       [](files&) {},
+       said({differs("nkcd.cmd", "line 18 holds \"CRYO RAMP 100.25   60.00   WAIT\", they write "
+                                 "\"CRYO RAMP 100.26   60.00   WAIT\""),
+             differs("manip.kccd",
+                     "line 30 holds \"echo '    > Total number of frames  an          :    270'\", "
+                     "they write \"echo '    > Total number of frames  an          :    240'\""),
+             differs("TK_HTML.buf", "line 5 holds \"nreport_100K.html               100.25\", "
+                                    "they write \"nreport_100K.html               100.26\""),
+             differs("TK_nprocess_out.buf",
+                     "line 5 holds \"nprocess_100K.out               100.25\", they write "
+                     "\"nprocess_100K.out               100.26\""),
+             rounded_step,
+             "'TK_input': record 10 rounds the time per frame to 20.13; the files beside it were "
+             "written with 20.125: write 20.125 on line 10."})},
+      {"the same with nkcd.cmd alone beside the record", step_answers,
+       [](files& f) {
+         for (const char* name : {"manip.kccd", "TK_HTML.buf", "TK_nprocess_out.buf"}) f.erase(name);
+       },
+       said({differs("nkcd.cmd", "line 18 holds \"CRYO RAMP 100.25   60.00   WAIT\", they write "
+                                 "\"CRYO RAMP 100.26   60.00   WAIT\""),
+             rounded_step})},
+      {"a label of 20 characters, its 16th a blank", label_answers, [](files&) {},
+       said({differs("manip.kccd",
+                     "line 15 holds \"echo ' >>>>> EXPERIMENT LABEL:    ABCDEFGHIJKLMNO PQRS'\", "
+                     "they write \"echo ' >>>>> EXPERIMENT LABEL:    ABCDEFGHIJKLMNO'\""),
+             differs("TK_HTML.buf", "line 1 holds \"! TITLE: ABCDEFGHIJKLMNO PQRS\", they write "
+                                    "\"! TITLE: ABCDEFGHIJKLMNO\""),
+             differs("TK_nprocess_out.buf", "line 1 holds \"! TITLE: ABCDEFGHIJKLMNO PQRS\", they "
+                                            "write \"! TITLE: ABCDEFGHIJKLMNO\""),
+             "'TK_input': record 1 keeps the first 16 characters of the label; the files beside "
+             "it hold all 20, \"ABCDEFGHIJKLMNO PQRS\": write 'ABCDEFGHIJKLMNO PQRS' on line 1."})},
+      // No list beside it: the label comes from the script, where the shell
+      // quoting writes the apostrophe '\''.
+      {"a label with an apostrophe, the script alone beside the record",
+       e2e::answers({"'Bob''s crystal at 100 K'", "100", "140", "20", "60", "1", "40", "1", "30",
+                     "20", "293", "n", "n", "0", "n"}),
+       [](files& f) {
+         for (const char* name : {"nkcd.cmd", "TK_HTML.buf", "TK_nprocess_out.buf"}) f.erase(name);
+       },
+       said({"'TK_input': record 1 keeps the first 16 characters of the label and all are used: "
+             "if it was longer, complete it on line 1.",
+             differs("manip.kccd",
+                     "line 15 holds \"echo ' >>>>> EXPERIMENT LABEL:    Bob'\\\\''s crystal at 100 "
+                     "K'\", they write \"echo ' >>>>> EXPERIMENT LABEL:    Bob'\\\\''s crystal at'\""),
+             "'TK_input': record 1 keeps the first 16 characters of the label; the files beside "
+             "it hold all 22, \"Bob's crystal at 100 K\": write 'Bob''s crystal at 100 K' on line "
+             "1."})},
+      // One point at 293 K at 360 K/h; the ramp speed edited to 120.
+      {"nkcd.cmd edited by hand", quick,
+       [](files& f) {
+         std::string& cmd = f.at("nkcd.cmd");
+         cmd.replace(cmd.find("CRYO RAMP 293.00  360.00"), 24, "CRYO RAMP 293.00  120.00");
+       },
+       said({differs("nkcd.cmd", "line 2 holds \"CRYO RAMP 293.00  120.00   WAIT\", they write "
+                                 "\"CRYO RAMP 293.00  360.00   WAIT\""),
+             not_explained})},
+      {"nkcd.cmd cut inside a record", quick,
+       [](files& f) { f.at("nkcd.cmd").resize(61); },  // its first record is 53 characters
+       said({differs("nkcd.cmd", "line 2 holds \"CRYO R\" without its CR LF, they write \"CRYO "
+                                 "RAMP 293.00  360.00   WAIT\""),
+             not_explained})},
+      {"files with LF alone, the same otherwise", quick, carried_in_ascii_mode,
+       said({"'nkcd.cmd', 'manip.kccd', 'TK_HTML.buf', 'TK_denzo_x.buf', 'TK_denzo_out.buf', "
+             "'TK_nprocess_out.buf' end their" + carried_lf})},
+      {"files with LF alone and a step with a third decimal", step_answers,
+       carried_in_ascii_mode,
+       said({"'nkcd.cmd', 'manip.kccd', 'TK_HTML.buf', 'TK_nprocess_out.buf' end their" +
+                 carried_lf,
+             differs("nkcd.cmd", "line 18 holds \"CRYO RAMP 100.25   60.00   WAIT\", they write "
+                                 "\"CRYO RAMP 100.26   60.00   WAIT\""),
+             differs("manip.kccd",
+                     "line 30 holds \"echo '    > Total number of frames  an          :    270'\", "
+                     "they write \"echo '    > Total number of frames  an          :    240'\""),
+             differs("TK_HTML.buf", "line 5 holds \"nreport_100K.html               100.25\", "
+                                    "they write \"nreport_100K.html               100.26\""),
+             differs("TK_nprocess_out.buf",
+                     "line 5 holds \"nprocess_100K.out               100.25\", they write "
+                     "\"nprocess_100K.out               100.26\""),
+             rounded_step})},
+      {"one file with LF alone", quick,
+       [](files& f) { std::erase(f.at("TK_HTML.buf"), '\r'); },
+       said({"'TK_HTML.buf' ends its" + carried_lf})},
+      {"files missing beside the record", quick,
+       [](files& f) {
+         for (const char* name : {"manip.kccd", "TK_HTML.buf", "TK_denzo_x.buf"}) f.erase(name);
+       },
+       ""},
+      // A list that the recorded run did not write (no cell determination)
+      // is an earlier run's: not compared.
+      {"a list of another run", step_answers,
+       [](files& f) {
+         f["TK_denzo_x.buf"] = "! TITLE: other\r\n!\r\n";
+         for (const char* name : {"manip.kccd", "TK_HTML.buf", "TK_nprocess_out.buf"}) f.erase(name);
+       },
+       said({differs("nkcd.cmd", "line 18 holds \"CRYO RAMP 100.25   60.00   WAIT\", they write "
+                                 "\"CRYO RAMP 100.26   60.00   WAIT\""),
+             rounded_step})},
+  };
+  for (const beside_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const beside_check r = check_beside(c.answers, c.beside);
+    EXPECT_EQ(r.with_files.err, c.err);
+  }
+}
+
+// A step lost in asterisks ends a plain run of the printed answers: the
+// files are not compared, and that is said.
+TEST(AnswersFrom, FilesBesideAnswersThatARunRefuses) {
+  const beside_check c = check_beside(
+      e2e::answers({"x", "300", "100", "150", "60", "2", "40", "20", "293", "n", "n", "0"}));
+  EXPECT_EQ(c.with_files.err,
+            c.alone.err + said({"'TK_input': a plain run of the printed answers ends on an error, "
+                                "so the files beside it were not compared."}));
+}
+
+// What lies beside the record is read only when it is a regular file of at
+// most 32 MiB; anything else is named and left alone (a FIFO is never
+// opened, which would wait for a writer).
+TEST(AnswersFrom, FilesBesideThatAreNotCompared) {
+  namespace fs = std::filesystem;
+  const std::string quick = example("quick_check.answers");
+  const beside_check directory = check_beside(
+      quick, [](std::map<std::string, std::string>& f) { f.erase("manip.kccd"); },
+      [](const fs::path& work) { fs::create_directory(work / "manip.kccd"); });
+  EXPECT_EQ(directory.with_files.err,
+            said({"'manip.kccd' is not compared: it is no regular file."}));
+
+  const beside_check large = check_beside(
+      quick, [](std::map<std::string, std::string>& f) { f.erase("nkcd.cmd"); },
+      [](const fs::path& work) {
+        std::ofstream(work / "nkcd.cmd", std::ios::binary).put('x');
+        fs::resize_file(work / "nkcd.cmd", (std::uintmax_t{1} << 25) + 1);
+      });
+  EXPECT_EQ(large.with_files.err,
+            said({"'nkcd.cmd' is not compared: it holds more than 33554432 bytes, more than a run "
+                  "writes."}));
+
+  if (e2e::has_launcher()) GTEST_SKIP() << "a FIFO is POSIX's";
+  const beside_check fifo = check_beside(
+      quick, [](std::map<std::string, std::string>& f) { f.erase("TK_HTML.buf"); },
+      [](const fs::path& work) {
+        ASSERT_EQ(::mkfifo((work / "TK_HTML.buf").c_str(), 0600), 0);
+      });
+  EXPECT_EQ(fifo.with_files.err, said({"'TK_HTML.buf' is not compared: it is no regular file."}));
+}
+
+// Memory that runs out during the check ends it, not the program: the
+// answers are printed as without the files, the status is 0, and one line
+// says that the files were not compared. The largest plan (2801 points of
+// phi/chi scans, a 3 MB nkcd.cmd) cannot be checked in 6 MiB more than the
+// program holds at its start.
+TEST(AnswersFrom, MemoryThatRunsOutDuringTheCheck) {
+  if (const std::string why = e2e::memory_limit_untestable(); !why.empty()) GTEST_SKIP() << why;
+  const std::uintmax_t base = e2e::peak_at_first_question_kib();
+  if (base == 0) GTEST_SKIP() << "/proc tells no peak";
+  const e2e::run_result original = e2e::run_vtcollect(
+      e2e::answers({"largest", "90", "370", "0.09999", "360", "2", "40", "120", "293", "y", "y", "1"}));
+  ASSERT_EQ(original.exit_code, 0);
+  const e2e::run_result alone =
+      e2e::run_vtcollect("", answers_from({{"TK_input", original.files.at("TK_input")}}));
+  e2e::run_options o = answers_from(original.files);
+  o.memory_limit_kib = base + 6 * 1024;
+  const e2e::run_result r = e2e::run_vtcollect("", o);
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(r.out, alone.out);
+  EXPECT_EQ(r.err, alone.err + said({"'TK_input': out of memory, so the files beside it were not "
+                                     "compared."}));
+  EXPECT_EQ(r.files, original.files);
+}
+
+// The files are looked for beside the record, wherever it is, and named by
+// the path given.
+TEST(AnswersFrom, FilesBesideARecordInAnotherDirectory) {
+  namespace fs = std::filesystem;
+  e2e::run_result original = e2e::run_vtcollect(example("phichi_falling.answers"));
+  ASSERT_EQ(original.exit_code, 0);
+  e2e::run_options o = answers_from({}, {"--answers-from", "old/TK_input"});
+  o.prepare = [&original](const fs::path& work) {
+    fs::create_directory(work / "old");
+    for (const auto& [name, bytes] : original.files) {
+      std::ofstream(work / "old" / name, std::ios::binary) << bytes;
+    }
+  };
+  const e2e::run_result r = e2e::run_vtcollect("", o);
+  EXPECT_EQ(r.exit_code, 0);
+  // Phi/chi scans with the scans executed: the label in record 16 of the
+  // script; the lists of phi/chi scans.
+  const auto title = [](std::string_view file) {
+    return differs(file, "line 1 holds \"! TITLE: PhiChi falling 300-100 K\", they write \"! "
+                         "TITLE: PhiChi falling 3\"");
+  };
+  EXPECT_EQ(r.err,
+            said({"'old/TK_input': record 1 keeps the first 16 characters of the label and all "
+                  "are used: if it was longer, complete it on line 1.",
+                  differs("old/manip.kccd",
+                          "line 16 holds \"echo ' >>>>> EXPERIMENT LABEL:    PhiChi falling "
+                          "300-100 K'\", they write \"echo ' >>>>> EXPERIMENT LABEL:    PhiChi "
+                          "falling 3'\""),
+                  title("old/TK_HTML.buf"), title("old/TK_dirax_out.buf"),
+                  title("old/TK_nprocess_out.buf"),
+                  "'old/TK_input': record 1 keeps the first 16 characters of the label; the "
+                  "files beside it hold all 24, \"PhiChi falling 300-100 K\": write 'PhiChi "
+                  "falling 300-100 K' on line 1."}));
+}
+
 // Refused: nothing on standard output, one line on standard error naming
 // the record at fault, status 2; the directory as it was.
 TEST(AnswersFrom, RefusesAFileThatIsNoAnswerRecord) {
@@ -216,7 +541,8 @@ TEST(AnswersFrom, HelpTellsOfIt) {
   for (const char* fact : {"  or:  vtcollect --answers-from TK_input\n",
                            "\n  --answers-from FILE\n",
                            "  vtcollect --answers-from TK_input > answers\n",
-                           "(or: a file given to --answers-from that is no answer record)"}) {
+                           "(or: a file given to --answers-from that is no answer record)",
+                           "  The files of that run found beside FILE are checked against\n"}) {
     EXPECT_NE(help.find(fact), std::string::npos) << "missing: " << fact;
   }
 }

@@ -209,6 +209,43 @@ TEST_F(OutputFileTest, CountedLikeWritten) {
   EXPECT_EQ(names_here(), std::set<std::string>{"written.txt"});
 }
 
+// A file kept in memory holds the bytes a written file would, records of
+// fields and blocks alike, up to its limit; it touches no file, and opened
+// again it starts afresh.
+TEST_F(OutputFileTest, KeptInMemoryLikeWritten) {
+  record_block block;
+  block.add({"a", "bc"});
+  block.add("d", 2, "e");
+  block.fill({block.bytes().find("d") + 1, 2}, "xy");
+  auto write = [&](output_file& f) {
+    f.write_record({"CRYO RAMP ", "100.00", "  120.00   WAIT"});
+    f.write_records(block);
+    f.write_record(std::string(9000, 'x'));
+  };
+  output_file written(run_), kept(run_), cut(run_);
+  kept.keep_in_memory(100000);
+  cut.keep_in_memory(40);
+  ASSERT_TRUE(written.open("written.txt").is_ok());
+  ASSERT_TRUE(kept.open("kept.txt").is_ok());
+  ASSERT_TRUE(cut.open("cut.txt").is_ok());
+  for (output_file* f : {&written, &kept, &cut}) write(*f);
+  ASSERT_TRUE(written.close().is_ok());
+  ASSERT_TRUE(kept.close().is_ok());
+  ASSERT_TRUE(cut.close().is_ok());
+  const std::string on_disk = contents("written.txt");
+  ASSERT_EQ(on_disk.substr(0, 44), "CRYO RAMP 100.00  120.00   WAIT\r\nabc\r\ndxye\r\n");
+  EXPECT_EQ(kept.kept(), on_disk);
+  EXPECT_EQ(kept.bytes(), on_disk.size());
+  EXPECT_EQ(cut.kept(), on_disk.substr(0, 40));  // beyond the limit only counted
+  EXPECT_EQ(cut.bytes(), on_disk.size());
+  EXPECT_EQ(names_here(), std::set<std::string>{"written.txt"});
+
+  ASSERT_TRUE(kept.open("kept.txt").is_ok());
+  kept.write_record("again");
+  EXPECT_EQ(kept.kept(), "again\r\n");
+  EXPECT_EQ(names_here(), std::set<std::string>{"written.txt"});
+}
+
 // A file the run leaves open keeps its records when it goes away.
 TEST_F(OutputFileTest, DestructionKeepsTheRecords) {
   {

@@ -47,6 +47,13 @@ TEST(RepeatedAnswers, OmegaRunInTheOrderOfTheDialogue) {
   const repeated_answers a = repeat_answers(omega_run());
   EXPECT_EQ(a.lines, expected_answers::example_run);
   EXPECT_TRUE(a.losses.empty());
+  // Every question asked, in the table's order.
+  using enum question_id;
+  EXPECT_EQ(a.asked, (std::vector<question_id>{label, t_initial, t_final, t_step, ramp_speed,
+                                               scan_type, detector_distance, frame_width,
+                                               scan_width, time_per_frame, t_ending, shutdown,
+                                               execute, cell_method, continue_process,
+                                               space_group}));
 }
 
 // Phi/chi scans skip the widths and the continue question; without
@@ -68,6 +75,11 @@ TEST(RepeatedAnswers, PhiChiRunSkipsWhatItNeverAsks) {
   EXPECT_EQ(a.lines[9], "n                 ! shut the temperature controller down (y/n)");
   EXPECT_EQ(a.lines[11],
             "0                 ! cell determination (0: none, 1: DENZOINDEX, 2: ROTINDEX)");
+  // Each line names its question: the time per frame follows the distance.
+  using enum question_id;
+  EXPECT_EQ(a.asked, (std::vector<question_id>{label, t_initial, t_final, t_step, ramp_speed,
+                                               scan_type, detector_distance, time_per_frame,
+                                               t_ending, shutdown, execute, cell_method}));
 }
 
 TEST(RepeatedAnswers, ValuesAsTypedWithoutTrailingZeros) {
