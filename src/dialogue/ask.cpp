@@ -9,7 +9,8 @@ void show_prompt(session& s, const question_row& row) {
   if (!s.con.replaying()) {
     for (const given_answer& a : s.previous) {
       if (a.id != row.id) continue;
-      s.con.write_line("   Enter alone keeps the previous answer: " + shown_text(answer_shown(a)));
+      s.con.write_line("   Enter alone keeps the previous answer: " +
+                       shown_text(answer_shown(a), 80));
       s.con.offer(a.line);
       break;
     }

@@ -55,7 +55,11 @@ std::string answer_shown(const given_answer& a) {
 
 std::vector<std::string> review_lines(const std::vector<given_answer>& given) {
   std::vector<std::string> lines;
-  for (const given_answer& a : given) lines.push_back(answer_file_line(answer_shown(a), a.id));
+  // Escaped where the terminal cannot show it; a label of 64 characters
+  // and its quotes are not cut.
+  for (const given_answer& a : given) {
+    lines.push_back(answer_file_line(shown_text(answer_shown(a), 80), a.id));
+  }
   return lines;
 }
 
@@ -67,7 +71,7 @@ status review_answers(const kappa_ccd_module& m, session& s, review_choice& choi
   for (std::size_t i = 0; i < lines.size(); ++i) {
     std::string n = std::to_string(i + 1);
     n.insert(0, 4 - n.size(), ' ');
-    s.con.write_line(n + "  " + shown_text(lines[i]));
+    s.con.write_line(n + "  " + lines[i]);
   }
   show_end_by_clock(m, s);
   const std::string accepted = "y, n, or a number from 1 to " + last;

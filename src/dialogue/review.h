@@ -26,7 +26,8 @@ struct review_choice {
 // blanks.
 std::string answer_shown(const given_answer& a);
 
-// The answers given, as the lines of an answer file, numbered from 1.
+// The answers given, as the lines of an answer file list them, for the
+// screen: text beyond printable ASCII escaped unless the terminal shows it.
 std::vector<std::string> review_lines(const std::vector<given_answer>& given);
 
 // Shows the review of the answers in `s.given` for the plan in `m` and

@@ -24,6 +24,7 @@ TEST(Review, ListsEachAnswerAsAnAnswerFileDoes) {
       {question_id::t_step, " 0.5, "},
       {question_id::t_step, "20/"},
       {question_id::execute, "y"},
+      {question_id::cell_method, "1"},
       {question_id::space_group, "  P 21/c  "},
   };
   const std::vector<std::string> expected = {
@@ -33,6 +34,7 @@ TEST(Review, ListsEachAnswerAsAnAnswerFileDoes) {
       "0.5               ! temperature step (K)",
       "20                ! temperature step (K)",
       "y                 ! execute the scans (y/n)",
+      "1                 ! cell determination (0: none, 1: DENZOINDEX, 2: ROTINDEX)",
       "  P 21/c",
   };
   EXPECT_EQ(review_lines(given), expected);
