@@ -228,6 +228,17 @@ TEST(AnswersFrom, NamesWhatTheFilesBesideShowOtherwise) {
   // as 0.13, the step gives 8 points, the third at 100.26 K.
   const std::string step_answers = e2e::answers(
       {"x", "100", "101", "0.125", "60", "1", "40", "1", "30", "20", "293", "n", "n", "0", "n"});
+  // What the files of a step of 0.125 hold against those of 0.13.
+  const std::string step_differences = said(
+      {differs("nkcd.cmd", "line 18 holds \"CRYO RAMP 100.25   60.00   WAIT\", they write "
+                           "\"CRYO RAMP 100.26   60.00   WAIT\""),
+       differs("manip.kccd",
+               "line 30 holds \"echo '    > Total number of frames  an          :    270'\", "
+               "they write \"echo '    > Total number of frames  an          :    240'\""),
+       differs("TK_HTML.buf", "line 5 holds \"nreport_100K.html               100.25\", "
+                              "they write \"nreport_100K.html               100.26\""),
+       differs("TK_nprocess_out.buf", "line 5 holds \"nprocess_100K.out               100.25\", "
+                                      "they write \"nprocess_100K.out               100.26\"")});
   const std::string rounded_step =
       "'TK_input': record 4 rounds the temperature step to 0.13; the files beside it were "
       "written with 0.125: write 0.125 on line 4.";
@@ -251,17 +262,7 @@ TEST(AnswersFrom, NamesWhatTheFilesBesideShowOtherwise) {
   };
   const beside_case cases[] = {
       {"a step with a third decimal", step_answers, [](files&) {},
-       said({differs("nkcd.cmd", "line 18 holds \"CRYO RAMP 100.25   60.00   WAIT\", they write "
-                                 "\"CRYO RAMP 100.26   60.00   WAIT\""),
-             differs("manip.kccd",
-                     "line 30 holds \"echo '    > Total number of frames  an          :    270'\", "
-                     "they write \"echo '    > Total number of frames  an          :    240'\""),
-             differs("TK_HTML.buf", "line 5 holds \"nreport_100K.html               100.25\", "
-                                    "they write \"nreport_100K.html               100.26\""),
-             differs("TK_nprocess_out.buf",
-                     "line 5 holds \"nprocess_100K.out               100.25\", they write "
-                     "\"nprocess_100K.out               100.26\""),
-             rounded_step})},
+       step_differences + said({rounded_step})},
       // 20.125 s a frame is recorded as 20.13: the script's acquisition
       // time, 5434 s, becomes 5435 s once the step is right. Neither value
       // alone gives the files again; both do.
@@ -269,17 +270,7 @@ TEST(AnswersFrom, NamesWhatTheFilesBesideShowOtherwise) {
        e2e::answers({"x", "100", "101", "0.125", "60", "1", "40", "1", "30", "20.125", "293", "n",
                      "n", "0", "n"}),
        [](files&) {},
-       said({differs("nkcd.cmd", "line 18 holds \"CRYO RAMP 100.25   60.00   WAIT\", they write "
-                                 "\"CRYO RAMP 100.26   60.00   WAIT\""),
-             differs("manip.kccd",
-                     "line 30 holds \"echo '    > Total number of frames  an          :    270'\", "
-                     "they write \"echo '    > Total number of frames  an          :    240'\""),
-             differs("TK_HTML.buf", "line 5 holds \"nreport_100K.html               100.25\", "
-                                    "they write \"nreport_100K.html               100.26\""),
-             differs("TK_nprocess_out.buf",
-                     "line 5 holds \"nprocess_100K.out               100.25\", they write "
-                     "\"nprocess_100K.out               100.26\""),
-             rounded_step,
+       step_differences + said({rounded_step,
              "'TK_input': record 10 rounds the time per frame to 20.13; the files beside it were "
              "written with 20.125: write 20.125 on line 10."})},
       {"the same with nkcd.cmd alone beside the record", step_answers,

@@ -66,7 +66,8 @@ TEST(EndByTheClock, AtATerminalAfterTheEstimateAndAfterTheEndingTemperature) {
     SCOPED_TRACE(c.from);
     e2e::scratch_directory dir;
     const std::time_t before = std::time(nullptr);
-    const e2e::terminal_ending t = e2e::run_at_terminal(dir.work(), c.arguments, joined(omega) + "y\n");
+    const e2e::terminal_ending t =
+        e2e::run_at_terminal(dir.work(), c.arguments, joined(omega) + "y\n");
     const std::time_t after = std::time(nullptr);
     EXPECT_EQ(t.exit_code, 0) << t.screen;
     // Right after the estimate, which it does not change.
@@ -96,7 +97,8 @@ TEST(PlanNotes, AtATerminalOneLineAfterThePlanAndNoQuestionAgain) {
   if (e2e::has_launcher()) GTEST_SKIP() << "a pseudo-terminal does not reach a launched program";
   const e2e::run_result piped = e2e::run_vtcollect(joined(short_of_the_final));
   e2e::scratch_directory dir;
-  const e2e::terminal_ending t = e2e::run_at_terminal(dir.work(), {}, joined(short_of_the_final) + "y\n");
+  const e2e::terminal_ending t =
+      e2e::run_at_terminal(dir.work(), {}, joined(short_of_the_final) + "y\n");
   EXPECT_EQ(t.exit_code, 0) << t.screen;
   const std::size_t note = t.screen.find("\r\n >>> Note: " + final_note + ".\r\n");
   ASSERT_NE(note, std::string::npos) << t.screen;

@@ -339,6 +339,12 @@ std::string answers(std::initializer_list<std::string_view> lines) {
   return s;
 }
 
+std::string answers(const std::vector<std::string>& lines) {
+  std::string s;
+  for (const std::string& line : lines) s += line + '\n';
+  return s;
+}
+
 std::string first_line(const std::string& text) {
   const std::size_t end = text.find_first_of("\r\n");
   return text.substr(0, end);

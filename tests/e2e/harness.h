@@ -151,6 +151,14 @@ using expected_bytes::screen;
 
 // Answers joined with LF, each line ended.
 std::string answers(std::initializer_list<std::string_view> lines);
+std::string answers(const std::vector<std::string>& lines);
+
+// The answers of examples/omega_100_300K.answers, as typed: 'Omega 100-300 K',
+// 100 to 300 K by 20 at 120 K/h, omega scans at 40 mm, 1 of 30 degrees,
+// 20 s; ending 293; y, y, 1, y, P21/c.
+inline const std::vector<std::string> omega_example = {
+    "'Omega 100-300 K'", "100", "300", "20", "120", "1", "40", "1",
+    "30", "20", "293", "y", "y", "1", "y", "P21/c"};
 
 // The first line of standard error (without its line end).
 std::string first_line(const std::string& text);

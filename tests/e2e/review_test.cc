@@ -17,17 +17,9 @@
 
 namespace {
 
-// The omega example: 'Omega 100-300 K', 100 to 300 K by 20 at 120 K/h,
-// omega scans at 40 mm, 1 of 30 degrees, 20 s; ending 293; y, y, 1, y, P21/c.
-const std::vector<std::string> omega = {
-    "'Omega 100-300 K'", "100", "300", "20", "120", "1", "40", "1",
-    "30", "20", "293", "y", "y", "1", "y", "P21/c"};
+const std::vector<std::string>& omega = e2e::omega_example;
 
-std::string joined(const std::vector<std::string>& lines) {
-  std::string s;
-  for (const std::string& l : lines) s += l + "\n";
-  return s;
-}
+std::string joined(const std::vector<std::string>& lines) { return e2e::answers(lines); }
 
 std::vector<std::string> first(std::size_t n) {
   return {omega.begin(), omega.begin() + static_cast<std::ptrdiff_t>(n)};
@@ -80,18 +72,23 @@ TEST(Review, AChangedAnswerGivesTheFilesOfThePlainRunOfTheFinalAnswers) {
     std::size_t asked_again;  // how many questions were asked again
     std::size_t banners;      // shown again only when the first answer is changed
   } const cases[] = {
-      {"the step, then Enter at every later question", "4\n10\n" + std::string(12, '\n') + "y\n",
-       {"'Omega 100-300 K'", "100", "300", "10", "120", "1", "40", "1", "30", "20", "293", "y",
-        "y", "1", "y", "P21/c"},
-       13, 1},
+      {"the step, then Enter at every later question",
+       "4\n10\n" + std::string(12, '\n') + "y\n",
+       {"'Omega 100-300 K'", "100", "300", "10", "120", "1", "40", "1", "30", "20", "293", "y", "y",
+        "1", "y", "P21/c"},
+       13,
+       1},
       {"phi/chi scans: the omega widths and the processing are no longer asked",
        "6\n2\n" + std::string(6, '\n') + "y\n",
        {"'Omega 100-300 K'", "100", "300", "20", "120", "2", "40", "20", "293", "y", "y", "1"},
-       7, 1},
-      {"the label, twice, and the last answer", "1\n'Si'\n" + std::string(15, '\n') + "16\nP1\ny\n",
+       7,
+       1},
+      {"the label, twice, and the last answer",
+       "1\n'Si'\n" + std::string(15, '\n') + "16\nP1\ny\n",
        {"'Si'", "100", "300", "20", "120", "1", "40", "1", "30", "20", "293", "y", "y", "1", "y",
         "P1"},
-       17, 2},
+       17,
+       2},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title);
@@ -112,12 +109,13 @@ TEST(Review, AChangedAnswerGivesTheFilesOfThePlainRunOfTheFinalAnswers) {
 TEST(Review, TheOfferNamesThePreviousAnswer) {
   if (e2e::has_launcher()) GTEST_SKIP() << "a pseudo-terminal does not reach a launched program";
   e2e::scratch_directory dir;
-  const e2e::terminal_ending t = e2e::run_at_terminal(
-      dir.work(), {}, joined(omega) + "10\n\n" + std::string(6, '\n') + "y\n");
+  const e2e::terminal_ending t =
+      e2e::run_at_terminal(dir.work(), {}, joined(omega) + "10\n\n" + std::string(6, '\n') + "y\n");
   EXPECT_EQ(t.exit_code, 0) << t.screen;
   // The prompt comes right after.
-  EXPECT_EQ(occurrences(t.screen, "   Enter alone keeps the previous answer: 20\r\n"
-                                  " >>> Enter time per frame (1 - 120 sec.)        : "),
+  EXPECT_EQ(occurrences(t.screen,
+                        "   Enter alone keeps the previous answer: 20\r\n"
+                        " >>> Enter time per frame (1 - 120 sec.)        : "),
             1u)
       << t.screen;
   EXPECT_EQ(occurrences(t.screen, "  10  20                ! time per frame (1-120 s)\r\n"), 2u);
@@ -136,7 +134,8 @@ TEST(Review, LeavingOrTheEndOfTheInputWritesNothing) {
     int status;
     std::string last_lines;
   } const cases[] = {
-      {"n at the review", joined(omega) + "n\n", 6, "vtcollect: left at the review\r\n" + not_written},
+      {"n at the review", joined(omega) + "n\n", 6,
+       "vtcollect: left at the review\r\n" + not_written},
       {"N after a change", joined(omega) + "4\n" + std::string(13, '\n') + "N\n", 6,
        "vtcollect: left at the review\r\n" + not_written},
       {"Ctrl-D at the review", joined(omega) + "\x04", 12,

@@ -20,17 +20,9 @@ namespace {
 
 using test_support::split_lines;
 
-// The omega example: 'Omega 100-300 K', 100 to 300 K by 20 at 120 K/h,
-// omega scans at 40 mm, 1 of 30 degrees, 20 s; ending 293; y, y, 1, y, P21/c.
-const std::vector<std::string> omega = {
-    "'Omega 100-300 K'", "100", "300", "20", "120", "1", "40", "1",
-    "30", "20", "293", "y", "y", "1", "y", "P21/c"};
+const std::vector<std::string>& omega = e2e::omega_example;
 
-std::string joined(const std::vector<std::string>& lines) {
-  std::string s;
-  for (const std::string& l : lines) s += l + "\n";
-  return s;
-}
+std::string joined(const std::vector<std::string>& lines) { return e2e::answers(lines); }
 
 // The omega answers with line `number` (from 1) replaced by `lines`.
 std::vector<std::string> with(std::size_t number, const std::vector<std::string>& lines) {

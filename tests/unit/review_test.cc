@@ -58,8 +58,9 @@ TEST(Review, ReadsTheChoiceAndAsksAgainOtherwise) {
     std::size_t number;
     int guides;  // lines saying why the question comes again
   } const cases[] = {
-      {"y\n", write, 0, 0},   {"Y\n", write, 0, 0},    {" n \n", leave, 0, 0},
-      {"N\n", leave, 0, 0},   {"2\n", change, 2, 0},   {"1\n", change, 1, 0},
+      {"y\n", write, 0, 0},   {"Y\n", write, 0, 0},
+      {" n \n", leave, 0, 0}, {"N\n", leave, 0, 0},
+      {"2\n", change, 2, 0},  {"1\n", change, 1, 0},
       {"\ny\n", write, 0, 0}, {"3\n0\nyes\n-1\n1x\nn\n", leave, 0, 5},
   };
   for (const auto& c : cases) {
