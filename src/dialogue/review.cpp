@@ -4,6 +4,7 @@
 
 #include "console/console_reader.h"
 #include "dialogue/plan_summary.h"
+#include "files/run_files.h"
 #include "text/shown_text.h"
 
 namespace vtcollect {
@@ -74,6 +75,15 @@ status review_answers(const kappa_ccd_module& m, session& s, review_choice& choi
     s.con.write_line(n + "  " + lines[i]);
   }
   show_end_by_clock(m, s);
+  // What writing would meet, said while the operator can still see to it
+  // (a file held open, a read-only file): y would write no file then.
+  for (const output_file* f : s.files.all()) {
+    if (!f->opened()) continue;
+    const target_check check = check_target(f->name());
+    if (check.replaceable()) continue;
+    s.con.write_line(" ! " + shown_text(f->name()) + " cannot be replaced: " +
+                     refusal_reason(check) + "; y would write no file.");
+  }
   const std::string accepted = "y, n, or a number from 1 to " + last;
   const question q{"the choice at the review", accepted};
   for (;;) {

@@ -8,6 +8,7 @@
 #include <signal.h>
 
 #include <cstddef>
+#include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
@@ -184,6 +185,24 @@ TEST(Review, AnInterruptSaysWhetherAnnouncedFilesWereNotWritten) {
     EXPECT_TRUE(ends_with(t.screen, "\r\n" + c.last_line)) << t.screen;
     EXPECT_TRUE(dir.files().empty());
   }
+}
+
+// A file that cannot be replaced is named at the review, while the operator
+// can still see to it; y then writes nothing.
+TEST(Review, NamesAFileThatCannotBeReplaced) {
+  if (e2e::has_launcher()) GTEST_SKIP() << "a pseudo-terminal does not reach a launched program";
+  e2e::scratch_directory dir;
+  std::filesystem::create_directory(dir.work() / "manip.kccd");
+  const e2e::terminal_ending t = e2e::run_at_terminal(dir.work(), {}, joined(omega) + "y\n");
+  EXPECT_EQ(t.exit_code, 1) << t.screen;
+  const std::size_t named = t.screen.find(
+      "\r\n ! manip.kccd cannot be replaced: Is a directory; y would write no file.\r\n");
+  ASSERT_NE(named, std::string::npos) << t.screen;
+  EXPECT_LT(named, t.screen.find("Write the files?"));
+  EXPECT_TRUE(ends_with(t.screen, "vtcollect: cannot create manip.kccd: Is a directory\r\n" +
+                                      not_written))
+      << t.screen;
+  EXPECT_TRUE(dir.files().empty());
 }
 
 // --plain and a dry run have no review: the dialogue ends as it always did.
