@@ -245,13 +245,18 @@ class guide_watcher : public std::streambuf {
  public:
   explicit guide_watcher(const input_buffer& in) : in_(in) {}
   std::vector<std::size_t> slip_ends;
+  // Where the input stood when the review first asked its question: after
+  // the line of the last answer.
+  std::size_t review_at = std::string_view::npos;
 
  protected:
   int overflow(int ch) override { return traits_type::not_eof(ch); }
   std::streamsize xsputn(const char* s, std::streamsize n) override {
-    if (starts_with(std::string_view(s, static_cast<std::size_t>(n)), " ! \"")) {
-      slip_ends.push_back(in_.taken());
-    }
+    const std::string_view text(s, static_cast<std::size_t>(n));
+    if (review_at != std::string_view::npos) return n;
+    if (starts_with(text, " ! \"")) slip_ends.push_back(in_.taken());
+    // The prompt comes whole, as a record of its own.
+    if (text == " >>> Write the files? : ") review_at = in_.taken();
     return n;
   }
 
@@ -275,18 +280,31 @@ std::string without_slips(std::string_view input, const std::vector<std::size_t>
 }
 
 // The input typed at a terminal: every slip explained and asked again.
+// What follows the last answer goes to the review; it is typed again with
+// y there instead, which writes the files.
 int guided_run(std::string_view input, std::string& err, std::vector<std::size_t>& slip_ends) {
-  input_buffer buffer(input);
-  std::istream in(&buffer);
-  guide_watcher watcher(buffer);
-  std::ostream out(&watcher);
-  std::ostringstream diagnostics;
-  const int code =
-      vtcollect::to_int(
-          vtcollect::run(in, out, diagnostics, {.how_read = vtcollect::reading::guided}));
-  err = diagnostics.str();
-  slip_ends = watcher.slip_ends;
-  return code;
+  std::string typed(input);
+  for (int pass = 0;; ++pass) {
+    input_buffer buffer(typed);
+    std::istream in(&buffer);
+    guide_watcher watcher(buffer);
+    std::ostream out(&watcher);
+    std::ostringstream diagnostics;
+    const int code = vtcollect::to_int(
+        vtcollect::run(in, out, diagnostics, {.how_read = vtcollect::reading::guided}));
+    if (pass == 0 && watcher.review_at != std::string_view::npos) {
+      remove_files();
+      typed.resize(watcher.review_at);
+      // The last answer may have ended the input without a line end.
+      if (!typed.empty() && typed.back() != '\n') typed += '\n';
+      typed += "y\n";
+      continue;
+    }
+    if (pass == 1 && code != 0) stop_with("y at the review does not write the files", typed);
+    err = diagnostics.str();
+    slip_ends = watcher.slip_ends;
+    return code;
+  }
 }
 
 }  // namespace
