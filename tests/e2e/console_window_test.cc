@@ -210,11 +210,21 @@ TEST(ConsoleWindow, CtrlCLeavesTheWindowOpenWithItsMessage) {
   struct interrupted {
     const char* how;
     std::vector<std::string> arguments;
-    std::string keys;  // typed before Ctrl-C
+    std::string keys;      // typed before Ctrl-C
+    const char* question;  // shown when Ctrl-C is typed
+    const char* message;   // on a line of its own
   };
+  const char* const changed_nothing = "\nvtcollect: interrupted; no file was changed";
   const interrupted cases[] = {
-      {"a run, at the final temperature", {}, "RT-check\r293\r"},
-      {"a dry run, at the first question", {"--dry-run"}, ""},
+      {"a run, at the final temperature", {}, "RT-check\r293\r", "Enter final temperature",
+       changed_nothing},
+      {"a dry run, at the first question", {"--dry-run"}, "", "Experiment label", changed_nothing},
+      {"a run, once nkcd.cmd was announced",
+       {},
+       "RT-check\r293\r293\r1\r360\r1\r40\r1\r10\r10\r293\r",
+       "Shutdown temperature",
+       // Its start: the console wraps the line at 80 columns.
+       "\nvtcollect: interrupted; the files announced above were not written"},
   };
   for (const interrupted& c : cases) {
     SCOPED_TRACE(c.how);
@@ -225,7 +235,7 @@ TEST(ConsoleWindow, CtrlCLeavesTheWindowOpenWithItsMessage) {
       ASSERT_TRUE(run.wait_until_keys_are_read(60s)) << run.shown();
     }
     run.type(c.keys);
-    const std::string question = c.keys.empty() ? "Experiment label" : "Enter final temperature";
+    const std::string question = c.question;
     ASSERT_TRUE(run.wait_for(question, 60s)) << run.shown();
     run.type("\x03");
     if (!e2e::has_launcher()) {
@@ -236,7 +246,7 @@ TEST(ConsoleWindow, CtrlCLeavesTheWindowOpenWithItsMessage) {
     }
     ASSERT_TRUE(run.wait_for(close_prompt, 60s)) << run.shown();
     // On a line of its own, after the question.
-    const std::string message = "\nvtcollect: interrupted; no file was changed";
+    const std::string message = c.message;
     const std::string shown = run.shown();
     ASSERT_NE(shown.find(message), std::string::npos) << run.shown();
     EXPECT_LT(shown.rfind(question), shown.find(message)) << run.shown();
