@@ -326,18 +326,8 @@ TEST(AnswersFrom, NamesWhatTheFilesBesideShowOtherwise) {
       {"files with LF alone and a step with a third decimal", step_answers,
        carried_in_ascii_mode,
        said({"'nkcd.cmd', 'manip.kccd', 'TK_HTML.buf', 'TK_nprocess_out.buf' end their" +
-                 carried_lf,
-             differs("nkcd.cmd", "line 18 holds \"CRYO RAMP 100.25   60.00   WAIT\", they write "
-                                 "\"CRYO RAMP 100.26   60.00   WAIT\""),
-             differs("manip.kccd",
-                     "line 30 holds \"echo '    > Total number of frames  an          :    270'\", "
-                     "they write \"echo '    > Total number of frames  an          :    240'\""),
-             differs("TK_HTML.buf", "line 5 holds \"nreport_100K.html               100.25\", "
-                                    "they write \"nreport_100K.html               100.26\""),
-             differs("TK_nprocess_out.buf",
-                     "line 5 holds \"nprocess_100K.out               100.25\", they write "
-                     "\"nprocess_100K.out               100.26\""),
-             rounded_step})},
+             carried_lf}) +
+           step_differences + said({rounded_step})},
       {"one file with LF alone", quick,
        [](files& f) { std::erase(f.at("TK_HTML.buf"), '\r'); },
        said({"'TK_HTML.buf' ends its" + carried_lf})},
