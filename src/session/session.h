@@ -6,10 +6,9 @@
 #include <cstddef>
 #include <istream>
 #include <ostream>
+#include <string>
 #include <string_view>
 #include <vector>
-
-#include <string>
 
 #include "console/answer_rules.h"
 #include "console/console.h"

@@ -8,11 +8,13 @@
 #include <signal.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <string>
 #include <vector>
 
+#include "../small_tmpfs.h"
 #include "harness.h"
 #include "terminal_run.h"
 
@@ -203,6 +205,29 @@ TEST(Review, NamesAFileThatCannotBeReplaced) {
                                       not_written))
       << t.screen;
   EXPECT_TRUE(dir.files().empty());
+}
+
+// The disk fills while y writes the files: the directory keeps the earlier
+// run's files, byte for byte, and the last line says what was not written.
+TEST(Review, AFullDiskAtYesLeavesTheEarlierFiles) {
+  if (e2e::has_launcher()) GTEST_SKIP() << "a pseudo-terminal does not reach a launched program";
+  if (!small_tmpfs::unavailable().empty()) GTEST_SKIP() << small_tmpfs::unavailable();
+  const e2e::run_result earlier = e2e::run_vtcollect(
+      e2e::answers({"Phase II", "150", "170", "10", "60", "2", "50", "10", "100", "y", "n", "1"}));
+  ASSERT_EQ(earlier.exit_code, 0) << earlier.err;
+  for (const std::uintmax_t free_pages : {0u, 2u, 4u}) {
+    SCOPED_TRACE(free_pages);
+    e2e::scratch_directory dir;
+    small_tmpfs disk(dir.work(), 32u << 20);
+    ASSERT_TRUE(disk.mounted()) << disk.why_not();
+    dir.place(earlier.files);
+    ASSERT_TRUE(disk.leave_free_pages(free_pages)) << disk.why_not();
+    const e2e::terminal_ending t = e2e::run_at_terminal(dir.work(), {}, joined(omega) + "y\n");
+    EXPECT_EQ(t.exit_code, 1) << t.screen;
+    EXPECT_NE(t.screen.find("No space left on device"), std::string::npos) << t.screen;
+    EXPECT_TRUE(ends_with(t.screen, not_written)) << t.screen;
+    EXPECT_EQ(dir.files(), earlier.files);
+  }
 }
 
 // --plain and a dry run have no review: the dialogue ends as it always did.
