@@ -43,13 +43,6 @@ constexpr const char* file_names[] = {
     "TK_denzo_out.buf", "TK_dirax_out.buf", "TK_nprocess_out.buf", "TK_input",
 };
 
-// Standard output of a run is not looked at: a sink saves the copying.
-class null_buffer : public std::streambuf {
- protected:
-  int overflow(int ch) override { return traits_type::not_eof(ch); }
-  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-};
-
 fs::path scratch;
 
 [[noreturn]] void stop_with(std::string_view problem, std::string_view detail) {
@@ -218,7 +211,8 @@ void remove_files() {
 
 int run_input(std::string_view input, vtcollect::run_mode mode, std::string& err) {
   std::istringstream in{std::string(input)};
-  null_buffer sink;
+  // Standard output of a run is not looked at: a sink saves the copying.
+  vtcollect::discarding_buffer sink;
   std::ostream out(&sink);
   std::ostringstream diagnostics;
   const int code = vtcollect::to_int(vtcollect::run(in, out, diagnostics, mode));

@@ -42,13 +42,6 @@ constexpr int thousandths_around = 5;
 // 20 MB for the largest plan, 2801 points of phi/chi scans).
 constexpr int most_trial_runs = 320;
 
-// What the run shows: nothing.
-class discarding_buffer : public std::streambuf {
- protected:
-  int overflow(int ch) override { return traits_type::not_eof(ch); }
-  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-};
-
 // What one run of some answers wrote, file by file.
 struct written {
   bool ended_normally = false;

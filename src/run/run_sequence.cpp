@@ -52,13 +52,6 @@ namespace {
 // The most answers --batch takes: far more than any dialogue needs.
 constexpr std::size_t batch_input_limit = std::size_t{1} << 20;
 
-// What the checking pass shows: nothing.
-class discarding_buffer : public std::streambuf {
- protected:
-  int overflow(int ch) override { return traits_type::not_eof(ch); }
-  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-};
-
 // Runs `step`: running out of memory in it is one more error that ends the
 // run, caught here alone (main() and the platform's std::terminate handler
 // report it only where even a status cannot be made). `ran_out` tells.
