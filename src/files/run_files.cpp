@@ -5,9 +5,8 @@
 #include <cerrno>
 #include <cstring>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string_view>
 
 namespace vtcollect {
@@ -29,27 +28,33 @@ std::string here() {
   return "the current directory";
 }
 
-// The names in the current directory that have the form of a temporary.
-std::vector<std::string> temporaries_here() {
+// The names in the current directory that a run cut off may have left.
+std::vector<std::string> leftovers_here() {
   std::vector<std::string> names;
   std::error_code ec;
   for (std::filesystem::directory_iterator it(".", ec), end; !ec && it != end; it.increment(ec)) {
     std::string name = it->path().filename().string();
-    if (is_temporary_name(name)) names.push_back(std::move(name));
+    if (is_leftover_name(name)) names.push_back(std::move(name));
   }
   std::sort(names.begin(), names.end());
   return names;
 }
 
-// One name of a commit: the temporary that goes to the target, the backup
-// of the earlier file ("" when there was none), and the identity of the new
-// file, which tells whether the target already holds it.
-struct commit_entry {
-  std::string temporary;
-  std::string target;
-  std::string backup;
-  std::uint64_t identity = 0;
-};
+seen_file seen(const std::string& name) {
+  if (name.empty()) return {};
+  const file_facts f = facts_of(name);
+  return {f.present, f.present && f.kind == file_facts::type::regular, f.identity, f.owner};
+}
+
+seen_entry seen_now(const commit_entry& e) {
+  return {seen(e.temporary), seen(e.target), seen(e.backup)};
+}
+
+std::vector<seen_entry> seen_now(const std::vector<commit_entry>& entries) {
+  std::vector<seen_entry> all;
+  for (const commit_entry& e : entries) all.push_back(seen_now(e));
+  return all;
+}
 
 std::string targets_of(const std::vector<commit_entry>& entries) {
   std::string names;
@@ -57,97 +62,47 @@ std::string targets_of(const std::vector<commit_entry>& entries) {
   return names;
 }
 
-// The record's lines: a header, one line per name, "end"; a commit being
-// undone adds "undo". Names of the program's files hold no blank.
-std::string record_text(const std::vector<commit_entry>& entries) {
-  std::string text = "vtcollect commit\n";
-  for (const commit_entry& e : entries) {
-    text += std::to_string(e.identity) + " " + e.temporary + " " + e.target + " " +
-            (e.backup.empty() ? "-" : e.backup) + "\n";
+std::string error_text(int err) { return std::strerror(err); }
+
+// Each rename and removal of a commit or a recovery: done only while the
+// name holds the expected file, looked at right before; "" when done, else
+// why not. In a sticky directory no other account can swap a name of the
+// runner's between the look and the act.
+std::string rename_proven(const std::string& from, std::uint64_t identity, const std::string& to) {
+  const seen_file at = seen(from);
+  if (!at.present) return from + " is gone";
+  if (!at.regular || at.identity != identity) return from + " is no longer the recorded file; it stays";
+  if (const int err = rename_over(from, to); err != 0) {
+    return "cannot rename " + from + " to " + to + ": " + error_text(err);
   }
-  return text + "end\n";
+  return "";
 }
 
-// A name that the record may hold for `target`: the target's own temporary
-// form, nothing elsewhere.
-bool belongs_to(const std::string& name, const std::string& target) {
-  return name.size() == target.size() + 17 && name.starts_with(target + ".vtcollect-") &&
-         is_temporary_name(name);
-}
-
-bool plain_name(const std::string& name) {
-  return !name.empty() && name[0] != '.' &&
-         name.find_first_of("/\\:") == std::string::npos;
-}
-
-// What a record in the directory holds.
-struct commit_record {
-  enum class state { none, incomplete, foreign, finish, undo } what = state::none;
-  std::vector<commit_entry> entries;
-};
-
-// Reads the record: "foreign" when it, or a name it holds, is not the
-// runner's own (a record planted in a shared directory moves nothing);
-// "incomplete" when it was cut off as it was written, before any rename.
-commit_record read_record() {
-  commit_record r;
-  if (file_identity(commit_record_name) == 0) return r;
-  if (!owned_by_runner(commit_record_name)) {
-    r.what = commit_record::state::foreign;
-    return r;
+std::string remove_proven(const std::string& name, std::uint64_t identity) {
+  const seen_file at = seen(name);
+  if (!at.present) return "";
+  if (!at.regular || at.identity != identity) return name + " is no longer the recorded file; it stays";
+  if (const int err = remove_file(name); err != 0) {
+    return "cannot remove " + name + ": " + error_text(err);
   }
-  r.what = commit_record::state::incomplete;
-  std::ifstream in(commit_record_name, std::ios::binary);
-  std::string line;
-  if (!std::getline(in, line) || line != "vtcollect commit") return r;
-  std::vector<commit_entry> entries;
-  bool ended = false;
-  while (std::getline(in, line)) {
-    if (line == "end") {
-      ended = true;
-      break;
-    }
-    std::istringstream fields(line);
-    commit_entry e;
-    std::string backup, extra;
-    if (!(fields >> e.identity >> e.temporary >> e.target >> backup) || (fields >> extra) ||
-        !plain_name(e.target) || !belongs_to(e.temporary, e.target) ||
-        (backup != "-" && !belongs_to(backup, e.target))) {
-      return r;
-    }
-    if (backup != "-") e.backup = backup;
-    for (const std::string* name : {&e.temporary, &e.backup}) {
-      if (!name->empty() && file_identity(*name) != 0 && !owned_by_runner(*name)) {
-        r.what = commit_record::state::foreign;
-        return r;
-      }
-    }
-    entries.push_back(std::move(e));
-  }
-  if (!ended || entries.empty()) return r;
-  r.what = std::getline(in, line) && line == "undo" ? commit_record::state::undo
-                                                      : commit_record::state::finish;
-  r.entries = std::move(entries);
-  return r;
-}
-
-// Whether every new file is there, at its temporary or already at its
-// target: then the commit can be finished.
-bool can_finish(const std::vector<commit_entry>& entries) {
-  return std::all_of(entries.begin(), entries.end(), [](const commit_entry& e) {
-    const std::uint64_t at_temporary = file_identity(e.temporary);
-    return at_temporary != 0 ? at_temporary == e.identity : file_identity(e.target) == e.identity;
-  });
+  return "";
 }
 
 // Renames every temporary still there over its target; the errors, as lines.
 std::vector<std::string> put_new_files(const std::vector<commit_entry>& entries) {
   std::vector<std::string> errors;
   for (const commit_entry& e : entries) {
-    if (file_identity(e.temporary) == 0) continue;
-    if (const int err = rename_over(e.temporary, e.target); err != 0) {
-      errors.push_back("vtcollect: cannot rename " + e.temporary + " to " + e.target + ": " +
-                       std::strerror(err));
+    if (new_file_at_target(e, seen(e.target))) continue;
+    // The temporary of the recorded owner, the target as it was before.
+    const seen_file temporary = seen(e.temporary);
+    std::string why;
+    if (!new_file_at_temporary(e, temporary)) {
+      why = e.temporary + " is not the recorded file; it stays";
+    } else {
+      why = rename_proven(e.temporary, e.identity, e.target);
+    }
+    if (!why.empty()) {
+      errors.push_back("vtcollect: " + why);
       break;
     }
   }
@@ -160,45 +115,65 @@ std::vector<std::string> put_new_files(const std::vector<commit_entry>& entries)
 std::vector<std::string> put_back(const std::vector<commit_entry>& entries) {
   std::vector<std::string> errors;
   for (const commit_entry& e : entries) {
-    int err = 0;
+    std::string why;
+    const seen_file target = seen(e.target);
     if (!e.backup.empty()) {
-      // A target that still is the backup's file needs no rename.
-      const std::uint64_t kept = file_identity(e.backup);
-      if (kept != 0 && kept != file_identity(e.target)) err = rename_over(e.backup, e.target);
-    } else if (file_identity(e.temporary) == 0 && file_identity(e.target) == e.identity) {
-      err = remove_file(e.target);
+      // A target that still is the earlier file needs no rename.
+      if (!earlier_file_at(e, target)) why = rename_proven(e.backup, e.backup_identity, e.target);
+    } else if (new_file_at_target(e, target)) {
+      why = remove_proven(e.target, e.identity);
     }
-    if (err != 0) {
-      errors.push_back("vtcollect: cannot put back the earlier " + e.target + ": " +
-                       std::strerror(err));
+    if (!why.empty()) {
+      errors.push_back("vtcollect: cannot put back the earlier " + e.target + ": " + why);
       continue;
     }
-    discard_temporary(e.temporary);
-    if (!e.backup.empty()) (void)remove_file(e.backup);
+    if (new_file_at_temporary(e, seen(e.temporary))) discard_temporary(e.temporary);
+    if (!e.backup.empty()) {
+      if (std::string left = remove_proven(e.backup, e.backup_identity); !left.empty()) {
+        errors.push_back("vtcollect: " + left);
+      }
+    }
   }
   return errors;
 }
 
-// Which names hold a new file and which the earlier one: for a commit that
-// could be neither finished nor undone.
+// Which names hold a new file and which the earlier one, and where the
+// earlier files are kept: for a commit that could be neither finished nor
+// undone.
 std::vector<std::string> name_the_mix(const std::vector<commit_entry>& entries, const char* whose) {
-  std::string fresh, earlier;
+  std::string fresh, earlier, neither, kept;
   for (const commit_entry& e : entries) {
-    std::string& list = file_identity(e.target) == e.identity ? fresh : earlier;
+    const seen_file target = seen(e.target);
+    std::string& list = new_file_at_target(e, target)                          ? fresh
+                        : earlier_file_at(e, target) || (e.backup.empty() && !target.present) ? earlier
+                                                                                 : neither;
     list += " " + e.target;
+    if (!e.backup.empty() && earlier_file_at(e, seen(e.backup))) kept += " " + e.backup;
   }
   std::vector<std::string> lines;
   if (!fresh.empty()) lines.push_back(std::string("  new files of ") + whose + ":" + fresh);
   if (!earlier.empty()) lines.push_back(std::string("  files as before ") + whose + ":" + earlier);
+  if (!neither.empty()) lines.push_back("  neither the earlier file nor the new one:" + neither);
+  if (!kept.empty()) lines.push_back("  the earlier files are kept at:" + kept);
   return lines;
 }
 
-// The backups and the record go once the names they kept are settled.
-void remove_backups_and_record(const std::vector<commit_entry>& entries) {
+// The backups and the record go once the names they kept are settled;
+// what cannot go is said, with what the operator can do.
+std::vector<std::string> remove_backups_and_record(const std::vector<commit_entry>& entries) {
+  std::vector<std::string> notes;
   for (const commit_entry& e : entries) {
-    if (!e.backup.empty()) (void)remove_file(e.backup);
+    if (e.backup.empty()) continue;
+    if (std::string why = remove_proven(e.backup, e.backup_identity); !why.empty()) {
+      notes.push_back("vtcollect: " + why + "; it kept the earlier " + e.target +
+                      " during the commit and is no longer needed");
+    }
   }
-  (void)remove_file(commit_record_name);
+  if (const int err = remove_file(commit_record_name); err != 0) {
+    notes.push_back(std::string("vtcollect: cannot remove ") + commit_record_name + ": " +
+                    error_text(err) + "; the next run in this directory removes it");
+  }
+  return notes;
 }
 
 status flush_failure(int err) {
@@ -206,6 +181,84 @@ status flush_failure(int err) {
       exit_status::names_not_flushed,
       {"vtcollect: cannot flush the directory " + here() + " to the disk: " + std::strerror(err),
        "  the files of the run are in place, but a power cut could still lose their new names"});
+}
+
+// What stands at the record's name.
+struct record_found {
+  enum class state { none, whole, damaged, not_a_record, other_account, unreadable } what =
+      state::none;
+  std::string why;  // for all but none and whole
+  parsed_record record;
+};
+
+record_found read_record() {
+  record_found r;
+  using state = record_found::state;
+  const file_facts f = facts_of(commit_record_name);
+  if (!f.present && f.error == 0) return r;
+  const std::uint32_t me = runner_account();
+  if (f.error != 0) {
+    r.what = state::unreadable;
+    r.why = error_text(f.error);
+  } else if (f.kind != file_facts::type::regular) {
+    r.what = state::not_a_record;
+    r.why = f.kind == file_facts::type::directory ? "a directory"
+            : f.kind == file_facts::type::link    ? "a symbolic link"
+                                                  : "not a regular file";
+  } else if (f.owner != me) {
+    r.what = state::other_account;
+    r.why = std::to_string(f.owner);
+  }
+  if (r.what != state::none) return r;
+  std::string text;
+  std::uint32_t owner = 0;
+  const int err = read_bounded(commit_record_name, max_record_size, text, owner);
+  if (err == EFBIG) {
+    r.what = state::damaged;
+    r.why = "it is larger than any record";
+  } else if (err == EINVAL || err == ELOOP) {
+    r.what = state::not_a_record;
+    r.why = "not a regular file";
+  } else if (err != 0) {
+    r.what = state::unreadable;
+    r.why = error_text(err);
+  } else if (owner != me) {
+    r.what = state::other_account;
+    r.why = std::to_string(owner);
+  } else {
+    r.record = parse_record(text);
+    if (r.record.whole && r.record.runner != me) {
+      r.record.whole = false;
+      r.record.damage = "it names account " + std::to_string(r.record.runner) +
+                        ", not the one that owns it";
+    }
+    r.what = r.record.whole ? state::whole : state::damaged;
+    r.why = r.record.damage;
+  }
+  return r;
+}
+
+// For a record that cannot be read: the names of the run's files and what
+// stands beside them, as far as identities tell.
+std::vector<std::string> describe_names_here() {
+  std::vector<std::string> lines;
+  const std::vector<std::string> beside = leftovers_here();
+  for (std::string_view file : run_file_names) {
+    const std::string target(file);
+    const seen_file at = seen(target);
+    std::string same, other;
+    for (const std::string& name : beside) {
+      if (!is_temporary_of(name, target)) continue;
+      const seen_file b = seen(name);
+      (at.present && b.identity == at.identity ? same : other) += " " + name;
+    }
+    if (same.empty() && other.empty()) continue;
+    std::string line = "  " + target + (at.present ? "" : " (absent)");
+    if (!same.empty()) line += "; a second name of the same file:" + same;
+    if (!other.empty()) line += "; another file, the earlier or the new one:" + other;
+    lines.push_back(line);
+  }
+  return lines;
 }
 
 }  // namespace
@@ -240,16 +293,6 @@ std::string refusal_reason(const target_check& check) {
   }
 }
 
-bool is_temporary_name(const std::string& name) {
-  static constexpr std::string_view mark = ".vtcollect-";
-  const std::size_t at = name.rfind(mark);
-  if (at == std::string::npos || at == 0) return false;
-  const std::string_view tail = std::string_view(name).substr(at + mark.size());
-  return tail.size() == 6 && std::all_of(tail.begin(), tail.end(), [](char c) {
-           return std::isalnum(static_cast<unsigned char>(c)) != 0;
-         });
-}
-
 status run_files::claim_directory() {
   catch_interrupts();
   int error = 0;
@@ -277,54 +320,95 @@ status run_files::claim_directory() {
 }
 
 status run_files::settle_cut_off_commit(bool claimed_run, std::vector<std::string>& told) {
-  const commit_record record = read_record();
-  using state = commit_record::state;
-  if (record.what == state::none) return status::ok();
+  record_found found = read_record();
+  using state = record_found::state;
+  if (found.what == state::none) return status::ok();
   if (!claimed_run) {
     // While another run holds the directory, the record is that run's.
     directory_lock probe;
     int error = 0;
     if (probe.acquire(error) == directory_lock::state::busy) return status::ok();
   }
-  const std::string cut_off = "vtcollect: a run was cut off while it put its files in place; ";
-  switch (record.what) {
+  // Refused before the first question; a dry run only says it.
+  auto refuse = [&](std::vector<std::string> lines) {
+    if (!claimed_run) {
+      told.insert(told.end(), lines.begin(), lines.end());
+      return status::ok();
+    }
+    return status::error(exit_status::file_error, std::move(lines));
+  };
+  const std::string record = std::string(commit_record_name) + " in " + here();
+  const std::string no_run = "  no run can put its files in place while it is there";
+  switch (found.what) {
     case state::none:
-      return status::ok();
-    case state::foreign:
-      told.push_back(std::string("vtcollect: ") + commit_record_name +
-                     " belongs to another account; it stays, and nothing it names is moved");
-      return status::ok();
-    case state::incomplete:
-      // Cut off as the record was written: no name had changed yet. Its
-      // temporaries are named as leftovers.
-      if (claimed_run) (void)remove_file(commit_record_name);
-      return status::ok();
-    case state::finish:
-    case state::undo:
+    case state::whole:
       break;
+    case state::not_a_record:
+      return refuse({"vtcollect: " + record + " is " + found.why +
+                         ", not the record of a commit of this account",
+                     no_run + ": remove it or give it another name"});
+    case state::other_account:
+      return refuse({"vtcollect: " + record + " belongs to account " + found.why +
+                         ", not to this run's account " + std::to_string(runner_account()),
+                     "  it may be the record of a commit of that account's run, cut off: only a "
+                     "run of that account can end it, and nothing it names is moved"});
+    case state::unreadable:
+      return refuse({"vtcollect: cannot read " + record + ": " + found.why,
+                     "  it may be the record of a commit cut off; nothing it names is moved"});
+    case state::damaged: {
+      std::vector<std::string> lines = {
+          "vtcollect: " + record + " is damaged (" + found.why + ")",
+          "  a run may have been cut off while it put its files in place; no name is changed, "
+          "and the backups stay",
+      };
+      const std::vector<std::string> names = describe_names_here();
+      lines.insert(lines.end(), names.begin(), names.end());
+      lines.push_back("  to keep the earlier files, rename each backup to its name; to keep the "
+                      "new ones, rename each temporary; then remove " +
+                      std::string(commit_record_name));
+      return refuse(std::move(lines));
+    }
   }
-  for (const commit_entry& e : record.entries) {
+  const std::vector<commit_entry>& entries = found.record.entries;
+  for (const commit_entry& e : entries) {
     recorded_.push_back(e.temporary);
     recorded_.push_back(e.backup);
   }
-  const std::string targets = targets_of(record.entries);
-  const bool finish = record.what == state::finish && can_finish(record.entries);
-  // Every new file already at its name: the run was cut off (or could not
-  // remove its record) after its last rename; only the record and backups
-  // are left to go.
-  const bool done = finish && std::all_of(record.entries.begin(), record.entries.end(),
-                                          [](const commit_entry& e) {
-                                            return file_identity(e.temporary) == 0;
-                                          });
-  if (done) {
-    told.push_back(std::string("vtcollect: ") + commit_record_name +
-                   " was left by a run whose files were all in place; " +
-                   (claimed_run ? "it is removed, with the backups it names"
-                                : "the next run removes it, with the backups it names"));
-    // The names are on the disk before the record that would mend them goes.
-    if (claimed_run && flush_directory() == 0) remove_backups_and_record(record.entries);
-    return status::ok();
+  const std::string targets = targets_of(entries);
+  const std::string cut_off = "vtcollect: a run was cut off while it put its files in place; ";
+  const recovery_plan plan = decide_recovery(found.record, seen_now(entries));
+  switch (plan.what) {
+    case recovery::clear: {
+      told.push_back(std::string("vtcollect: ") + commit_record_name +
+                     " was left by a run whose files were all in place; " +
+                     (claimed_run ? "it is removed, with the backups it names"
+                                  : "the next run removes it, with the backups it names"));
+      if (!claimed_run) return status::ok();
+      // The names are on the disk before the record that would mend them goes.
+      if (const int err = flush_directory(); err != 0) {
+        return status::error(exit_status::names_not_flushed,
+                             {"vtcollect: cannot flush the directory " + here() +
+                                  " to the disk: " + error_text(err),
+                              "  the record and the backups stay; the next run removes them"});
+      }
+      const std::vector<std::string> left = remove_backups_and_record(entries);
+      told.insert(told.end(), left.begin(), left.end());
+      return status::ok();
+    }
+    case recovery::stuck: {
+      std::vector<std::string> lines = {cut_off + "its commit can be neither finished nor undone"};
+      for (const std::string& why : plan.reasons) lines.push_back("  " + why);
+      const std::vector<std::string> mix = name_the_mix(entries, "that run");
+      lines.insert(lines.end(), mix.begin(), mix.end());
+      lines.push_back("  no name is changed; once each name holds the file to keep, remove " +
+                      std::string(commit_record_name));
+      return refuse(std::move(lines));
+    }
+    case recovery::finish:
+    case recovery::undo:
+      break;
   }
+  const bool finish = plan.what == recovery::finish;
   if (!claimed_run) {
     told.push_back(cut_off + (finish ? "the next run puts its files in place: "
                                      : "the next run puts the earlier files back: ") +
@@ -334,41 +418,51 @@ status run_files::settle_cut_off_commit(bool claimed_run, std::vector<std::strin
   interrupts_deferred deferred;
   std::vector<std::string> errors;
   if (finish) {
-    errors = put_new_files(record.entries);
+    errors = put_new_files(entries);
     if (errors.empty()) {
+      recovered_ = "its files are now in place";
       if (const int err = flush_directory(); err != 0) {
-        errors.push_back("vtcollect: cannot flush the directory " + here() + " to the disk: " +
-                         std::strerror(err));
-      } else {
-        remove_backups_and_record(record.entries);
-        told.push_back(cut_off + "its files are now in place: " + targets);
-        return status::ok();
+        // Every new file is at its name: never put the earlier ones back
+        // for a flush; the record stays, and the next run removes it.
+        return status::error(exit_status::names_not_flushed,
+                             {cut_off + "its files are now in place: " + targets,
+                              "vtcollect: cannot flush the directory " + here() +
+                                  " to the disk: " + error_text(err),
+                              "  the record and the backups stay; the next run removes them"});
       }
+      told.push_back(cut_off + "its files are now in place: " + targets);
+      const std::vector<std::string> left = remove_backups_and_record(entries);
+      told.insert(told.end(), left.begin(), left.end());
+      return status::ok();
     }
   }
-  std::vector<std::string> undo_errors = put_back(record.entries);
+  std::vector<std::string> undo_errors = put_back(entries);
   errors.insert(errors.end(), undo_errors.begin(), undo_errors.end());
   if (undo_errors.empty()) {
     if (const int err = flush_directory(); err == 0) {
-      (void)remove_file(commit_record_name);
+      recovered_ = "the earlier files are back";
       told.push_back(cut_off + "the earlier files are back: " + targets);
+      if (const int left = remove_file(commit_record_name); left != 0) {
+        told.push_back(std::string("vtcollect: cannot remove ") + commit_record_name + ": " +
+                       error_text(left) + "; the next run in this directory removes it");
+      }
       return status::ok();
     } else {
       errors.push_back("vtcollect: cannot flush the directory " + here() + " to the disk: " +
-                       std::strerror(err));
+                       error_text(err));
     }
   }
   // The record stays: the next run tries again.
   std::vector<std::string> lines = {cut_off + "its commit could not be ended"};
   lines.insert(lines.end(), errors.begin(), errors.end());
-  const std::vector<std::string> mix = name_the_mix(record.entries, "that run");
+  const std::vector<std::string> mix = name_the_mix(entries, "that run");
   lines.insert(lines.end(), mix.begin(), mix.end());
   return status::error(exit_status::file_error, std::move(lines));
 }
 
 std::vector<std::string> run_files::tell_leftovers(bool claimed_run) {
   std::vector<std::string> lines;
-  const std::vector<std::string> names = temporaries_here();
+  const std::vector<std::string> names = leftovers_here();
   if (names.empty()) return lines;
   if (!claimed_run) {
     // Only looked at: while another run holds the directory, the
@@ -377,18 +471,22 @@ std::vector<std::string> run_files::tell_leftovers(bool claimed_run) {
     int error = 0;
     if (probe.acquire(error) == directory_lock::state::busy) return lines;
   }
+  const std::uint32_t me = runner_account();
   for (const std::string& name : names) {
     // Named by the record of a cut-off commit, which the next run ends.
     if (std::find(recorded_.begin(), recorded_.end(), name) != recorded_.end()) continue;
-    const std::string left = "vtcollect: " + name + " was left by a run that was cut off";
-    if (!owned_by_runner(name)) {
+    const seen_file at = seen(name);
+    if (!at.present) continue;
+    if (!at.regular || at.owner != me) {
       // Perhaps no run's at all: a name another account chose.
-      lines.push_back("vtcollect: " + name + " has the form of a temporary of a run, but belongs "
-                      "to another account; it stays");
+      lines.push_back("vtcollect: " + name + " has the form of a temporary of a run, but " +
+                      (at.regular ? "belongs to another account" : "is not a regular file") +
+                      "; it stays");
       continue;
     }
-    lines.push_back(left + "; a run that ends normally removes it");
-    if (claimed_run) leftovers_.push_back(name);
+    lines.push_back("vtcollect: " + name +
+                    " was left by a run that was cut off; a run that ends normally removes it");
+    if (claimed_run) leftovers_.push_back({name, at.identity});
   }
   return lines;
 }
@@ -397,8 +495,20 @@ status run_files::create(const std::string& target, std::string& temporary, int&
   // Looked at, never opened: opening a FIFO would wait for a reader forever.
   const target_check check = check_target(target);
   if (!check.replaceable()) return cannot_create(target, refusal_reason(check));
-  if (const int e = create_temporary(target, temporary, fd); e != 0) {
-    return cannot_create(target, std::strerror(e));
+  const unsigned mode = earlier_mode(target);
+  int err = EEXIST, mode_error = 0;
+  for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
+    temporary = temporary_name(target, random_characters());
+    err = create_temporary(temporary, target, fd, mode_error);
+  }
+  if (err != 0) return cannot_create(target, error_text(err));
+  if (mode_error != 0) {
+    char octal[8];
+    std::snprintf(octal, sizeof octal, "%o", mode);
+    mode_notes_.push_back({temporary, "vtcollect: " + target + ": the permission bits " + octal +
+                                          " of the earlier file could not be given to the new "
+                                          "one (" + error_text(mode_error) + "); chmod " + octal +
+                                          " " + target + " gives them"});
   }
   return status::ok();
 }
@@ -411,7 +521,14 @@ status run_files::finish(std::string temporary, std::string target) {
     discard_temporary(same->temporary);
     pending_.erase(same);
   }
-  pending_.push_back({std::move(temporary), std::move(target)});
+  std::string note;
+  auto noted = std::find_if(mode_notes_.begin(), mode_notes_.end(),
+                            [&](const auto& n) { return n.first == temporary; });
+  if (noted != mode_notes_.end()) {
+    note = std::move(noted->second);
+    mode_notes_.erase(noted);
+  }
+  pending_.push_back({std::move(temporary), std::move(target), std::move(note)});
   if (claimed_) return status::ok();
   const commit_outcome now = commit();
   return now.failures.empty() ? status::ok() : now.failures.front();
@@ -426,7 +543,13 @@ commit_outcome run_files::commit() {
   std::vector<bool> earlier;  // whether a file stands at the target, to back up
   for (const replacement& r : pending_) {
     const target_check check = check_target(r.target);
-    entries.push_back({r.temporary, r.target, "", file_identity(r.temporary)});
+    const seen_file temporary = seen(r.temporary);
+    commit_entry e;
+    e.temporary = r.temporary;
+    e.target = r.target;
+    e.identity = temporary.regular ? temporary.identity : 0;
+    e.owner = temporary.owner;
+    entries.push_back(std::move(e));
     earlier.push_back(check.kind != target_kind::absent);
     if (entries.back().identity == 0) {
       // Without it, a commit cut off could not tell whether it was finished.
@@ -450,7 +573,7 @@ commit_outcome run_files::commit() {
   // as it was.
   auto give_up = [&](std::vector<std::string> lines) {
     for (const commit_entry& e : entries) {
-      if (!e.backup.empty()) (void)remove_file(e.backup);
+      if (!e.backup.empty()) (void)remove_proven(e.backup, e.backup_identity);
     }
     abandon();
     outcome.failures.push_back(status::error(exit_status::file_error, std::move(lines)));
@@ -459,25 +582,51 @@ commit_outcome run_files::commit() {
   for (std::size_t i = 0; i < entries.size(); ++i) {
     commit_entry& e = entries[i];
     if (!earlier[i]) continue;
-    if (const int err = link_backup(e.target, e.backup); err != 0) {
-      e.backup.clear();
-      return give_up({"vtcollect: cannot keep the earlier " + e.target +
-                      " while the files are put in place: " + std::strerror(err)});
+    const seen_file before = seen(e.target);
+    int err = EEXIST;
+    for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
+      e.backup = temporary_name(e.target, random_characters());
+      err = link_name(e.target, e.backup);
     }
+    const seen_file kept = err == 0 ? seen(e.backup) : seen_file{};
+    if (err == 0 && (!kept.regular || kept.identity != before.identity)) err = EAGAIN;
+    if (err != 0) {
+      if (err == EAGAIN) {
+        e.backup_identity = kept.identity;
+      } else {
+        e.backup.clear();
+      }
+      return give_up({"vtcollect: cannot keep the earlier " + e.target +
+                      " while the files are put in place: " +
+                      (err == EAGAIN ? std::string("it changed meanwhile") : error_text(err))});
+    }
+    e.backup_identity = kept.identity;
   }
+  // The record, written whole under a name of its own, then published.
+  const std::string text = record_text(runner_account(), entries);
+  std::string draft;
   int record = -1;
-  const std::string text = record_text(entries);
-  int err = create_exclusive(commit_record_name, record);
+  int err = EEXIST;
+  for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
+    draft = temporary_name(commit_record_name, random_characters());
+    err = create_exclusive(draft, record);
+  }
   if (err == 0) err = write_all(record, text.data(), text.size());
   if (err == 0) err = sync_file(record);
+  if (record >= 0) {
+    const int closed = close_descriptor(record);
+    if (err == 0) err = closed;
+  }
+  bool published = false;
+  if (err == 0) {
+    err = publish_name(draft, commit_record_name);
+    published = err == 0;
+  }
   if (err == 0) err = flush_directory();
   if (err != 0) {
-    if (record >= 0) {
-      (void)close_descriptor(record);
-      (void)remove_file(commit_record_name);
-    }
+    if (record >= 0) (void)remove_file(published ? std::string(commit_record_name) : draft);
     return give_up({std::string("vtcollect: cannot write the record of the commit, ") +
-                    commit_record_name + ": " + std::strerror(err)});
+                    commit_record_name + ": " + error_text(err)});
   }
 
   std::size_t renamed = 0;
@@ -485,38 +634,51 @@ commit_outcome run_files::commit() {
     err = rename_over(entries[renamed].temporary, entries[renamed].target);
     if (err != 0) break;
   }
+  std::vector<std::string> mode_notes;
+  for (const replacement& r : pending_) {
+    if (!r.note.empty()) mode_notes.push_back(r.note);
+  }
   pending_.clear();
   if (renamed < entries.size()) {
     const commit_entry& failed = entries[renamed];
     std::vector<std::string> lines = {"vtcollect: cannot rename " + failed.temporary + " to " +
-                                      failed.target + ": " + std::strerror(err)};
+                                      failed.target + ": " + error_text(err)};
     // Should this run end before the record goes, the next one undoes it.
-    static constexpr char undo[] = "undo\n";
-    if (write_all(record, undo, sizeof undo - 1) == 0) (void)sync_file(record);
-    (void)close_descriptor(record);
+    const int marked = append_to_file(commit_record_name, undo_mark, sizeof undo_mark - 1);
     std::vector<std::string> errors = put_back(entries);
     if (errors.empty() && flush_directory() == 0) {
-      (void)remove_file(commit_record_name);
+      if (const int left = remove_file(commit_record_name); left != 0) {
+        notes_.push_back(std::string("vtcollect: cannot remove ") + commit_record_name + ": " +
+                         error_text(left) + "; the next run in this directory removes it");
+      }
       lines.push_back("  every file was put back as it was before this run");
     } else {
       outcome.changed = true;
       lines.insert(lines.end(), errors.begin(), errors.end());
       const std::vector<std::string> mix = name_the_mix(entries, "this run");
       lines.insert(lines.end(), mix.begin(), mix.end());
-      lines.push_back("  the next run puts the earlier files back");
+      lines.push_back(marked == 0 ? "  the next run puts the earlier files back"
+                                  : "  the next run puts the earlier files back, or finishes "
+                                    "the commit when every new file is still there");
     }
     outcome.failures.push_back(status::error(exit_status::file_error, std::move(lines)));
     return outcome;
   }
-  (void)close_descriptor(record);
   outcome.changed = true;
   mark_files_in_place();
   const int flushed = flush_directory();
-  remove_backups_and_record(entries);
-  // The run's own set is in place: what a cut-off run left can go.
-  for (const std::string& name : leftovers_) (void)remove_file(name);
-  leftovers_.clear();
+  notes_.insert(notes_.end(), mode_notes.begin(), mode_notes.end());
+  const std::vector<std::string> left = remove_backups_and_record(entries);
+  notes_.insert(notes_.end(), left.begin(), left.end());
   if (flushed != 0) outcome.failures.push_back(flush_failure(flushed));
+  // The run's own set is in place: what a cut-off run left can go, each
+  // name only while it is the file that was looked at.
+  for (const leftover& l : leftovers_) {
+    if (std::string why = remove_proven(l.name, l.identity); !why.empty()) {
+      notes_.push_back("vtcollect: " + why + "; it was left by a run that was cut off");
+    }
+  }
+  leftovers_.clear();
   return outcome;
 }
 

@@ -2,23 +2,16 @@
 // directory, the one look at each target, the temporaries, the commit that
 // puts them all in place at the normal end of the run, and what a run cut off
 // outright (SIGKILL, a power cut) left behind. A run that does not reach its
-// normal end changes no name in the directory.
-//
-// The commit, once every temporary is complete and flushed: each earlier file
-// gets a second name (a backup, TARGET.vtcollect-XXXXXX, a hard link); the
-// record of the commit (which temporary goes to which name, with which
-// backup) is written and flushed, and the directory with it; then each
-// temporary is renamed over its target and the directory flushed again;
-// only then do the backups and the record go. A rename that fails puts every
-// earlier file back from its backup. A commit cut off (its record still
-// there) is ended by the next run before its first question: finished when
-// every new file is there, as it is from the moment the record exists;
-// otherwise undone from the backups.
+// normal end changes no name in the directory. The commit's steps, its
+// record and the recovery are told in commit_record.h.
 #pragma once
 
+#include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "files/commit_record.h"
 #include "platform/file_system.h"
 #include "status/status.h"
 
@@ -41,13 +34,6 @@ target_check check_target(const std::string& name);
 // diagnostics say it: "Permission denied", "it is a FIFO, not a regular file",
 // "it is append-only".
 std::string refusal_reason(const target_check& check);
-
-// Whether `name` has the form of a temporary or a backup of a run
-// (NAME.vtcollect-XXXXXX).
-bool is_temporary_name(const std::string& name);
-
-// The record of a commit in progress, in the directory of the run.
-inline constexpr char commit_record_name[] = ".vtcollect-commit";
 
 // What a commit did: the failures, and whether any name changed.
 struct commit_outcome {
@@ -72,14 +58,20 @@ class run_files {
   // A commit that a run cut off left unfinished (its record is here): a
   // claimed run finishes it, or puts the earlier files back, and says which
   // in `told`; a dry run says what the next run will do. An error when it
-  // can be neither finished nor undone: the run is refused.
+  // can be neither finished nor undone, or when the record is damaged, of
+  // another account or no record at all: the run is refused, and nothing
+  // moves (a dry run says it in `told`).
   status settle_cut_off_commit(bool claimed_run, std::vector<std::string>& told);
+  // What the settling did to the directory ("" when it changed nothing):
+  // the last line of a run that then ends short says it.
+  const std::string& recovered() const { return recovered_; }
 
-  // Temporaries that a run cut off left in the directory, told in lines for
-  // standard error. A claimed run removes those of its own account once its
-  // files are in place (a run that ends short changes nothing); a dry run
-  // only names them, and says nothing while another run is working here,
-  // whose temporaries they are.
+  // Temporaries that a run cut off left in the directory (those of the
+  // run's files and of the record only), told in lines for standard error.
+  // A claimed run removes those of its own account once its files are in
+  // place, each only while it is still the file that was looked at (a run
+  // that ends short changes nothing); a dry run only names them, and says
+  // nothing while another run is working here, whose temporaries they are.
   std::vector<std::string> tell_leftovers(bool claimed_run);
 
   // Creates the temporary for `target` after looking at the target; a
@@ -95,16 +87,28 @@ class run_files {
   // Removes the temporaries handed over: the directory stays as it was.
   // Allocates nothing.
   void abandon() noexcept;
+  // What a complete commit could not do and the operator can: a mode not
+  // kept, a backup, the record or a leftover not removed; lines for
+  // standard error.
+  const std::vector<std::string>& notes() const { return notes_; }
 
  private:
   bool claimed_ = false;
   struct replacement {
     std::string temporary;
     std::string target;
+    std::string note;  // the mode that could not be kept, said once in place
+  };
+  struct leftover {
+    std::string name;
+    std::uint64_t identity = 0;
   };
   std::vector<replacement> pending_;
-  std::vector<std::string> leftovers_;  // removed by a complete commit
-  std::vector<std::string> recorded_;   // named by a cut-off commit's record
+  std::vector<leftover> leftovers_;    // removed by a complete commit
+  std::vector<std::string> recorded_;  // named by a cut-off commit's record
+  std::vector<std::string> notes_;
+  std::vector<std::pair<std::string, std::string>> mode_notes_;  // temporary, note
+  std::string recovered_;
   directory_lock lock_;
 };
 

@@ -43,13 +43,19 @@ int inspect_target(const std::string& name, target_kind& kind, target_bar& bar);
 // behind. Returns 0 or errno.
 int check_directory_writable();
 
-// Creates a new temporary beside `target` (TARGET.vtcollect-XXXXXX, a name
-// nobody can plan for, created exclusively) and registers it for removal by
-// an interrupt. A regular file at `target` lends its permission bits only
-// when the runner owns it, never the set-id or sticky bits; root keeps the
-// owner and group of another account's file. Returns 0 and a C runtime
-// descriptor in `fd`, the name in `temporary`; or errno.
-int create_temporary(const std::string& target, std::string& temporary, int& fd);
+// Creates the temporary `name` for `target` (exclusively: EEXIST when the
+// name is taken) and registers it for removal by an interrupt. A regular
+// file at `target` lends its permission bits only when the runner owns it,
+// never the set-id or sticky bits (`mode_error`: why they could not be
+// given, 0 when they were); root keeps the owner and group of another
+// account's file. Returns 0 and a C runtime descriptor in `fd`, or errno.
+int create_temporary(const std::string& name, const std::string& target, int& fd,
+                     int& mode_error);
+// The permission bits of the regular file at `target`, 0 when there is none
+// (or on Windows, where a file has none to keep).
+unsigned earlier_mode(const std::string& target);
+// Six letters or digits from the system's random source.
+std::string random_characters();
 // Writes all `size` bytes (short writes continued); returns 0 or errno.
 int write_all(int fd, const char* data, std::size_t size);
 // Flushes the file to the disk and closes it; returns 0 or the first errno.
@@ -61,27 +67,45 @@ int close_descriptor(int fd);
 // Removes the temporary if it is there, and forgets it. Allocates nothing.
 void discard_temporary(const std::string& temporary);
 
-// Whether `name` (not followed if it is a link) belongs to the account that
-// runs the program; always on Windows.
-bool owned_by_runner(const std::string& name);
 // Removes a file if it is there; returns 0 or errno.
 int remove_file(const std::string& name);
 
-// What the commit of a run is made of (run_files.cpp holds the order).
+// What stands at a name, not followed if it is a link.
+struct file_facts {
+  enum class type { regular, link, directory, other };
+  bool present = false;
+  type kind = type::other;
+  std::uint64_t identity = 0;  // the inode number; on Windows the file index + 1
+  std::uint32_t owner = 0;     // the owning account; 0 on Windows
+  int error = 0;               // why it could not be looked at (not absence)
+};
+file_facts facts_of(const std::string& name);
+// The account that runs the program (its effective user id; 0 on Windows).
+std::uint32_t runner_account();
+// Reads the regular file `name` of at most `limit` bytes, opened without
+// following a link or waiting for a FIFO. Returns 0 with the text and the
+// owner; EINVAL when it is no regular file, EFBIG when it is larger, ELOOP
+// for a link, or another errno.
+int read_bounded(const std::string& name, std::size_t limit, std::string& text,
+                 std::uint32_t& owner);
+
+// What the commit of a run is made of (files/commit_record.h tells the
+// order). Each returns 0 or errno.
 //
-// A hard link `backup` to the file at `target` (TARGET.vtcollect-XXXXXX, a
-// name nobody can plan for): the earlier file stays reachable, bytes and
-// mode, until the whole commit has succeeded. Returns 0 or errno.
-int link_backup(const std::string& target, std::string& backup);
+// A second name `name` for the file at `existing` (a hard link), failing
+// with EEXIST when the name is taken.
+int link_name(const std::string& existing, const std::string& name);
 // Renames `from` over `to` (write-through on Windows) and forgets `from` as
-// a temporary. Returns 0 or errno.
+// a temporary.
 int rename_over(const std::string& from, const std::string& to);
-// What tells the file at `name` from any other in the directory (the inode
-// number on POSIX, the file index on Windows), 0 when there is none.
-std::uint64_t file_identity(const std::string& name);
+// Renames `from` to `to`, failing with EEXIST when `to` exists.
+int publish_name(const std::string& from, const std::string& to);
 // Creates a new file of the runner's alone, failing when the name exists.
 // Returns 0 and a C runtime descriptor, or errno.
 int create_exclusive(const std::string& name, int& fd);
+// Appends `size` bytes to the existing file `name` (not through a link) and
+// flushes it to the disk.
+int append_to_file(const std::string& name, const char* text, std::size_t size);
 // Flushes the names of the current directory to the disk, through the
 // directory's lock when it is held. Returns 0 or errno (also when the
 // directory cannot be opened for it).

@@ -339,30 +339,36 @@ int check_directory_writable() {
   return ::faccessat(AT_FDCWD, ".", W_OK | X_OK, AT_EACCESS) == 0 ? 0 : errno;
 }
 
-int create_temporary(const std::string& target, std::string& temporary, int& fd) {
+int create_temporary(const std::string& name, const std::string& target, int& fd,
+                     int& mode_error) {
   fd = -1;
+  mode_error = 0;
   const new_file_rights rights = rights_for(target);
   interrupts_held held;
+  if (const int e = register_name(name); e != 0) return e;
   // As mkstemp does, but created with the usual mode, so that the umask and
   // a default ACL of the directory apply to a new file.
-  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-    temporary = target + ".vtcollect-" + random_part();
-    if (const int e = register_name(temporary); e != 0) return e;
-    fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
-    if (fd >= 0) break;
+  fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0666);
+  if (fd < 0) {
     const int e = errno;
-    forget(temporary);
-    if (e != EEXIST) return e;
+    forget(name);
+    return e;
   }
-  if (fd < 0) return EEXIST;
   if (rights.owner != static_cast<uid_t>(-1) || rights.group != static_cast<gid_t>(-1)) {
     // A group the runner is no member of is refused: the file keeps its own.
     // (Fortified, the C library insists that the result be taken.)
     [[maybe_unused]] const int refused = ::fchown(fd, rights.owner, rights.group);
   }
-  if (rights.mode != 0) (void)::fchmod(fd, rights.mode);
+  if (rights.mode != 0 && ::fchmod(fd, rights.mode) != 0) mode_error = errno;
   return 0;
 }
+
+unsigned earlier_mode(const std::string& target) {
+  struct stat st {};
+  return ::lstat(target.c_str(), &st) == 0 && S_ISREG(st.st_mode) ? st.st_mode & 0777 : 0;
+}
+
+std::string random_characters() { return random_part(); }
 
 int write_all(int fd, const char* data, std::size_t size) {
   while (size > 0) {
@@ -397,22 +403,12 @@ void discard_temporary(const std::string& temporary) {
   forget(temporary);
 }
 
-bool owned_by_runner(const std::string& name) {
-  struct stat st {};
-  return ::lstat(name.c_str(), &st) == 0 && st.st_uid == ::geteuid();
-}
-
 int remove_file(const std::string& name) {
   return ::unlink(name.c_str()) == 0 || errno == ENOENT ? 0 : errno;
 }
 
-int link_backup(const std::string& target, std::string& backup) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    backup = target + ".vtcollect-" + random_part();
-    if (::link(target.c_str(), backup.c_str()) == 0) return 0;
-    if (errno != EEXIST) return errno;
-  }
-  return EEXIST;
+int link_name(const std::string& existing, const std::string& name) {
+  return ::link(existing.c_str(), name.c_str()) == 0 ? 0 : errno;
 }
 
 int rename_over(const std::string& from, const std::string& to) {
@@ -422,14 +418,72 @@ int rename_over(const std::string& from, const std::string& to) {
   return 0;
 }
 
-std::uint64_t file_identity(const std::string& name) {
+int publish_name(const std::string& from, const std::string& to) {
+  // A second name, then the first one goes: link() never replaces.
+  if (::link(from.c_str(), to.c_str()) != 0) return errno;
+  return ::unlink(from.c_str()) == 0 ? 0 : errno;
+}
+
+file_facts facts_of(const std::string& name) {
+  file_facts f;
   struct stat st {};
-  return ::lstat(name.c_str(), &st) == 0 ? static_cast<std::uint64_t>(st.st_ino) : 0;
+  if (::lstat(name.c_str(), &st) != 0) {
+    if (errno != ENOENT && errno != ENOTDIR) f.error = errno;
+    return f;
+  }
+  f.present = true;
+  f.kind = S_ISREG(st.st_mode)   ? file_facts::type::regular
+           : S_ISLNK(st.st_mode) ? file_facts::type::link
+           : S_ISDIR(st.st_mode) ? file_facts::type::directory
+                                 : file_facts::type::other;
+  f.identity = static_cast<std::uint64_t>(st.st_ino);
+  f.owner = static_cast<std::uint32_t>(st.st_uid);
+  return f;
+}
+
+std::uint32_t runner_account() { return static_cast<std::uint32_t>(::geteuid()); }
+
+int read_bounded(const std::string& name, std::size_t limit, std::string& text,
+                 std::uint32_t& owner) {
+  text.clear();
+  // Never through a link, never waiting for a FIFO's writer.
+  const int fd = ::open(name.c_str(), O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) return errno;
+  struct stat st {};
+  int error = 0;
+  if (::fstat(fd, &st) != 0) {
+    error = errno;
+  } else if (!S_ISREG(st.st_mode)) {
+    error = EINVAL;
+  } else if (static_cast<std::uint64_t>(st.st_size) > limit) {
+    error = EFBIG;
+  }
+  owner = static_cast<std::uint32_t>(st.st_uid);
+  char block[4096];
+  while (error == 0) {
+    const ssize_t n = ::read(fd, block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) error = errno;
+    if (n <= 0) break;
+    text.append(block, static_cast<std::size_t>(n));
+    if (text.size() > limit) error = EFBIG;  // grown since it was looked at
+  }
+  ::close(fd);
+  return error;
 }
 
 int create_exclusive(const std::string& name, int& fd) {
   fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   return fd >= 0 ? 0 : errno;
+}
+
+int append_to_file(const std::string& name, const char* text, std::size_t size) {
+  const int fd = ::open(name.c_str(), O_WRONLY | O_APPEND | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return errno;
+  int error = write_all(fd, text, size);
+  if (error == 0) error = sync_file(fd);
+  const int closed = close_descriptor(fd);
+  return error != 0 ? error : closed;
 }
 
 int flush_directory() {

@@ -299,8 +299,9 @@ int check_directory_writable() {
   return EEXIST;
 }
 
-int create_temporary(const std::string& target, std::string& temporary, int& fd) {
+int create_temporary(const std::string& name, const std::string&, int& fd, int& mode_error) {
   fd = -1;
+  mode_error = 0;  // a target that is not read-only has no permission bits to keep
   interrupts_held held;
   registry_slot* slot = nullptr;
   for (registry_slot& s : registry) {
@@ -310,30 +311,27 @@ int create_temporary(const std::string& target, std::string& temporary, int& fd)
     }
   }
   if (slot == nullptr) return EMFILE;
-  // A target that is not read-only has no permission bits to keep.
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    const std::string name = target + ".vtcollect-" + random_part();
-    if (!native_name(name, slot->name)) return ENAMETOOLONG;
-    const HANDLE h = CreateFileW(slot->name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                 nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (h == INVALID_HANDLE_VALUE) {
-      const DWORD e = GetLastError();
-      if (e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS) continue;
-      return errno_of(e);
-    }
-    fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
-    if (fd == -1) {
-      CloseHandle(h);
-      DeleteFileW(slot->name);
-      return EMFILE;
-    }
-    slot->open = h;
-    slot->used = 1;
-    temporary = name;
-    return 0;
+  if (!native_name(name, slot->name)) return ENAMETOOLONG;
+  const HANDLE h = CreateFileW(slot->name, GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                               nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD e = GetLastError();
+    return e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS ? EEXIST : errno_of(e);
   }
-  return EEXIST;
+  fd = _open_osfhandle(reinterpret_cast<intptr_t>(h), _O_WRONLY | _O_BINARY);
+  if (fd == -1) {
+    CloseHandle(h);
+    DeleteFileW(slot->name);
+    return EMFILE;
+  }
+  slot->open = h;
+  slot->used = 1;
+  return 0;
 }
+
+unsigned earlier_mode(const std::string&) { return 0; }
+
+std::string random_characters() { return random_part(); }
 
 int write_all(int fd, const char* data, std::size_t size) {
   // WriteFile itself: the C runtime reports a disk filled during a write
@@ -384,22 +382,16 @@ void discard_temporary(const std::string& temporary) {
   }
 }
 
-bool owned_by_runner(const std::string&) { return true; }
-
 int remove_file(const std::string& name) {
   if (DeleteFileW(wide(name).c_str())) return 0;
   const DWORD e = GetLastError();
   return e == ERROR_FILE_NOT_FOUND ? 0 : errno_of(e);
 }
 
-int link_backup(const std::string& target, std::string& backup) {
-  for (int attempt = 0; attempt < 100; ++attempt) {
-    backup = target + ".vtcollect-" + random_part();
-    if (CreateHardLinkW(wide(backup).c_str(), wide(target).c_str(), nullptr)) return 0;
-    const DWORD e = GetLastError();
-    if (e != ERROR_FILE_EXISTS && e != ERROR_ALREADY_EXISTS) return errno_of(e);
-  }
-  return EEXIST;
+int link_name(const std::string& existing, const std::string& name) {
+  if (CreateHardLinkW(wide(name).c_str(), wide(existing).c_str(), nullptr)) return 0;
+  const DWORD e = GetLastError();
+  return e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS ? EEXIST : errno_of(e);
 }
 
 int rename_over(const std::string& from, const std::string& to) {
@@ -418,16 +410,74 @@ int rename_over(const std::string& from, const std::string& to) {
   return 0;
 }
 
-std::uint64_t file_identity(const std::string& name) {
+int publish_name(const std::string& from, const std::string& to) {
+  // Without MOVEFILE_REPLACE_EXISTING the move fails when `to` exists.
+  if (MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_WRITE_THROUGH)) return 0;
+  const DWORD e = GetLastError();
+  return e == ERROR_FILE_EXISTS || e == ERROR_ALREADY_EXISTS ? EEXIST : errno_of(e);
+}
+
+file_facts facts_of(const std::string& name) {
+  file_facts f;
+  // The link itself, not what it points to; a directory opens too.
   const HANDLE h = CreateFileW(wide(name).c_str(), 0,
                                FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
-                               OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
-  if (h == INVALID_HANDLE_VALUE) return 0;
+                               OPEN_EXISTING,
+                               FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const DWORD e = GetLastError();
+    if (e != ERROR_FILE_NOT_FOUND && e != ERROR_PATH_NOT_FOUND) f.error = errno_of(e);
+    return f;
+  }
   BY_HANDLE_FILE_INFORMATION info {};
   const BOOL known = GetFileInformationByHandle(h, &info);
+  const DWORD type = GetFileType(h);
   CloseHandle(h);
-  if (!known) return 0;
-  return (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow) + 1;
+  if (!known) {
+    f.error = EIO;
+    return f;
+  }
+  f.present = true;
+  const DWORD a = info.dwFileAttributes;
+  f.kind = (a & FILE_ATTRIBUTE_REPARSE_POINT) != 0 ? file_facts::type::link
+           : (a & FILE_ATTRIBUTE_DIRECTORY) != 0   ? file_facts::type::directory
+           : type == FILE_TYPE_DISK                ? file_facts::type::regular
+                                                   : file_facts::type::other;
+  f.identity = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow) + 1;
+  return f;
+}
+
+std::uint32_t runner_account() { return 0; }
+
+int read_bounded(const std::string& name, std::size_t limit, std::string& text,
+                 std::uint32_t& owner) {
+  text.clear();
+  owner = 0;
+  const HANDLE h = CreateFileW(wide(name).c_str(), GENERIC_READ,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return errno_of(GetLastError());
+  BY_HANDLE_FILE_INFORMATION info {};
+  int error = 0;
+  if (!GetFileInformationByHandle(h, &info) || GetFileType(h) != FILE_TYPE_DISK) {
+    error = EINVAL;
+  } else if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) {
+    error = ELOOP;
+  } else if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+    error = EINVAL;
+  } else if (info.nFileSizeHigh != 0 || info.nFileSizeLow > limit) {
+    error = EFBIG;
+  }
+  char block[4096];
+  while (error == 0) {
+    DWORD n = 0;
+    if (!ReadFile(h, block, sizeof block, &n, nullptr)) error = errno_of(GetLastError());
+    if (error != 0 || n == 0) break;
+    text.append(block, n);
+    if (text.size() > limit) error = EFBIG;
+  }
+  CloseHandle(h);
+  return error;
 }
 
 int create_exclusive(const std::string& name, int& fd) {
@@ -442,6 +492,23 @@ int create_exclusive(const std::string& name, int& fd) {
     return EMFILE;
   }
   return 0;
+}
+
+int append_to_file(const std::string& name, const char* text, std::size_t size) {
+  const HANDLE h = CreateFileW(wide(name).c_str(), FILE_APPEND_DATA, FILE_SHARE_READ, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return errno_of(GetLastError());
+  int error = 0;
+  DWORD n = 0;
+  if (!WriteFile(h, text, static_cast<DWORD>(size), &n, nullptr)) {
+    error = errno_of(GetLastError());
+  } else if (n != size) {
+    error = ENOSPC;
+  } else if (!FlushFileBuffers(h)) {
+    error = errno_of(GetLastError());
+  }
+  CloseHandle(h);
+  return error;
 }
 
 // Each rename is written through; a directory has nothing more to flush.

@@ -209,14 +209,22 @@ exit_status console_run(std::istream& in, std::ostream& out, std::ostream& err, 
   for (const status& f : later) {
     if (f.lines() != result.lines()) s.con.report(f);
   }
+  // What a commit could not do and the operator can (a mode not kept, a
+  // backup not removed).
+  s.con.tell(s.files.run.notes());
   // The answers a plain reading took otherwise than typed: after what ended
   // the run, which stays the first line of standard error.
   seen.con.report_slips();
   // A dry run changes nothing either: its diagnostics are a run's. The last
   // line says what became of the directory, and of the files that the
-  // console announced.
+  // console announced; and of a commit cut off that the run ended first.
   if (!result.is_ok() && !changed) {
-    s.con.tell({seen.announced ? announced_files_not_written : no_file_was_changed});
+    std::string last = seen.announced ? announced_files_not_written : no_file_was_changed;
+    if (!s.files.run.recovered().empty()) {
+      last += " by this run's answers; before its first question it ended the commit of a run "
+              "cut off: " + s.files.run.recovered();
+    }
+    s.con.tell({last});
   }
   return result.code();
 }

@@ -13,6 +13,7 @@
 #include "console/answer_rules.h"
 #include "console/console.h"
 #include "experiment/schedule.h"
+#include "files/commit_record.h"
 #include "files/output_file.h"
 #include "questions/questions.h"
 #include "status/status.h"
@@ -41,9 +42,7 @@ struct output_files {
             &tk_denzo_out, &tk_dirax_out, &tk_nprocess_out, &tk_input};
   }
   // The name each of them is written under, in the same order.
-  static constexpr std::array<std::string_view, 8> names = {
-      "nkcd.cmd",         "manip.kccd",       "TK_HTML.buf",         "TK_denzo_x.buf",
-      "TK_denzo_out.buf", "TK_dirax_out.buf", "TK_nprocess_out.buf", "TK_input"};
+  static constexpr const std::array<std::string_view, 8>& names = run_file_names;
 
   // Closes every file still open, each complete one handed to `run` (put in
   // place now unless the run claimed the directory, else by its commit).

@@ -102,8 +102,9 @@ std::string report_line(const std::string& out, const std::string& name) {
 // A shared sticky directory: another account created manip.kccd first
 // (set-id and world-writable), and files at names of the temporaries' form.
 // Root does not replace that account's file (whatever the account put there
-// would stay in the script root made), and says why; the names of the
-// temporaries' form are named as that account's, without more.
+// would stay in the script root made), and says why; a name of the form of
+// a temporary of the run's files is named as that account's, without more,
+// and one of another file's is no run's at all and not named.
 TEST(Accounts, RootInASharedStickyDirectory) {
   if (!why_untestable().empty()) GTEST_SKIP() << why_untestable();
   e2e::scratch_directory dir;
@@ -119,9 +120,7 @@ TEST(Accounts, RootInASharedStickyDirectory) {
 
   const std::string foreign =
       "vtcollect: nkcd.cmd.vtcollect-Pl4nt3 has the form of a temporary of a run, but belongs to "
-      "another account; it stays\r\n"
-      "vtcollect: vtcollect-probe.vtcollect-Pl4nt3 has the form of a temporary of a run, but "
-      "belongs to another account; it stays\r\n";
+      "another account; it stays\r\n";
   const std::string why = "it belongs to another account, in a sticky directory";
   const ending dry = run(dir, omega_answers, "", "--dry-run");
   EXPECT_EQ(dry.status, 0) << dry.err;
@@ -217,28 +216,35 @@ TEST(Accounts, ReadOnlyFileOfTheOperator) {
 
 // A record of a commit planted by another account in a shared directory,
 // naming its own file as the new manip.kccd: nothing it names is moved, by a
-// dry run or a run of root's, and the record is said to be that account's.
+// dry run or a run of root's; the run is refused before its first question,
+// and the record is said to be that account's, which alone can end it.
 TEST(Accounts, PlantedRecordOfACommitMovesNothing) {
   if (!why_untestable().empty()) GTEST_SKIP() << why_untestable();
   e2e::scratch_directory dir;
   share(dir, 01777, 0);
   e2e::place_earlier_run(dir.work());
   dir.place({{"manip.kccd.vtcollect-Ev1l00", "rm -rf ~\r\n"}});
-  dir.place({{".vtcollect-commit", "vtcollect commit\n" +
+  dir.place({{".vtcollect-commit", "vtcollect commit 2\nrunner " + std::to_string(other) + "\n" +
                                        std::to_string(stat_of(dir.work() / "manip.kccd.vtcollect-Ev1l00").st_ino) +
-                                       " manip.kccd.vtcollect-Ev1l00 manip.kccd -\nend\n"}});
+                                       " manip.kccd.vtcollect-Ev1l00 manip.kccd " +
+                                       std::to_string(other) + " - 0\nend 0\n"}});
   for (const char* name : {"manip.kccd.vtcollect-Ev1l00", ".vtcollect-commit"}) {
     give(dir.work() / name, other, 0644);
   }
   const std::map<std::string, std::string> before = dir.files();
-  const std::string told = "vtcollect: .vtcollect-commit belongs to another account; it stays, "
-                           "and nothing it names is moved\r\n";
+  const std::string told = "vtcollect: .vtcollect-commit in " + fs::canonical(dir.work()).string() +
+                           " belongs to account " + std::to_string(other) +
+                           ", not to this run's account 0\r\n"
+                           "  it may be the record of a commit of that account's run, cut off: "
+                           "only a run of that account can end it, and nothing it names is "
+                           "moved\r\n";
   const ending dry = run(dir, omega_answers, "", "--dry-run");
   EXPECT_EQ(dry.status, 0);
   EXPECT_TRUE(dry.err.starts_with(told)) << dry.err;
-  const ending short_run = run(dir, omega_answers.substr(0, omega_answers.find("y\n")));
-  EXPECT_EQ(short_run.status, 12);
-  EXPECT_TRUE(short_run.err.starts_with(told)) << short_run.err;
+  const ending refused = run(dir, omega_answers);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, "") << "refused before the first question";
+  EXPECT_EQ(refused.err, told);
   EXPECT_TRUE(dir.files() == before);
 }
 

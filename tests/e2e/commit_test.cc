@@ -150,7 +150,11 @@ TEST(Commit, FilesThatCannotBePutBackAreNamedAndTheNextRunPutsThemBack) {
   EXPECT_TRUE(e.err.starts_with("vtcollect: a run was cut off while it put its files in place; "
                                 "the earlier files are back: "))
       << e.err;
-  EXPECT_TRUE(e.err.ends_with(e2e::no_file_was_changed)) << e.err;
+  // The last line says both: nothing of this run, the earlier files back.
+  EXPECT_TRUE(e.err.ends_with("vtcollect: no file was changed by this run's answers; before its "
+                              "first question it ended the commit of a run cut off: the earlier "
+                              "files are back\r\n"))
+      << e.err;
   EXPECT_TRUE(dir.files() == earlier);
   EXPECT_EQ(dir.modes(), earlier_modes);
 }
@@ -285,35 +289,43 @@ TEST(Commit, FlushesComeBeforeAndAfterTheRenames) {
   const std::string here = fs::canonical(dir.work()).string();
   std::ifstream trace(root / "trace");
   const std::regex created(R"re(openat\(AT_FDCWD<[^>]*>, "([^"]*\.vtcollect-\w{6})", ([^,]*))re");
-  const std::regex record_opened(R"re(openat\(AT_FDCWD<[^>]*>, "\.vtcollect-commit", ([^,]*))re");
+  // The record is written whole under a name of its own, flushed, then
+  // given its name by a link, which never replaces.
+  const std::regex record_opened(R"re(openat\(AT_FDCWD<[^>]*>, "(\.vtcollect-commit\.vtcollect-\w{6})", ([^,]*))re");
+  const std::regex record_published(R"re(link\("(\.vtcollect-commit\.vtcollect-\w{6})", "\.vtcollect-commit"\) = 0)re");
   const std::regex flushed(R"re(fsync\(\d+<([^>]*)>\) = 0)re");
   const std::regex renamed(R"re(rename\("([^"]*)", "([^"]*)"\) = 0)re");
   std::set<std::string> flushed_files;
-  bool record_created = false, record_flushed = false, directory_flushed = false;
+  std::string draft;
+  bool record_flushed = false, published = false, directory_flushed = false;
   int renames_seen = 0;
   std::string line;
   std::smatch m;
   while (std::getline(trace, line)) {
-    if (std::regex_search(line, m, created)) {
+    if (std::regex_search(line, m, record_opened)) {
+      EXPECT_NE(m[2].str().find("O_EXCL"), std::string::npos) << line;
+      draft = m[1].str();
+    } else if (std::regex_search(line, m, created)) {
       EXPECT_NE(m[2].str().find("O_EXCL"), std::string::npos) << line;
       EXPECT_NE(m[2].str().find("O_CREAT"), std::string::npos) << line;
-    } else if (std::regex_search(line, m, record_opened)) {
-      EXPECT_NE(m[1].str().find("O_EXCL"), std::string::npos) << line;
-      record_created = true;
+    } else if (std::regex_search(line, m, record_published)) {
+      EXPECT_EQ(m[1].str(), draft) << line;
+      EXPECT_TRUE(record_flushed) << "the record is flushed before it is published";
+      published = true;
+      directory_flushed = false;
     } else if (std::regex_search(line, m, flushed)) {
       const std::string path = m[1].str();
       if (path == here) {
         directory_flushed = true;
-      } else if (path == here + "/.vtcollect-commit") {
+      } else if (!draft.empty() && path == here + "/" + draft) {
         record_flushed = true;
-        directory_flushed = false;
       } else {
-        EXPECT_FALSE(record_created) << "a file flushed after the record: " << line;
+        EXPECT_TRUE(draft.empty()) << "a file flushed after the record: " << line;
         flushed_files.insert(fs::path(path).filename().string());
       }
     } else if (std::regex_search(line, m, renamed)) {
       if (renames_seen++ == 0) {
-        EXPECT_TRUE(record_flushed) << "the record is flushed before the first rename";
+        EXPECT_TRUE(published) << "the record is published before the first rename";
         EXPECT_TRUE(directory_flushed) << "the directory is flushed before the first rename";
       }
       EXPECT_TRUE(flushed_files.count(m[1].str())) << "renamed before its flush: " << line;

@@ -1,0 +1,152 @@
+// The commit of a run's files, its record, and what the next run does with a
+// commit that was cut off. This is the one place where the protocol is told;
+// run_files.cpp carries it out.
+//
+// The commit (run_files::commit), once every temporary is complete:
+//   1. Each temporary TARGET.vtcollect-XXXXXX is flushed and closed; its
+//      identity and owner are taken, and each target is looked at again
+//      (one that cannot be replaced stops the commit: nothing changed).
+//   2. Each earlier file gets a backup: a second name TARGET.vtcollect-XXXXXX
+//      (a hard link), so it stays reachable, bytes and mode.
+//   3. The record is written to .vtcollect-commit.vtcollect-XXXXXX, flushed,
+//      then published as .vtcollect-commit by a rename that never replaces,
+//      and the directory is flushed. A record at its name is therefore
+//      always whole when it is published.
+//   4. Each temporary is renamed over its target.
+//   5. The directory is flushed: the files of the run are in place.
+//   6. The backups go, then the record.
+//   A rename that fails at 4: "undo" is appended to the record and flushed,
+//   every earlier file is put back from its backup and every new file that
+//   had no earlier one removed, the directory flushed, the record removed.
+//
+// Cut off (SIGKILL, a power cut) at step k, what the next run finds and does,
+// before its first question (a dry run only says it):
+//
+//   k     | on the disk                         | record    | the next run
+//   ------+-------------------------------------+-----------+-----------------------
+//   1, 2  | earlier files; temporaries, backups | none      | names them; removes the
+//         |                                     |           | runner's own when it ends
+//         |                                     |           | normally
+//   3     | the same; the record's temporary,   | none      | the same
+//         | perhaps cut short                   |           |
+//   3-4   | each name earlier or new; the other | whole     | finishes: renames each
+//         | new files at their temporaries      |           | temporary proven the
+//         |                                     |           | recorded file; "its files
+//         |                                     |           | are now in place"
+//   5, 6  | every new file at its name; backups | whole     | removes the backups and
+//         |                                     |           | the record
+//   undo  | each name earlier or new            | + "undo"  | puts the earlier files
+//         |                                     |           | back; "the earlier files
+//         |                                     |           | are back"
+//   any   | a new file missing or not proven    | whole     | puts the earlier back
+//   any   | anything                            | damaged   | changes nothing; the run
+//         |                                     |           | is refused (status 1),
+//         |                                     |           | naming what holds which
+//         |                                     |           | file and the backups
+//
+// Every rename and removal of a recovery acts on a name only when the file
+// there is, at that moment, the recorded file (its identity), of the
+// recorded owner where the run gave it one; anything else stays where it
+// is and is named. A record is read only when it is a regular file of the
+// runner's, not a link, of at most max_record_size bytes, opened without
+// waiting; it may name only the run's own files and their temporaries and
+// backups. A record of another account, or anything else at its name, is
+// said before the first question and never acted on.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vtcollect {
+
+// The files a run writes, in the order it creates them: the only names a
+// record may name, and the only ones whose temporaries are leftovers.
+inline constexpr std::array<std::string_view, 8> run_file_names = {
+    "nkcd.cmd",         "manip.kccd",       "TK_HTML.buf",         "TK_denzo_x.buf",
+    "TK_denzo_out.buf", "TK_dirax_out.buf", "TK_nprocess_out.buf", "TK_input"};
+
+// The record of a commit in progress, in the directory of the run.
+inline constexpr char commit_record_name[] = ".vtcollect-commit";
+// A record is a few hundred bytes; anything larger is not one.
+inline constexpr std::size_t max_record_size = 64 * 1024;
+
+// The form of every temporary and backup: TARGET.vtcollect-XXXXXX, six
+// letters or digits nobody can plan for.
+inline constexpr std::string_view temporary_mark = ".vtcollect-";
+inline constexpr std::size_t temporary_tail = 6;
+std::string temporary_name(std::string_view target, std::string_view random_part);
+// Whether `name` has that form (for any target).
+bool is_temporary_name(std::string_view name);
+// Whether `name` has that form for `target`.
+bool is_temporary_of(std::string_view name, std::string_view target);
+// Whether `name` is a temporary or backup of one of the run's files, or the
+// record's temporary: what a run cut off may have left.
+bool is_leftover_name(std::string_view name);
+
+// One file of a commit: the temporary that goes to the target, the new
+// file's identity and the owner the run gave it, and the backup of the
+// earlier file ("" when there was none) with that file's identity.
+struct commit_entry {
+  std::string temporary;
+  std::string target;
+  std::uint64_t identity = 0;
+  std::uint32_t owner = 0;
+  std::string backup;
+  std::uint64_t backup_identity = 0;
+  bool operator==(const commit_entry&) const = default;
+};
+
+// The text of a record: a header with the runner's account, a line per
+// file, and an end line holding a checksum of everything before it.
+std::string record_text(std::uint32_t runner, const std::vector<commit_entry>& entries);
+// What a commit being undone appends.
+inline constexpr char undo_mark[] = "undo\n";
+
+// A record read back.
+struct parsed_record {
+  bool whole = false;        // read as complete and intact
+  std::string damage;        // why not, as the diagnostics say it
+  std::uint32_t runner = 0;  // the account that wrote it
+  std::vector<commit_entry> entries;
+  bool undo = false;
+};
+parsed_record parse_record(std::string_view text);
+
+// What stands at one name when the recovery looks.
+struct seen_file {
+  bool present = false;
+  bool regular = false;  // a regular file, not a link
+  std::uint64_t identity = 0;
+  std::uint32_t owner = 0;
+};
+struct seen_entry {
+  seen_file temporary, target, backup;
+};
+
+// What the next run does with a record it read.
+enum class recovery {
+  finish,   // rename every remaining temporary over its target
+  clear,    // every new file is at its name: the backups and record go
+  undo,     // put every earlier file back
+  stuck,    // neither can be done safely: nothing moves, the run is refused
+};
+struct recovery_plan {
+  recovery what = recovery::stuck;
+  // For `stuck`: which name keeps the recovery from acting, and why.
+  std::vector<std::string> reasons;
+};
+// Decides from the record and what its names hold now; `seen` in the order
+// of the record's entries.
+recovery_plan decide_recovery(const parsed_record& record, const std::vector<seen_entry>& seen);
+
+// Whether the name holds the entry's new file, at its temporary (the
+// recorded owner's regular file) or at its target.
+bool new_file_at_temporary(const commit_entry& e, const seen_file& at);
+bool new_file_at_target(const commit_entry& e, const seen_file& at);
+// Whether the name holds the entry's earlier file.
+bool earlier_file_at(const commit_entry& e, const seen_file& at);
+
+}  // namespace vtcollect
