@@ -10,6 +10,8 @@
 #include <gtest/gtest.h>
 #include <sys/wait.h>
 
+#include <csignal>
+
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -334,6 +336,140 @@ TEST(Commit, FlushesComeBeforeAndAfterTheRenames) {
   }
   EXPECT_EQ(renames_seen, static_cast<int>(reference(omega_answers).files.size()));
   EXPECT_TRUE(directory_flushed) << "the directory is flushed after the last rename";
+}
+
+// The run as a command in `dir` under `wrapper`; status and standard error.
+struct command_ending {
+  int status = -1;
+  std::string err;
+};
+command_ending run_in(const e2e::scratch_directory& dir, const std::string& wrapper,
+                      const std::string& answers = omega_answers) {
+  const fs::path root = dir.work().parent_path();
+  std::ofstream(root / "answers", std::ios::binary) << answers;
+  const std::string command = "cd '" + dir.work().string() + "' && " + wrapper + " '" +
+                              e2e::program_path() + "' < '" + (root / "answers").string() +
+                              "' > /dev/null 2> '" + (root / "err").string() + "'";
+  const int raw = std::system(command.c_str());
+  return {WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw),
+          test_support::read_file(root / "err")};
+}
+
+// Rename 3 fails, the renames that would put earlier files back fail too,
+// and the run is killed as it starts removing temporaries: every new file
+// is still there, but the run had decided to undo, and its record says so.
+// The next run puts the earlier files back; it does not finish.
+TEST(Commit, UndoDecidedIsUndoneAfterAKill) {
+  if (!why_untestable().empty()) GTEST_SKIP() << why_untestable();
+  e2e::scratch_directory dir;
+  e2e::place_earlier_run(dir.work());
+  const std::map<std::string, std::string> earlier = dir.files();
+  // unlink 1 gives the record its name; unlink 2 is the first of the undo.
+  const command_ending killed =
+      run_in(dir, std::string(no_leak_check) +
+                      "strace -f -qq -o /dev/null -e trace=rename,unlink "
+                      "-e inject=rename:error=EIO:when=3+ -e inject=unlink:signal=SIGKILL:when=2");
+  ASSERT_EQ(killed.status, 128 + SIGKILL) << killed.err;
+  const std::string record = test_support::read_file(dir.work() / ".vtcollect-commit");
+  EXPECT_TRUE(record.ends_with("\nundo\n")) << record;
+
+  const command_ending next = run_in(dir, "", cut_answers());
+  EXPECT_EQ(next.status, 12);
+  EXPECT_TRUE(next.err.starts_with("vtcollect: a run was cut off while it put its files in place; "
+                                   "the earlier files are back: "))
+      << next.err;
+  EXPECT_TRUE(dir.files() == earlier);
+}
+
+// A complete commit that cannot do all its tidying says each thing on
+// standard error, with what the operator can do, and still ends with
+// status 0: the permission bits of an earlier file that could not be given
+// to the new one, a backup or the record that could not be removed (the
+// next run removes what is left and says so).
+TEST(Commit, WhatACompleteCommitCouldNotDoIsSaid) {
+  if (!why_untestable().empty()) GTEST_SKIP() << why_untestable();
+  {
+    SCOPED_TRACE("fchmod fails");
+    e2e::scratch_directory dir;
+    e2e::place_earlier_run(dir.work());
+    const command_ending e = run_in(dir, inject("fchmod", "error=EPERM", "1+"));
+    EXPECT_EQ(e.status, 0);
+    EXPECT_NE(e.err.find("vtcollect: manip.kccd: the permission bits 755 of the earlier file could "
+                         "not be given to the new one (" + std::string(std::strerror(EPERM)) +
+                         "); chmod 755 manip.kccd gives them\r\n"),
+              std::string::npos)
+        << e.err;
+    EXPECT_TRUE(dir.files() == complete_set());
+  }
+  {
+    SCOPED_TRACE("a backup cannot be removed");
+    e2e::scratch_directory dir;
+    e2e::place_earlier_run(dir.work());
+    const command_ending e = run_in(dir, inject("unlink", "error=EIO", "2"));
+    EXPECT_EQ(e.status, 0);
+    const std::regex said(
+        "vtcollect: cannot remove ([A-Za-z_.]+)\\.vtcollect-\\w{6}: " +
+        std::string(std::strerror(EIO)) +
+        "; it kept the earlier \\1 during the commit and is no longer needed\r\n");
+    EXPECT_TRUE(std::regex_match(e.err, said)) << e.err;
+    std::map<std::string, std::string> files = dir.files();
+    EXPECT_EQ(files.size(), complete_set().size() + 1) << "the backup stays";
+    const command_ending next = run_in(dir, "");
+    EXPECT_EQ(next.status, 0);
+    EXPECT_NE(next.err.find(" was left by a run that was cut off; a run that ends normally "
+                            "removes it\r\n"),
+              std::string::npos)
+        << next.err;
+    EXPECT_TRUE(dir.files() == complete_set());
+  }
+  {
+    SCOPED_TRACE("the record cannot be removed");
+    e2e::scratch_directory dir;
+    e2e::place_earlier_run(dir.work());
+    // The record's draft, one backup per earlier file replaced, the record.
+    std::size_t unlinks = 2;
+    for (const auto& [name, bytes] : reference(omega_answers).files) {
+      unlinks += reference(phichi_answers).files.count(name);
+    }
+    const command_ending e = run_in(dir, inject("unlink", "error=EIO", std::to_string(unlinks)));
+    EXPECT_EQ(e.status, 0);
+    EXPECT_EQ(e.err, "vtcollect: cannot remove .vtcollect-commit: " +
+                         std::string(std::strerror(EIO)) +
+                         "; the next run in this directory removes it\r\n");
+    const command_ending next = run_in(dir, "");
+    EXPECT_EQ(next.status, 0);
+    EXPECT_EQ(next.err, "vtcollect: .vtcollect-commit was left by a run whose files were all in "
+                        "place; it is removed, with the backups it names\r\n");
+    EXPECT_TRUE(dir.files() == complete_set());
+    EXPECT_EQ(dir.names().size(), complete_set().size());
+  }
+}
+
+// Cut off after its third rename, then the next run cannot flush the
+// directory once it has finished the commit: every new file is at its name
+// and stays there (status 5), the record and backups stay, and the run
+// after that removes them.
+TEST(Commit, FlushThatFailsWhileFinishingKeepsTheNewFiles) {
+  if (!why_untestable().empty()) GTEST_SKIP() << why_untestable();
+  e2e::scratch_directory dir;
+  e2e::place_earlier_run(dir.work());
+  const command_ending killed = run_in(dir, inject(renames, "signal=SIGKILL", "3"));
+  ASSERT_EQ(killed.status, 128 + SIGKILL);
+  const command_ending next = run_in(dir, inject("fsync", "error=EIO", "1"), cut_answers());
+  EXPECT_EQ(next.status, 5);
+  EXPECT_TRUE(next.err.starts_with("vtcollect: a run was cut off while it put its files in place; "
+                                   "its files are now in place: "))
+      << next.err;
+  std::map<std::string, std::string> files = dir.files();
+  EXPECT_EQ(files.count(".vtcollect-commit"), 1u);
+  for (const auto& [name, bytes] : complete_set()) EXPECT_EQ(files[name], bytes) << name;
+
+  const command_ending after = run_in(dir, "", cut_answers());
+  EXPECT_EQ(after.status, 12);
+  EXPECT_TRUE(after.err.starts_with("vtcollect: .vtcollect-commit was left by a run whose files "
+                                    "were all in place; it is removed"))
+      << after.err;
+  EXPECT_TRUE(dir.files() == complete_set());
 }
 
 }  // namespace
