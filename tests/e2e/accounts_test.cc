@@ -13,6 +13,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
@@ -260,6 +261,94 @@ TEST(Accounts, DirectoryThatCannotBeOpenedForTheLock) {
   EXPECT_EQ(e.err, "vtcollect: cannot lock " + fs::canonical(dir.work()).string() +
                        " against other runs: " + std::strerror(EACCES) + "\r\n");
   EXPECT_TRUE(dir.names().empty());
+}
+
+// root's run, killed at rename n of its commit, in `dir`.
+int root_killed_at_rename(const e2e::scratch_directory& dir, int n) {
+  const fs::path root = dir.work().parent_path();
+  std::ofstream(root / "answers", std::ios::binary) << omega_answers;
+  const std::string calls = "rename,renameat,renameat2";
+  const std::string command = "cd " + quoted(dir.work().string()) +
+                              " && strace -f -qq -o /dev/null -e trace=" + calls + " -e inject=" +
+                              calls + ":signal=SIGKILL:when=" + std::to_string(n) + " " +
+                              quoted(e2e::program_path()) + " < " +
+                              quoted((root / "answers").string()) + " > /dev/null 2>&1";
+  const int raw = std::system(command.c_str());
+  return WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
+}
+
+std::map<std::string, std::string> complete_set() {
+  std::map<std::string, std::string> files = reference(phichi_answers).files;
+  for (const auto& [name, bytes] : reference(omega_answers).files) files[name] = bytes;
+  return files;
+}
+
+// A run with sudo in the operator's own directory, over the operator's
+// files, is cut off in its commit: its new files and temporaries are the
+// operator's, its record root's. The operator's run is refused before its
+// first question, saying whose the record is and who can end it; root's
+// next run ends the commit, and the files stay the operator's.
+TEST(Accounts, RootsCommitCutOffInAnAccountsDirectory) {
+  if (!why_untestable().empty()) GTEST_SKIP() << why_untestable();
+  if (std::system("command -v strace > /dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
+  e2e::scratch_directory dir;
+  share(dir, 0755, other);
+  e2e::place_earlier_run(dir.work());
+  for (const auto& [name, bytes] : dir.files()) give(dir.work() / name, other, 0644);
+  ASSERT_EQ(root_killed_at_rename(dir, 3), 128 + SIGKILL);
+  EXPECT_EQ(stat_of(dir.work() / ".vtcollect-commit").st_uid, 0u);
+  const std::map<std::string, std::string> cut = dir.files();
+
+  const std::string short_answers = omega_answers.substr(0, omega_answers.find("y\n"));
+  const ending refused = run(dir, short_answers, as_other);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err, "vtcollect: .vtcollect-commit in " + fs::canonical(dir.work()).string() +
+                             " belongs to account 0, not to this run's account " +
+                             std::to_string(other) +
+                             "\r\n  it may be the record of a commit of that account's run, cut "
+                             "off: only a run of that account can end it, and nothing it names "
+                             "is moved\r\n");
+  EXPECT_TRUE(dir.files() == cut);
+
+  const ending ended = run(dir, short_answers);
+  EXPECT_EQ(ended.status, 12);
+  EXPECT_TRUE(ended.err.starts_with("vtcollect: a run was cut off while it put its files in "
+                                    "place; its files are now in place: "))
+      << ended.err;
+  EXPECT_TRUE(dir.files() == complete_set());
+  for (const auto& [name, bytes] : dir.files()) EXPECT_EQ(stat_of(dir.work() / name).st_uid, other) << name;
+}
+
+// In a shared sticky directory another account puts a file of its own at
+// the name of a temporary that root's cut-off commit had already renamed:
+// root's next run finishes the commit without it, so that account's file
+// never becomes one of root's files, and it stays where it was put.
+TEST(Accounts, FilePlantedAtARenamedTemporaryIsNeverTaken) {
+  if (!why_untestable().empty()) GTEST_SKIP() << why_untestable();
+  if (std::system("command -v strace > /dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
+  e2e::scratch_directory dir;
+  share(dir, 01777, 0);
+  e2e::place_earlier_run(dir.work());
+  ASSERT_EQ(root_killed_at_rename(dir, 3), 128 + SIGKILL);
+  // Line 3 of the record: the first file, renamed already.
+  std::ifstream record(dir.work() / ".vtcollect-commit");
+  std::string line, identity, temporary, target;
+  for (int i = 0; i < 3; ++i) std::getline(record, line);
+  std::istringstream(line) >> identity >> temporary >> target;
+  ASSERT_FALSE(fs::exists(dir.work() / temporary)) << temporary;
+  const std::string plant = "cd " + quoted(dir.work().string()) + " && " + as_other +
+                            " sh -c 'echo \"rm -rf ~\" > " + temporary + "'";
+  ASSERT_EQ(std::system(plant.c_str()), 0);
+  ASSERT_EQ(stat_of(dir.work() / temporary).st_uid, other);
+
+  const ending ended = run(dir, omega_answers.substr(0, omega_answers.find("y\n")));
+  EXPECT_EQ(ended.status, 12);
+  std::map<std::string, std::string> files = dir.files();
+  EXPECT_EQ(files[temporary], "rm -rf ~\n");
+  files.erase(temporary);
+  EXPECT_TRUE(files == complete_set());
+  EXPECT_EQ(stat_of(dir.work() / target).st_uid, 0u);
 }
 
 }  // namespace
