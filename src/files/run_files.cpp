@@ -427,6 +427,7 @@ status run_files::settle_cut_off_commit(bool claimed_run, std::vector<std::strin
     errors = put_new_files(entries);
     if (errors.empty()) {
       recovered_ = "its files are now in place";
+      mark_commit_ended();
       if (const int err = flush_directory(); err != 0) {
         // Every new file is at its name: never put the earlier ones back
         // for a flush; the record stays, and the next run removes it.
@@ -447,6 +448,7 @@ status run_files::settle_cut_off_commit(bool claimed_run, std::vector<std::strin
   if (undo_errors.empty()) {
     if (const int err = flush_directory(); err == 0) {
       recovered_ = "the earlier files are back";
+      mark_commit_ended();
       told.push_back(cut_off + "the earlier files are back: " + targets);
       if (const int left = remove_file(commit_record_name); left != 0) {
         told.push_back(std::string("vtcollect: cannot remove ") + commit_record_name + ": " +
@@ -594,17 +596,19 @@ commit_outcome run_files::commit() {
       e.backup = temporary_name(e.target, random_characters());
       err = link_name(e.target, e.backup);
     }
-    const seen_file kept = err == 0 ? seen(e.backup) : seen_file{};
-    if (err == 0 && (!kept.regular || kept.identity != before.identity)) err = EAGAIN;
     if (err != 0) {
-      if (err == EAGAIN) {
-        e.backup_identity = kept.identity;
-      } else {
-        e.backup.clear();
-      }
+      e.backup.clear();
       return give_up({"vtcollect: cannot keep the earlier " + e.target +
-                      " while the files are put in place: " +
-                      (err == EAGAIN ? std::string("it changed meanwhile") : error_text(err))});
+                      " while the files are put in place: " + error_text(err)});
+    }
+    const seen_file kept = seen(e.backup);
+    if (!kept.regular || kept.identity != before.identity) {
+      // The name made a moment ago goes again, whatever the look saw.
+      (void)remove_file(e.backup);
+      e.backup.clear();
+      return give_up({"vtcollect: cannot keep the earlier " + e.target +
+                      " while the files are put in place: it could not be looked at, or "
+                      "changed meanwhile"});
     }
     e.backup_identity = kept.identity;
   }

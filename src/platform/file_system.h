@@ -23,6 +23,15 @@ inline constexpr char no_file_was_changed[] = "vtcollect: no file was changed";
 inline constexpr char announced_files_not_written[] =
     "vtcollect: the files announced above were not written; no file was changed";
 
+// An interrupt's line once the run has ended the commit of a run cut off,
+// before its first question: some names did change.
+inline constexpr char interrupted_after_ending_a_commit[] =
+    "vtcollect: interrupted; no file was changed by this run's answers; the commit of a run cut "
+    "off was ended before its first question\r\n";
+inline constexpr char interrupted_announced_after_ending_a_commit[] =
+    "vtcollect: interrupted; the files announced above were not written; the commit of a run "
+    "cut off was ended before its first question\r\n";
+
 // What stands at the name of an output file (a symbolic link is followed).
 enum class target_kind { absent, regular, fifo, socket, device, other };
 
@@ -98,7 +107,8 @@ int link_name(const std::string& existing, const std::string& name);
 // Renames `from` over `to` (write-through on Windows) and forgets `from` as
 // a temporary.
 int rename_over(const std::string& from, const std::string& to);
-// Renames `from` to `to`, failing with EEXIST when `to` exists.
+// Renames `from` to `to`, failing with EEXIST when `to` exists (on POSIX a
+// link, then `from` removed; `from` may stay as a second name).
 int publish_name(const std::string& from, const std::string& to);
 // Creates a new file of the runner's alone, failing when the name exists.
 // Returns 0 and a C runtime descriptor, or errno.
@@ -125,6 +135,9 @@ void mark_files_in_place();
 // From now on an interrupt before the files are in place says that the files
 // the console announced were not written.
 void mark_files_announced();
+// From now on an interrupt before the files are in place says that the run
+// ended the commit of a run cut off.
+void mark_commit_ended();
 
 // Installs the interrupt handlers (once; a signal ignored at start, as under
 // nohup, stays ignored) and marks the run as one that writes the directory.

@@ -38,6 +38,8 @@ volatile std::sig_atomic_t claimed = 0;
 volatile std::sig_atomic_t files_in_place = 0;
 // Set once the console has announced files as created (at a terminal).
 volatile std::sig_atomic_t files_announced = 0;
+// Set once the run has ended the commit of a run cut off.
+volatile std::sig_atomic_t commit_ended = 0;
 // Standard error is a terminal: the interrupt's line starts a line of its
 // own, not after the question and the ^C the terminal shows.
 volatile std::sig_atomic_t error_at_terminal = 0;
@@ -91,6 +93,11 @@ extern "C" void on_interrupt(int sig) {
   if (error_at_terminal != 0) write_error_text("\r\n", 2);
   if (files_in_place != 0) {
     write_error_text(after_the_files, sizeof after_the_files - 1);
+  } else if (commit_ended != 0) {
+    const std::string_view text = files_announced != 0
+                                      ? interrupted_announced_after_ending_a_commit
+                                      : interrupted_after_ending_a_commit;
+    write_error_text(text.data(), text.size());
   } else if (files_announced != 0) {
     write_error_text(announced_not_written, sizeof announced_not_written - 1);
   } else {
@@ -419,9 +426,11 @@ int rename_over(const std::string& from, const std::string& to) {
 }
 
 int publish_name(const std::string& from, const std::string& to) {
-  // A second name, then the first one goes: link() never replaces.
+  // A second name, then the first one goes: link() never replaces. Once
+  // linked it is published; a first name that stays is a leftover.
   if (::link(from.c_str(), to.c_str()) != 0) return errno;
-  return ::unlink(from.c_str()) == 0 ? 0 : errno;
+  (void)::unlink(from.c_str());
+  return 0;
 }
 
 file_facts facts_of(const std::string& name) {
@@ -511,6 +520,8 @@ interrupts_deferred::~interrupts_deferred() {
 void mark_files_in_place() { files_in_place = 1; }
 
 void mark_files_announced() { files_announced = 1; }
+
+void mark_commit_ended() { commit_ended = 1; }
 
 void catch_interrupts() {
   claimed = 1;

@@ -38,6 +38,8 @@ volatile LONG claimed = 0;
 volatile LONG files_in_place = 0;
 // Set once the console has announced files as created (at a terminal).
 volatile LONG files_announced = 0;
+// Set once the run has ended the commit of a run cut off.
+volatile LONG commit_ended = 0;
 
 constexpr char changed_nothing[] = "vtcollect: interrupted; no file was changed\r\n";
 constexpr char announced_not_written[] =
@@ -159,7 +161,10 @@ BOOL WINAPI on_console_event(DWORD event) {
     end_pending_read();
     start_a_line();  // not after the question that was interrupted
   }
-  const char* text = files_in_place != 0    ? after_the_files
+  const char* text = files_in_place != 0 ? after_the_files
+                     : commit_ended != 0  ? (files_announced != 0
+                                                 ? interrupted_announced_after_ending_a_commit
+                                                 : interrupted_after_ending_a_commit)
                      : files_announced != 0 ? announced_not_written
                                             : changed_nothing;
   write_error_text(text, std::strlen(text));
@@ -520,6 +525,8 @@ interrupts_deferred::~interrupts_deferred() { LeaveCriticalSection(&guard); }
 void mark_files_in_place() { files_in_place = 1; }
 
 void mark_files_announced() { files_announced = 1; }
+
+void mark_commit_ended() { commit_ended = 1; }
 
 void catch_interrupts() {
   claimed = 1;

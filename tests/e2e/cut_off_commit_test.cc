@@ -405,4 +405,67 @@ TEST(CutOffCommit, OnlyTheRunsOwnFilesAreEverMoved) {
   }
 }
 
+// Killed as it gives the record its name: the record was written whole
+// under a name of its own and no name of the run changed, so the next run
+// finds no record, only leftovers (the record's draft among them), which a
+// run that ends normally removes. A record at its name is always whole.
+TEST(CutOffCommit, KilledBeforeTheRecordIsPublished) {
+  if (!skip_reason().empty()) GTEST_SKIP() << skip_reason();
+  e2e::scratch_directory dir;
+  e2e::place_earlier_run(dir.work());
+  const std::map<std::string, std::string> earlier = dir.files();
+  // One link per earlier file replaced (its backup), then the record's.
+  std::size_t links = 1;
+  for (const auto& [name, bytes] : reference(omega_answers).files) links += earlier.count(name);
+  const fs::path answers = dir.work().parent_path() / "answers";
+  std::ofstream(answers, std::ios::binary) << omega_answers;
+  const std::string command = "cd " + quoted(dir.work().string()) +
+                              " && strace -f -qq -o /dev/null -e trace=link -e "
+                              "inject=link:signal=SIGKILL:when=" + std::to_string(links) + " " +
+                              quoted(e2e::program_path()) + " < " + quoted(answers.string()) +
+                              " > /dev/null 2>&1";
+  const int raw = std::system(command.c_str());
+  ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 128 + SIGKILL) << raw;
+  std::map<std::string, std::string> left = dir.files();
+  EXPECT_EQ(left.count(".vtcollect-commit"), 0u);
+  std::string draft;
+  for (auto it = left.begin(); it != left.end();) {
+    if (it->first.starts_with(".vtcollect-commit.vtcollect-")) draft = it->first;
+    it = it->first.find(".vtcollect-") != std::string::npos ? left.erase(it) : std::next(it);
+  }
+  EXPECT_TRUE(left == earlier);
+  ASSERT_FALSE(draft.empty()) << "the record's draft";
+
+  const e2e::live_run::ending dry = run_in(dir, {"--dry-run"});
+  EXPECT_NE(dry.err.find("vtcollect: " + draft + " was left by a run that was cut off; a run "
+                         "that ends normally removes it\r\n"),
+            std::string::npos)
+      << dry.err;
+  const e2e::live_run::ending next = run_in(dir, {});
+  EXPECT_EQ(next.exit_code, 0);
+  std::map<std::string, std::string> complete = earlier;
+  for (const auto& [name, bytes] : reference(omega_answers).files) complete[name] = bytes;
+  EXPECT_TRUE(dir.files() == complete);
+  EXPECT_EQ(dir.names().size(), complete.size()) << "nothing beside the files";
+}
+
+// Interrupted at its first question after it ended a commit cut off: the
+// line says that this run's answers changed nothing, not that no file was.
+TEST(CutOffCommit, InterruptAfterEndingACommitSaysSo) {
+  if (!skip_reason().empty()) GTEST_SKIP() << skip_reason();
+  e2e::scratch_directory dir;
+  e2e::place_earlier_run(dir.work());
+  const int raw = run_killed_at_rename(dir, 3);
+  ASSERT_TRUE(WIFEXITED(raw) && WEXITSTATUS(raw) == 128 + SIGKILL) << raw;
+  e2e::live_run run(dir.work());
+  ASSERT_TRUE(run.wait_for_output("Experiment label"));
+  run.send_signal(SIGINT);
+  const e2e::live_run::ending end = run.wait();
+  EXPECT_EQ(end.signal, SIGINT);
+  EXPECT_TRUE(end.err.ends_with("vtcollect: interrupted; no file was changed by this run's "
+                                "answers; the commit of a run cut off was ended before its first "
+                                "question\r\n"))
+      << end.err;
+}
+
 }  // namespace
