@@ -12,13 +12,12 @@
 #include <cstring>
 #include <cstdlib>
 #include <ctime>
-#include <exception>
-#include <new>
 #include <string_view>
 
 #include "platform/console_window.h"
 #include "platform/file_system.h"
 #include "platform/platform.h"
+#include "platform/run_state.h"
 #include "platform/terminal.h"
 
 namespace vtcollect {
@@ -33,24 +32,6 @@ struct registry_slot {
   char name[max_name] = {};
 };
 registry_slot registry[max_temporaries];
-// Set once a run has claimed the directory, and once its files are in place.
-volatile std::sig_atomic_t claimed = 0;
-volatile std::sig_atomic_t files_in_place = 0;
-// Set once the console has announced files as created (at a terminal).
-volatile std::sig_atomic_t files_announced = 0;
-// Set once the run has ended the commit of a run cut off.
-volatile std::sig_atomic_t commit_ended = 0;
-// Standard error is a terminal: the interrupt's line starts a line of its
-// own, not after the question and the ^C the terminal shows.
-volatile std::sig_atomic_t error_at_terminal = 0;
-
-constexpr char changed_nothing[] = "vtcollect: interrupted; no file was changed\r\n";
-constexpr char announced_not_written[] =
-    "vtcollect: interrupted; the files announced above were not written; no file was "
-    "changed\r\n";
-constexpr char after_the_files[] =
-    "vtcollect: interrupted; the files of the run were already in place\r\n";
-
 constexpr int interrupt_signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 sigset_t interrupt_set() {
@@ -90,19 +71,9 @@ void remove_registered() {
 
 extern "C" void on_interrupt(int sig) {
   remove_registered();
-  if (error_at_terminal != 0) write_error_text("\r\n", 2);
-  if (files_in_place != 0) {
-    write_error_text(after_the_files, sizeof after_the_files - 1);
-  } else if (commit_ended != 0) {
-    const std::string_view text = files_announced != 0
-                                      ? interrupted_announced_after_ending_a_commit
-                                      : interrupted_after_ending_a_commit;
-    write_error_text(text.data(), text.size());
-  } else if (files_announced != 0) {
-    write_error_text(announced_not_written, sizeof announced_not_written - 1);
-  } else {
-    write_error_text(changed_nothing, sizeof changed_nothing - 1);
-  }
+  if (run_state::error_at_terminal != 0) write_error_text("\r\n", 2);
+  const char* line = run_state::interrupt_line();
+  write_error_text(line, std::strlen(line));
   // The process ends as the signal would have ended it: same exit status.
   // SIGQUIT would also dump a core, a new file in the directory: not here.
   if (sig == SIGQUIT) {
@@ -126,16 +97,7 @@ extern "C" void on_interrupt(int sig) {
 // from a bad_alloc that got nowhere. Anything else is a fault of the
 // program: its temporaries go all the same, and it aborts.
 [[noreturn]] void on_terminate() {
-  bool memory = true;
-  if (const std::exception_ptr active = std::current_exception()) {
-    try {
-      std::rethrow_exception(active);
-    } catch (const std::bad_alloc&) {
-    } catch (...) {
-      memory = false;
-    }
-  }
-  if (memory) {
+  if (run_state::terminate_for_memory()) {
     report_out_of_memory();
     _exit(1);
   }
@@ -201,20 +163,15 @@ new_file_rights rights_for(const std::string& target) {
 
 // Six characters nobody can plan for, from the system's random source.
 std::string random_part() {
-  static const char alphabet[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-  unsigned char bytes[6] = {};
-  if (::getentropy(bytes, sizeof bytes) != 0) {
+  std::uint64_t random = 0;
+  if (::getentropy(&random, sizeof random) != 0) {
     // No random source: the process and the clock, still never a name
     // that O_EXCL would let be taken over.
-    static unsigned long counter = 0;
-    const unsigned long seed = static_cast<unsigned long>(::getpid()) * 2654435761ul ^
-                               static_cast<unsigned long>(::time(nullptr)) ^ ++counter * 40503ul;
-    for (std::size_t i = 0; i < sizeof bytes; ++i) bytes[i] = static_cast<unsigned char>(seed >> (i * 5));
+    static std::uint64_t counter = 0;
+    random = static_cast<std::uint64_t>(::getpid()) * 2654435761u ^
+             static_cast<std::uint64_t>(::time(nullptr)) ^ ++counter * 0x9E3779B97F4A7C15ull;
   }
-  std::string part;
-  for (unsigned char b : bytes) part += alphabet[b % (sizeof alphabet - 1)];
-  return part;
+  return run_state::name_characters(random);
 }
 
 // The directory's descriptor while its lock is held: what flushes its names
@@ -517,16 +474,10 @@ interrupts_deferred::~interrupts_deferred() {
   sigprocmask(SIG_SETMASK, &mask_before_deferral, nullptr);
 }
 
-void mark_files_in_place() { files_in_place = 1; }
-
-void mark_files_announced() { files_announced = 1; }
-
-void mark_commit_ended() { commit_ended = 1; }
-
 void catch_interrupts() {
-  claimed = 1;
-  files_in_place = 0;
-  error_at_terminal = ::isatty(STDERR_FILENO) ? 1 : 0;
+  run_state::claimed = 1;
+  run_state::files_in_place = 0;
+  run_state::error_at_terminal = ::isatty(STDERR_FILENO) ? 1 : 0;
   static bool installed = false;
   if (installed) return;
   installed = true;
@@ -543,11 +494,7 @@ void catch_interrupts() {
 void report_out_of_memory() {
   interrupts_held held;
   remove_registered();
-  write_error_text(out_of_memory_line, sizeof out_of_memory_line - 1);
-  if (claimed != 0 && files_in_place == 0) {
-    write_error_text(no_file_was_changed, sizeof no_file_was_changed - 1);
-    write_error_text("\r\n", 2);
-  }
+  run_state::write_out_of_memory_report(write_error_text);
 }
 
 // flock needs no more than a descriptor open for reading.

@@ -18,6 +18,7 @@
 #include "platform/console_window.h"
 #include "platform/file_system.h"
 #include "platform/platform.h"
+#include "platform/run_state.h"
 #include "platform/terminal.h"
 
 namespace vtcollect {
@@ -33,20 +34,6 @@ struct registry_slot {
   HANDLE open = nullptr;  // while the temporary is open: closed by the handler
 };
 registry_slot registry[max_temporaries];
-// Set once a run has claimed the directory, and once its files are in place.
-volatile LONG claimed = 0;
-volatile LONG files_in_place = 0;
-// Set once the console has announced files as created (at a terminal).
-volatile LONG files_announced = 0;
-// Set once the run has ended the commit of a run cut off.
-volatile LONG commit_ended = 0;
-
-constexpr char changed_nothing[] = "vtcollect: interrupted; no file was changed\r\n";
-constexpr char announced_not_written[] =
-    "vtcollect: interrupted; the files announced above were not written; no file was "
-    "changed\r\n";
-constexpr char after_the_files[] =
-    "vtcollect: interrupted; the files of the run were already in place\r\n";
 
 // The console control handler runs on a thread of its own: this section
 // makes it wait while the registry changes or the files are put in place.
@@ -161,12 +148,7 @@ BOOL WINAPI on_console_event(DWORD event) {
     end_pending_read();
     start_a_line();  // not after the question that was interrupted
   }
-  const char* text = files_in_place != 0 ? after_the_files
-                     : commit_ended != 0  ? (files_announced != 0
-                                                 ? interrupted_announced_after_ending_a_commit
-                                                 : interrupted_after_ending_a_commit)
-                     : files_announced != 0 ? announced_not_written
-                                            : changed_nothing;
+  const char* text = run_state::interrupt_line();
   write_error_text(text, std::strlen(text));
   if (waits) show_prompt_and_wait();
   // The status of a console program ended by Ctrl-C. TerminateProcess, not
@@ -178,16 +160,7 @@ BOOL WINAPI on_console_event(DWORD event) {
 // As on POSIX: a std::terminate is the C++ runtime out of memory, unless
 // another exception is active.
 [[noreturn]] void on_terminate() {
-  bool memory = true;
-  if (const std::exception_ptr active = std::current_exception()) {
-    try {
-      std::rethrow_exception(active);
-    } catch (const std::bad_alloc&) {
-    } catch (...) {
-      memory = false;
-    }
-  }
-  if (memory) {
+  if (run_state::terminate_for_memory()) {
     report_out_of_memory();
     TerminateProcess(GetCurrentProcess(), 1);
   }
@@ -199,8 +172,6 @@ BOOL WINAPI on_console_event(DWORD event) {
 // Six characters nobody can plan for, from the system's random source mixed
 // with the clock and the process.
 std::string random_part() {
-  static const char alphabet[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
   static std::uint64_t state = [] {
     LARGE_INTEGER now{};
     QueryPerformanceCounter(&now);
@@ -214,16 +185,11 @@ std::string random_part() {
     }
     return seed;
   }();
-  std::string part;
-  for (int i = 0; i < 6; ++i) {
-    // splitmix64
-    std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
-    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
-    z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
-    z ^= z >> 31;
-    part += alphabet[z % (sizeof alphabet - 1)];
-  }
-  return part;
+  // splitmix64
+  std::uint64_t z = (state += 0x9E3779B97F4A7C15ull);
+  z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ull;
+  z = (z ^ (z >> 27)) * 0x94D049BB133111EBull;
+  return run_state::name_characters(z ^ (z >> 31));
 }
 
 }  // namespace
@@ -522,15 +488,9 @@ int flush_directory() { return 0; }
 interrupts_deferred::interrupts_deferred() { EnterCriticalSection(&guard); }
 interrupts_deferred::~interrupts_deferred() { LeaveCriticalSection(&guard); }
 
-void mark_files_in_place() { files_in_place = 1; }
-
-void mark_files_announced() { files_announced = 1; }
-
-void mark_commit_ended() { commit_ended = 1; }
-
 void catch_interrupts() {
-  claimed = 1;
-  files_in_place = 0;
+  run_state::claimed = 1;
+  run_state::files_in_place = 0;
   if (handler_installed != 0) return;
   handler_installed = 1;
   SetConsoleCtrlHandler(on_console_event, TRUE);
@@ -539,11 +499,7 @@ void catch_interrupts() {
 void report_out_of_memory() {
   interrupts_held held;
   remove_registered();
-  write_error_text(out_of_memory_line, sizeof out_of_memory_line - 1);
-  if (claimed != 0 && files_in_place == 0) {
-    write_error_text(no_file_was_changed, sizeof no_file_was_changed - 1);
-    write_error_text("\r\n", 2);
-  }
+  run_state::write_out_of_memory_report(write_error_text);
 }
 
 // The lock file is held open without sharing, by a run that could create it.
