@@ -31,6 +31,7 @@
 
 #include "companion_files/input_file_reader.h"
 #include "companion_files/repeated_answers.h"
+#include "console/discarding_buffer.h"
 #include "run/answers_from.h"
 #include "run/run_sequence.h"
 

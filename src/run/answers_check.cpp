@@ -9,6 +9,7 @@
 #include <sstream>
 #include <streambuf>
 
+#include "console/discarding_buffer.h"
 #include "experiment/kappa_ccd_module.h"
 #include "questions/questions.h"
 #include "run/run_sequence.h"

@@ -19,6 +19,7 @@
 #include "driver_script/manip_kccd.h"
 #include "plan_report/plan_report.h"
 #include "console/answer_rules.h"
+#include "console/discarding_buffer.h"
 #include "dialogue/ask.h"
 #include "platform/file_system.h"
 

@@ -4,7 +4,6 @@
 
 #include <istream>
 #include <ostream>
-#include <streambuf>
 
 #include "experiment/kappa_ccd_module.h"
 #include "session/session.h"
@@ -12,15 +11,6 @@
 #include "status/status.h"
 
 namespace vtcollect {
-
-// Takes every character and keeps none: the console of a run that shows
-// nothing (the checking pass of --batch, the run that writes the reviewed
-// answers, the check of --answers-from).
-class discarding_buffer : public std::streambuf {
- protected:
-  int overflow(int ch) override { return traits_type::not_eof(ch); }
-  std::streamsize xsputn(const char*, std::streamsize n) override { return n; }
-};
 
 // Runs the steps from the dialogue to the answer record; stops at the first
 // error. The files stay open for the caller to close.
