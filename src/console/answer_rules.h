@@ -150,15 +150,4 @@ status refusal(const console& c, const status& ending);
 // for --batch is a refusal naming the question.
 status input_ended(const console& c, const question& q);
 
-// The text encoding of a whole answer file, judged from its first bytes.
-enum class encoding { plain, utf8_with_mark, utf16le, utf16be };
-encoding encoding_of(std::string_view input);
-
-// The refusal of an answer file in UTF-16, naming the encoding and how to
-// save it as plain text.
-std::string utf16_refusal_text(encoding e);
-
-// Three bytes that Notepad puts at the start of a file saved as "UTF-8".
-inline constexpr std::string_view utf8_mark = "\xEF\xBB\xBF";
-
 }  // namespace vtcollect

@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 
+#include "console/answer_encoding.h"
 #include "text/shown_text.h"
 
 namespace vtcollect {

@@ -18,6 +18,7 @@
 #include "experiment/acquisition_plan.h"
 #include "driver_script/manip_kccd.h"
 #include "plan_report/plan_report.h"
+#include "console/answer_encoding.h"
 #include "console/answer_rules.h"
 #include "console/discarding_buffer.h"
 #include "dialogue/ask.h"

@@ -1,6 +1,7 @@
 // The one table of rules: the refusal of --batch, the line of the guided
 // dialogue and the warning of a plain run come from the same entry, and the
 // mode of the reading alone decides which one a slip gets.
+#include "console/answer_encoding.h"
 #include "console/answer_rules.h"
 
 #include <gtest/gtest.h>
