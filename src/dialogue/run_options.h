@@ -1,5 +1,5 @@
-// The second half of the dialogue: the ending temperature, the run options,
-// the space group, and the closing instructions. Every yes/no question and
+// The second half of the dialogue: the ending temperature, the run options
+// and the space group. Every yes/no question and
 // the menu read into the session's one shared answer, so an answer that
 // assigns nothing (a comma) leaves the previous one to decide.
 #pragma once
@@ -28,8 +28,5 @@ status ask_continue(kappa_ccd_module& m, session& s);
 
 // Takes the space group from one whole line, asked again while it is blank.
 status ask_space_group(kappa_ccd_module& m, session& s);
-
-// Prints the closing instructions for carrying the files to the driver PC.
-void execute_nkcd_cmd(session& s);
 
 }  // namespace vtcollect

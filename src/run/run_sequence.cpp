@@ -11,6 +11,7 @@
 #include "command_file/nkcd_cmd.h"
 #include "companion_files/buffers.h"
 #include "companion_files/input_file.h"
+#include "dialogue/closing_instructions.h"
 #include "dialogue/parameter_dialogue.h"
 #include "dialogue/plan_summary.h"
 #include "dialogue/review.h"
