@@ -30,9 +30,9 @@
 #include <vector>
 
 #include "companion_files/input_file_reader.h"
-#include "companion_files/repeated_answers.h"
+#include "answers/repeated_answers.h"
 #include "console/discarding_buffer.h"
-#include "run/answers_from.h"
+#include "answers/answers_from.h"
 #include "run/run_sequence.h"
 
 namespace fs = std::filesystem;

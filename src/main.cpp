@@ -4,7 +4,7 @@
 #include "platform/console_window.h"
 #include "platform/file_system.h"
 #include "platform/platform.h"
-#include "run/command_line.h"
+#include "command_line.h"
 
 namespace {
 

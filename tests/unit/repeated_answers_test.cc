@@ -1,6 +1,6 @@
 // The answers that repeat a recorded run: their order, their form, their
 // comments, what the record could not give back, and the files they give.
-#include "companion_files/repeated_answers.h"
+#include "answers/repeated_answers.h"
 
 #include <gtest/gtest.h>
 

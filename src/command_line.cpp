@@ -1,4 +1,4 @@
-#include "run/command_line.h"
+#include "command_line.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -11,7 +11,7 @@
 
 #include "experiment/acquisition_plan.h"
 #include "questions/questions.h"
-#include "run/answers_from.h"
+#include "answers/answers_from.h"
 #include "run/run_sequence.h"
 #include "console/console.h"
 #include "platform/terminal.h"

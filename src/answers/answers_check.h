@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "companion_files/input_file_reader.h"
-#include "companion_files/repeated_answers.h"
+#include "answers/repeated_answers.h"
 
 namespace vtcollect {
 

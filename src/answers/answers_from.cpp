@@ -1,4 +1,4 @@
-#include "run/answers_from.h"
+#include "answers/answers_from.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -12,8 +12,8 @@
 
 #include "companion_files/input_file_reader.h"
 #include "console/console.h"
-#include "companion_files/repeated_answers.h"
-#include "run/answers_check.h"
+#include "answers/repeated_answers.h"
+#include "answers/answers_check.h"
 #include "session/session.h"
 #include "text/shown_text.h"
 

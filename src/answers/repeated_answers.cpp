@@ -1,4 +1,4 @@
-#include "companion_files/repeated_answers.h"
+#include "answers/repeated_answers.h"
 
 #include <cmath>
 

@@ -1,4 +1,4 @@
-#include "run/answers_check.h"
+#include "answers/answers_check.h"
 
 #include <algorithm>
 #include <array>
