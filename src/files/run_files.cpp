@@ -238,25 +238,21 @@ record_found read_record() {
   return r;
 }
 
-// For a record that cannot be read: the names of the run's files and what
-// stands beside them, as far as identities tell.
+// For a record that cannot be read: each temporary or backup of the run's
+// files, and what it holds as far as identities tell (a second name of the
+// file now at its target, or another: the earlier file or the new one).
 std::vector<std::string> describe_names_here() {
   std::vector<std::string> lines;
   const std::vector<std::string> beside = leftovers_here();
   for (std::string_view file : run_file_names) {
     const std::string target(file);
     const seen_file at = seen(target);
-    std::string same, other;
     for (const std::string& name : beside) {
       if (!is_temporary_of(name, target)) continue;
-      const seen_file b = seen(name);
-      (at.present && b.identity == at.identity ? same : other) += " " + name;
+      const bool same = at.present && seen(name).identity == at.identity;
+      lines.push_back("  " + name + (same ? ": the same file as " : ": earlier or new ") + target +
+                      (at.present ? "" : " (absent)"));
     }
-    if (same.empty() && other.empty()) continue;
-    std::string line = "  " + target + (at.present ? "" : " (absent)");
-    if (!same.empty()) line += "; a second name of the same file:" + same;
-    if (!other.empty()) line += "; another file, the earlier or the new one:" + other;
-    lines.push_back(line);
   }
   return lines;
 }
@@ -343,6 +339,9 @@ status run_files::settle_cut_off_commit(bool claimed_run, std::vector<std::strin
     }
     return status::error(exit_status::file_error, std::move(lines));
   };
+  // What stands at the record's name and is not ended keeps every name as
+  // it is: no leftover is named as one that a run removes.
+  record_stands_ = found.what != state::whole;
   const std::string record = std::string(commit_record_name) + " in " + here();
   const std::string no_run = "  no run can put its files in place while it is there";
   switch (found.what) {
@@ -368,10 +367,10 @@ status run_files::settle_cut_off_commit(bool claimed_run, std::vector<std::strin
           "and the backups stay",
       };
       const std::vector<std::string> names = describe_names_here();
+      if (!names.empty()) lines.push_back("  beside the run's files, as far as their identities tell:");
       lines.insert(lines.end(), names.begin(), names.end());
-      lines.push_back("  to keep the earlier files, rename each backup to its name; to keep the "
-                      "new ones, rename each temporary; then remove " +
-                      std::string(commit_record_name));
+      lines.push_back("  keep under each name the file to keep (the earlier or the new one), "
+                      "then remove " + std::string(commit_record_name));
       return refuse(std::move(lines));
     }
   }
@@ -471,7 +470,7 @@ status run_files::settle_cut_off_commit(bool claimed_run, std::vector<std::strin
 std::vector<std::string> run_files::tell_leftovers(bool claimed_run) {
   std::vector<std::string> lines;
   const std::vector<std::string> names = leftovers_here();
-  if (names.empty()) return lines;
+  if (names.empty() || record_stands_) return lines;
   if (!claimed_run) {
     // Only looked at: while another run holds the directory, the
     // temporaries are that run's own.

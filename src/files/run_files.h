@@ -109,6 +109,7 @@ class run_files {
   std::vector<std::string> notes_;
   std::vector<std::pair<std::string, std::string>> mode_notes_;  // temporary, note
   std::string recovered_;
+  bool record_stands_ = false;  // a record that is not ended: leftovers wait
   directory_lock lock_;
 };
 

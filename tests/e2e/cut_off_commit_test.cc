@@ -18,6 +18,7 @@
 #include <iterator>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <set>
 #include <sstream>
 #include <string>
@@ -285,12 +286,19 @@ TEST(CutOffCommit, DamagedRecordMovesNothing) {
     EXPECT_EQ(refused.exit_code, 1);
     EXPECT_EQ(refused.out, "") << "refused before the first question";
     EXPECT_TRUE(refused.err.starts_with(told)) << refused.err;
-    // Each name of the run with what stands beside it, then what to do.
-    EXPECT_NE(refused.err.find("\r\n  nkcd.cmd; "), std::string::npos) << refused.err;
-    EXPECT_TRUE(refused.err.ends_with("  to keep the earlier files, rename each backup to its "
-                                      "name; to keep the new ones, rename each temporary; then "
-                                      "remove .vtcollect-commit\r\n"))
+    // What stands beside each name of the run, then what to do; a dry run
+    // names no leftover as one that a run removes.
+    EXPECT_NE(refused.err.find("\r\n  beside the run's files, as far as their identities "
+                               "tell:\r\n"),
+              std::string::npos)
         << refused.err;
+    EXPECT_TRUE(std::regex_search(refused.err, std::regex("\r\n  nkcd\\.cmd\\.vtcollect-\\w{6}: "
+                                                          "the same file as nkcd\\.cmd\r\n")))
+        << refused.err;
+    EXPECT_TRUE(refused.err.ends_with("  keep under each name the file to keep (the earlier or "
+                                      "the new one), then remove .vtcollect-commit\r\n"))
+        << refused.err;
+    EXPECT_EQ(dry.err.find("was left by a run"), std::string::npos) << dry.err;
     EXPECT_TRUE(dir.files() == before);
   }
 }
