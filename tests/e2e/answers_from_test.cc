@@ -561,7 +561,7 @@ TEST(AnswersFrom, CommandLine) {
     EXPECT_EQ(r.exit_code, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err,
-              std::string(c.first_line) + "\nTry 'vtcollect --help' for more information.\n");
+              std::string(c.first_line) + "\r\nTry 'vtcollect --help' for more information.\r\n");
     EXPECT_EQ(r.files, before);
   }
 }
