@@ -28,6 +28,7 @@
 
 namespace fs = std::filesystem;
 
+namespace accounts_test {
 namespace {
 
 using e2e::omega_answers;
@@ -257,3 +258,4 @@ TEST(Accounts, DirectoryThatCannotBeOpenedForTheLock) {
 }
 
 }  // namespace
+}  // namespace accounts_test

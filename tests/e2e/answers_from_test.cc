@@ -17,6 +17,7 @@
 #include "harness.h"
 #include "memory_limits.h"
 
+namespace answers_from_test {
 namespace {
 
 std::string example(const std::string& name) {
@@ -567,3 +568,4 @@ TEST(AnswersFrom, CommandLine) {
 }
 
 }  // namespace
+}  // namespace answers_from_test

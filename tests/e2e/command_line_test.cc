@@ -13,6 +13,7 @@
 #include "harness.h"
 #include "reference_runs.h"
 
+namespace command_line_test {
 namespace {
 
 // Answers of a complete run: a program that ignored its arguments and ran the
@@ -269,3 +270,4 @@ TEST(CommandLine, OptionsInAnyOrder) {
 }
 
 }  // namespace
+}  // namespace command_line_test

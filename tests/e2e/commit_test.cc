@@ -28,6 +28,7 @@
 
 namespace fs = std::filesystem;
 
+namespace commit_test {
 namespace {
 
 using e2e::omega_answers;
@@ -325,3 +326,4 @@ TEST(Commit, FlushesComeBeforeAndAfterTheRenames) {
 }
 
 }  // namespace
+}  // namespace commit_test

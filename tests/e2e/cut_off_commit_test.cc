@@ -24,6 +24,7 @@
 
 namespace fs = std::filesystem;
 
+namespace cut_off_commit_test {
 namespace {
 
 using e2e::omega_answers;
@@ -195,3 +196,4 @@ TEST(CutOffCommit, KilledAfterTheLastRenameThenTheRecordGoes) {
 }
 
 }  // namespace
+}  // namespace cut_off_commit_test

@@ -22,6 +22,7 @@
 
 namespace fs = std::filesystem;
 
+namespace one_run_per_directory_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -146,3 +147,4 @@ TEST(OneRunPerDirectory, DirectoryWhereNoFileCanBeCreated) {
 }
 
 }  // namespace
+}  // namespace one_run_per_directory_test

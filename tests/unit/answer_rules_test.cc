@@ -11,7 +11,7 @@
 #include "console/console.h"
 #include "../fake_console.h"
 
-namespace vtcollect {
+namespace vtcollect::answer_rules_test {
 namespace {
 
 // A console that has taken the answer to be judged: the last line taken.
@@ -146,4 +146,4 @@ TEST(AnswerRules, EncodingOfAnAnswerFile) {
 }
 
 }  // namespace
-}  // namespace vtcollect
+}  // namespace vtcollect::answer_rules_test
