@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "experiment/acquisition_plan.h"
@@ -16,6 +17,7 @@
 #include "console/console.h"
 #include "platform/terminal.h"
 #include "status/exit_status.h"
+#include "status/status.h"
 #include "text/shown_text.h"
 
 #ifndef VTCOLLECT_VERSION
@@ -153,9 +155,10 @@ std::string help_text() {
 
 constexpr std::string_view version_line = "vtcollect " VTCOLLECT_VERSION "\n";
 
-// The options as they are spelt, for the hint at a near miss.
+// Every option as it is spelt, for the hint at a near miss.
 constexpr std::string_view known_options[] = {"--help",  "--version", "--dry-run",
-                                              "--batch", "--plain",   "--answers-from"};
+                                              "--batch", "--plain",   "--start-temperature",
+                                              "--answers-from"};
 
 // Edits (a character added, removed, replaced, or two neighbours swapped)
 // between two words, ignoring case.
@@ -201,39 +204,37 @@ std::string_view meant_option(std::string_view word) {
   return tied ? std::string_view() : best;
 }
 
+constexpr std::string_view try_help = "Try 'vtcollect --help' for more information.";
+
 // A word starting with a hyphen was meant as an option; anything else, and
 // every word after "--", is an operand, which this program takes none of.
 // A word before "--" that is close to an option gets a hint.
-int usage_error(std::string_view argument, bool operand, std::ostream& err) {
+status usage_error(std::string_view argument, bool operand) {
   const bool looks_like_option = !operand && argument.size() > 1 && argument[0] == '-';
-  err << "vtcollect: " << (looks_like_option ? "unrecognized option '" : "extra operand '")
-      << shown_text(argument) << "'\n";
+  std::vector<std::string> lines = {
+      std::string("vtcollect: ") + (looks_like_option ? "unrecognized option '" : "extra operand '") +
+      shown_text(argument) + "'"};
   if (const std::string_view meant = operand ? std::string_view() : meant_option(argument);
       !meant.empty()) {
-    err << "vtcollect: did you mean " << meant << "?\n";
+    lines.push_back("vtcollect: did you mean " + std::string(meant) + "?");
   }
-  err << "Try 'vtcollect --help' for more information.\n";
-  err.flush();
-  return to_int(exit_status::usage);
+  lines.emplace_back(try_help);
+  return status::error(exit_status::usage, std::move(lines));
 }
 
 // A usage error of another kind: the message, and where to find help.
-int usage_line(const std::string& message, std::ostream& err) {
-  err << "vtcollect: " << message << "\n"
-      << "Try 'vtcollect --help' for more information.\n";
-  err.flush();
-  return to_int(exit_status::usage);
+status usage_line(const std::string& message) {
+  return status::error(exit_status::usage, {"vtcollect: " + message, std::string(try_help)});
 }
 
 // Help and version are all the output there is: a failed write (a full disk,
 // a closed pipe) must not pass for success.
-int print(std::string_view text, std::ostream& out, std::ostream& err) {
+int print(std::string_view text, std::ostream& out, console& diagnostics) {
   errno = 0;
   out << text;
   const status closed = close_out(out, !out && errno != 0 ? errno : 0);
   if (closed.is_ok()) return to_int(exit_status::success);
-  for (const std::string& line : closed.lines()) err << line << "\n";
-  err.flush();
+  diagnostics.report(closed);
   return to_int(closed.code());
 }
 
@@ -260,9 +261,16 @@ int run_program(int argc, char** argv, std::istream& in, std::ostream& out, std:
   bool options_ended = false;
   bool start_given = false;
   std::optional<std::string> answers_from;
+  // Usage errors and failed writes are diagnostics like any other: written
+  // by the console, their lines ended by CR LF.
+  console diagnostics(in, out, err);
+  const auto refuse = [&diagnostics](const status& s) {
+    diagnostics.report(s);
+    return to_int(s.code());
+  };
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
-    if (options_ended) return usage_error(a, true, err);
+    if (options_ended) return refuse(usage_error(a, true));
     if (a == "--") {
       options_ended = true;
     } else if (a == "-h" || a == "--help" || a == "--version") {
@@ -281,41 +289,40 @@ int run_program(int argc, char** argv, std::istream& in, std::ostream& out, std:
       } else if (i + 1 < argc) {
         value = argv[++i];
       } else {
-        return usage_line("option '--start-temperature' requires an argument", err);
+        return refuse(usage_line("option '--start-temperature' requires an argument"));
       }
       if (!read_start_temperature(value, mode.start_temperature)) {
-        return usage_line(
+        return refuse(usage_line(
             "option '--start-temperature' takes a temperature from 1 to 1000 K, not '" +
-                shown_text(value) + "'",
-            err);
+                shown_text(value) + "'"));
       }
       start_given = true;
     } else if (a == "--answers-from" || a.starts_with("--answers-from=")) {
-      if (answers_from) return usage_line("option '--answers-from' given twice", err);
+      if (answers_from) return refuse(usage_line("option '--answers-from' given twice"));
       if (a.size() > 14) {
         answers_from = std::string(a.substr(15));
       } else if (i + 1 < argc) {
         answers_from = argv[++i];
       } else {
-        return usage_line("option '--answers-from' requires an argument", err);
+        return refuse(usage_line("option '--answers-from' requires an argument"));
       }
     } else {
-      return usage_error(a, false, err);
+      return refuse(usage_error(a, false));
     }
   }
-  if (answer_at_once == "--help") return print(help_text(), out, err);
-  if (answer_at_once == "--version") return print(version_line, out, err);
+  if (answer_at_once == "--help") return print(help_text(), out, diagnostics);
+  if (answer_at_once == "--version") return print(version_line, out, diagnostics);
   if (answers_from) {
     // It prints answers instead of asking them: a mode of the dialogue has
     // nothing to act on.
     if (mode.dry_run || batch || plain || start_given) {
-      return usage_line(std::string("option '--answers-from' runs no dialogue: it takes no '") +
-                            (mode.dry_run ? "--dry-run"
-                             : batch ? "--batch"
-                             : plain      ? "--plain"
-                                          : "--start-temperature") +
-                            "'",
-                        err);
+      return refuse(
+          usage_line(std::string("option '--answers-from' runs no dialogue: it takes no '") +
+                     (mode.dry_run ? "--dry-run"
+                      : batch      ? "--batch"
+                      : plain      ? "--plain"
+                                   : "--start-temperature") +
+                     "'"));
     }
     return to_int(print_answers_from(*answers_from, out, err));
   }

@@ -10,13 +10,14 @@
 namespace vtcollect {
 
 // Runs the program for these arguments (argv[0] is the program name) and
-// returns its exit status. Help and version go to `out`, a usage error to
-// `err`; these three are lines ended by LF alone, as command-line tools
-// write them. Options come in any order; "--" ends them; -h is --help. Any
-// other argument, and any after "--", is a usage error (status 2), shown
-// escaped and cut, with a hint when it is a near miss of one option: nothing
-// is asked and no file is written. --answers-from FILE (or
-// --answers-from=FILE) takes no --dry-run nor --batch beside it.
+// returns its exit status. Help and version go to `out`, in lines ended by
+// LF alone, as command-line tools write them; a usage error goes to `err`,
+// in lines ended by CR LF, as every diagnostic. Options come in any order;
+// "--" ends them; -h is --help. Any other argument, and any after "--", is a
+// usage error (status 2), shown escaped and cut, with a hint when it is a
+// near miss of one option: nothing is asked and no file is written.
+// --answers-from FILE (or --answers-from=FILE) takes no --dry-run nor
+// --batch beside it.
 int run_program(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err);
 
 }  // namespace vtcollect

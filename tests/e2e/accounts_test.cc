@@ -29,6 +29,7 @@
 
 namespace fs = std::filesystem;
 
+namespace accounts_test {
 namespace {
 
 using e2e::omega_answers;
@@ -352,3 +353,4 @@ TEST(Accounts, FilePlantedAtARenamedTemporaryIsNeverTaken) {
 }
 
 }  // namespace
+}  // namespace accounts_test

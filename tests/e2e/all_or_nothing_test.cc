@@ -25,6 +25,7 @@
 
 namespace fs = std::filesystem;
 
+namespace all_or_nothing_test {
 namespace {
 
 using e2e::omega_answers;
@@ -240,3 +241,4 @@ TEST(AllOrNothing, DryRunLooksAtEachTargetAsTheRunWill) {
 }
 
 }  // namespace
+}  // namespace all_or_nothing_test

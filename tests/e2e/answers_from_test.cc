@@ -17,6 +17,7 @@
 #include "harness.h"
 #include "memory_limits.h"
 
+namespace answers_from_test {
 namespace {
 
 std::string example(const std::string& name) {
@@ -561,9 +562,10 @@ TEST(AnswersFrom, CommandLine) {
     EXPECT_EQ(r.exit_code, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err,
-              std::string(c.first_line) + "\nTry 'vtcollect --help' for more information.\n");
+              std::string(c.first_line) + "\r\nTry 'vtcollect --help' for more information.\r\n");
     EXPECT_EQ(r.files, before);
   }
 }
 
 }  // namespace
+}  // namespace answers_from_test

@@ -13,6 +13,7 @@
 #include "../support.h"
 #include "harness.h"
 
+namespace batch_test {
 namespace {
 
 using namespace expected_text;
@@ -314,3 +315,4 @@ TEST(Batch, PlainRunOfARefusedInputIsUnchanged) {
 }
 
 }  // namespace
+}  // namespace batch_test

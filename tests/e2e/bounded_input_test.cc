@@ -19,6 +19,7 @@
 #include "memory_limits.h"
 #include "reference_runs.h"
 
+namespace bounded_input_test {
 namespace {
 
 using e2e::memory_limit_untestable;
@@ -161,3 +162,4 @@ TEST(BoundedInput, EndlessSlipsAreCounted) {
 }
 
 }  // namespace
+}  // namespace bounded_input_test

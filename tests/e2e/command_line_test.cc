@@ -13,6 +13,7 @@
 #include "harness.h"
 #include "reference_runs.h"
 
+namespace command_line_test {
 namespace {
 
 // Answers of a complete run: a program that ignored its arguments and ran the
@@ -84,8 +85,8 @@ TEST(CommandLine, OutputThatCannotBeWrittenIsAnError) {
     std::string err;
   };
   const output_case cases[] = {
-      {{"--help"}, "", "vtcollect: write error: " + full + "\n"},
-      {{"--version"}, "", "vtcollect: write error: " + full + "\n"},
+      {{"--help"}, "", "vtcollect: write error: " + full + "\r\n"},
+      {{"--version"}, "", "vtcollect: write error: " + full + "\r\n"},
       {{"--dry-run"}, e2e::omega_answers,
        "vtcollect: write error: " + full + "\r\n" + e2e::no_file_was_changed},
       {{"--batch", "--dry-run"}, e2e::omega_answers,
@@ -127,7 +128,7 @@ TEST(CommandLine, AnyOtherArgumentIsAUsageError) {
     SCOPED_TRACE(c.first_line);
     const e2e::run_result r = e2e::run_vtcollect(complete_run, with_arguments(c.arguments));
     EXPECT_EQ(r.exit_code, 2);
-    EXPECT_EQ(r.err, std::string(c.first_line) + "\nTry 'vtcollect --help' for more information.\n");
+    EXPECT_EQ(r.err, std::string(c.first_line) + "\r\nTry 'vtcollect --help' for more information.\r\n");
     EXPECT_EQ(r.out, "");
     EXPECT_TRUE(r.files.empty());
   }
@@ -151,7 +152,8 @@ TEST(CommandLine, ShortHIsHelp) {
 
 // A word one or two slips away from one option, and nearer to it than to any
 // other, gets a hint between the two usual lines; the status and the
-// untouched directory stay those of any usage error.
+// untouched directory stay those of any usage error. Every line ends with
+// CR LF, as every diagnostic does.
 TEST(CommandLine, ANearMissNamesTheOptionMeant) {
   struct {
     std::vector<std::string> arguments;
@@ -168,6 +170,10 @@ TEST(CommandLine, ANearMissNamesTheOptionMeant) {
       {{"--versoin"}, "unrecognized option '--versoin'", "--version"},
       {{"--answer-from=TK_input"}, "unrecognized option '--answer-from=TK_input'",
        "--answers-from"},
+      {{"--start-temprature", "100"}, "unrecognized option '--start-temprature'",
+       "--start-temperature"},
+      {{"--start_temperature=100"}, "unrecognized option '--start_temperature=100'",
+       "--start-temperature"},
       {{"dry-run"}, "extra operand 'dry-run'", "--dry-run"},
       {{"--batch", "--dryrun"}, "unrecognized option '--dryrun'", "--dry-run"},
       // Far from every option, spelt as one, or after "--": no hint.
@@ -182,9 +188,9 @@ TEST(CommandLine, ANearMissNamesTheOptionMeant) {
     const e2e::run_result r = e2e::run_vtcollect(complete_run, with_arguments(c.arguments));
     EXPECT_EQ(r.exit_code, 2);
     const std::string hint =
-        c.hint == nullptr ? "" : std::string("vtcollect: did you mean ") + c.hint + "?\n";
-    EXPECT_EQ(r.err, std::string("vtcollect: ") + c.first_line + "\n" + hint +
-                         "Try 'vtcollect --help' for more information.\n");
+        c.hint == nullptr ? "" : std::string("vtcollect: did you mean ") + c.hint + "?\r\n";
+    EXPECT_EQ(r.err, std::string("vtcollect: ") + c.first_line + "\r\n" + hint +
+                         "Try 'vtcollect --help' for more information.\r\n");
     EXPECT_EQ(r.out, "");
     EXPECT_TRUE(r.files.empty());
   }
@@ -220,7 +226,7 @@ TEST(CommandLine, DoubleHyphenEndsTheOptions) {
     SCOPED_TRACE(c.first_line);
     const e2e::run_result u = e2e::run_vtcollect(complete_run, with_arguments(c.arguments));
     EXPECT_EQ(u.exit_code, 2);
-    EXPECT_EQ(u.err, std::string(c.first_line) + "\nTry 'vtcollect --help' for more information.\n");
+    EXPECT_EQ(u.err, std::string(c.first_line) + "\r\nTry 'vtcollect --help' for more information.\r\n");
     EXPECT_EQ(u.out, "");
     EXPECT_TRUE(u.files.empty());
   }
@@ -264,3 +270,4 @@ TEST(CommandLine, OptionsInAnyOrder) {
 }
 
 }  // namespace
+}  // namespace command_line_test

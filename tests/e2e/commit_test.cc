@@ -30,6 +30,7 @@
 
 namespace fs = std::filesystem;
 
+namespace commit_test {
 namespace {
 
 using e2e::omega_answers;
@@ -473,3 +474,4 @@ TEST(Commit, FlushThatFailsWhileFinishingKeepsTheNewFiles) {
 }
 
 }  // namespace
+}  // namespace commit_test

@@ -17,6 +17,7 @@
 #include "../worked_examples.h"
 #include "harness.h"
 
+namespace complete_run_test {
 namespace {
 
 using namespace expected_script;
@@ -350,3 +351,4 @@ INSTANTIATE_TEST_SUITE_P(Runs, CompleteRun, testing::Values(omega_run, phichi_ru
                          });
 
 }  // namespace
+}  // namespace complete_run_test

@@ -22,6 +22,7 @@
 #include "harness.h"
 #include "terminal_run.h"
 
+namespace console_window_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -270,3 +271,4 @@ TEST(ConsoleWindow, AnswersFromAFileNeverWait) {
 }
 
 }  // namespace
+}  // namespace console_window_test

@@ -30,6 +30,7 @@
 
 namespace fs = std::filesystem;
 
+namespace cut_off_commit_test {
 namespace {
 
 using e2e::omega_answers;
@@ -477,3 +478,4 @@ TEST(CutOffCommit, InterruptAfterEndingACommitSaysSo) {
 }
 
 }  // namespace
+}  // namespace cut_off_commit_test

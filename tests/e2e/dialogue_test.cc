@@ -12,6 +12,7 @@
 #include "../support.h"
 #include "harness.h"
 
+namespace dialogue_test {
 namespace {
 
 using namespace expected_text;
@@ -284,3 +285,4 @@ TEST(Dialogue, CharacterThatIsNotPartOfANumberEndsTheRun) {
 }
 
 }  // namespace
+}  // namespace dialogue_test

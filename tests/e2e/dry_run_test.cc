@@ -15,6 +15,7 @@
 #include "../worked_examples.h"
 #include "harness.h"
 
+namespace dry_run_test {
 namespace {
 
 using test_support::split_records;
@@ -647,3 +648,4 @@ TEST(DryRun, InputErrorsEndItAsTheyEndARun) {
 }
 
 }  // namespace
+}  // namespace dry_run_test

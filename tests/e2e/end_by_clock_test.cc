@@ -13,6 +13,7 @@
 #include "harness.h"
 #include "terminal_run.h"
 
+namespace end_by_clock_test {
 namespace {
 
 std::string joined(const std::vector<std::string>& lines) {
@@ -151,3 +152,4 @@ TEST(PlanNotes, LongerThanAWeekFromAPipe) {
 }
 
 }  // namespace
+}  // namespace end_by_clock_test

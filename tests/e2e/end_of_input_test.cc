@@ -18,6 +18,7 @@
 #include "harness.h"
 #include "reference_runs.h"
 
+namespace end_of_input_test {
 namespace {
 
 using namespace expected_text;
@@ -147,3 +148,4 @@ TEST(EndOfInput, ClosedStandardInput) {
 }
 
 }  // namespace
+}  // namespace end_of_input_test

@@ -13,6 +13,7 @@
 #include "../worked_examples.h"
 #include "harness.h"
 
+namespace examples_test {
 namespace {
 
 using namespace nkcd_cmd_layout;
@@ -198,3 +199,4 @@ TEST(Examples, QuickSingleTemperatureCheck) {
 }
 
 }  // namespace
+}  // namespace examples_test

@@ -26,6 +26,7 @@
 
 namespace fs = std::filesystem;
 
+namespace failure_test {
 namespace {
 
 using e2e::omega_answers;
@@ -313,3 +314,4 @@ TEST(ConsoleFailure, StandardErrorClosedOrFull) {
 }
 
 }  // namespace
+}  // namespace failure_test

@@ -21,6 +21,7 @@
 #include "harness.h"
 #include "reference_runs.h"
 
+namespace full_disk_test {
 namespace {
 
 // Omega scans, every list but TK_dirax_out.buf: a few pages in all.
@@ -118,3 +119,4 @@ TEST(FullDisk, LargestPlanAtTheEdgesOfEveryFile) {
 }
 
 }  // namespace
+}  // namespace full_disk_test

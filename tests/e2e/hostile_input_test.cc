@@ -13,6 +13,7 @@
 #include "../support.h"
 #include "harness.h"
 
+namespace hostile_input_test {
 namespace {
 
 using namespace std::string_literals;
@@ -232,3 +233,4 @@ TEST(ControlCharacters, AsYesNoAndMenuAnswers) {
 }
 
 }  // namespace
+}  // namespace hostile_input_test

@@ -18,6 +18,7 @@
 #include "harness.h"
 #include "reference_runs.h"
 
+namespace interrupt_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -172,3 +173,4 @@ TEST(Interrupt, AtRandomMomentsWhileTheLargestPlanIsWritten) {
 }
 
 }  // namespace
+}  // namespace interrupt_test

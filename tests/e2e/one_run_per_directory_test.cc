@@ -22,6 +22,7 @@
 
 namespace fs = std::filesystem;
 
+namespace one_run_per_directory_test {
 namespace {
 
 using namespace std::chrono_literals;
@@ -148,3 +149,4 @@ TEST(OneRunPerDirectory, DirectoryWhereNoFileCanBeCreated) {
 }
 
 }  // namespace
+}  // namespace one_run_per_directory_test

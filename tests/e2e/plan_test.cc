@@ -11,6 +11,7 @@
 #include "../expected_text.h"
 #include "harness.h"
 
+namespace plan_test {
 namespace {
 
 const std::string time_prompt = expected_text::time_prompt[0];
@@ -111,3 +112,4 @@ TEST(AcquisitionPlan, SummaryOfEveryPlanExample) {
 }
 
 }  // namespace
+}  // namespace plan_test

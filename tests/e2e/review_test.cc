@@ -18,6 +18,7 @@
 #include "harness.h"
 #include "terminal_run.h"
 
+namespace review_test {
 namespace {
 
 const std::vector<std::string>& omega = e2e::omega_example;
@@ -243,3 +244,4 @@ TEST(Review, NoneWithPlainOrADryRun) {
 }
 
 }  // namespace
+}  // namespace review_test

@@ -16,6 +16,7 @@
 #include "../support.h"
 #include "harness.h"
 
+namespace run_options_test {
 namespace {
 
 // The dialogue of a one-point omega run at 100 K (or a phi/chi run), up to
@@ -234,3 +235,4 @@ TEST(RunOptions, ScriptIsWrittenAfterTheMenuAnswer) {
 }
 
 }  // namespace
+}  // namespace run_options_test

@@ -18,6 +18,7 @@
 #include "../temporary_directory.h"
 #include "harness.h"
 
+namespace script_runs_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -288,3 +289,4 @@ TEST(script_runs_control, AnInjectionIsSeen) {
 }
 
 }  // namespace
+}  // namespace script_runs_test

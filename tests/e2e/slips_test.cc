@@ -16,6 +16,7 @@
 #include "reference_runs.h"
 #include "terminal_run.h"
 
+namespace slips_test {
 namespace {
 
 using test_support::split_lines;
@@ -557,3 +558,4 @@ TEST(Batch, EncodingsOfAnswerFiles) {
 }
 
 }  // namespace
+}  // namespace slips_test

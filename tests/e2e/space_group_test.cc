@@ -13,6 +13,7 @@
 #include "../support.h"
 #include "harness.h"
 
+namespace space_group_test {
 namespace {
 
 // An omega series of two points, indexed with denzoindex, processing
@@ -92,3 +93,4 @@ TEST(space_group, AnswerAfterBlankLines) {
 }
 
 }  // namespace
+}  // namespace space_group_test

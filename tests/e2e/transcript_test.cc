@@ -11,6 +11,7 @@
 #include "../worked_examples.h"
 #include "harness.h"
 
+namespace transcript_test {
 namespace {
 
 using namespace expected_text;
@@ -60,3 +61,4 @@ TEST(Transcript, OmegaRunWithExecution) {
 }
 
 }  // namespace
+}  // namespace transcript_test

@@ -12,7 +12,7 @@
 #include "console/console.h"
 #include "../fake_console.h"
 
-namespace vtcollect {
+namespace vtcollect::answer_rules_test {
 namespace {
 
 // A console that has taken the answer to be judged: the last line taken.
@@ -147,4 +147,4 @@ TEST(AnswerRules, EncodingOfAnAnswerFile) {
 }
 
 }  // namespace
-}  // namespace vtcollect
+}  // namespace vtcollect::answer_rules_test

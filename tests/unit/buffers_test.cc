@@ -15,7 +15,7 @@
 #include "../fake_console.h"
 #include "scratch_directory.h"
 
-namespace vtcollect {
+namespace vtcollect::buffers_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -198,4 +198,4 @@ TEST_F(BuffersTest, NoPointLeavesHeadersOnly) {
 }
 
 }  // namespace
-}  // namespace vtcollect
+}  // namespace vtcollect::buffers_test

@@ -21,7 +21,7 @@
 #include "console/console_reader.h"
 #include "text/fixed_text.h"
 
-namespace vtcollect {
+namespace vtcollect::console_input_test {
 namespace {
 
 constexpr std::size_t longest = 2097152;  // two megabytes
@@ -123,4 +123,4 @@ TEST_F(StandardInputTest, LinesAcrossBlocksThenTheEnd) {
 }
 
 }  // namespace
-}  // namespace vtcollect
+}  // namespace vtcollect::console_input_test

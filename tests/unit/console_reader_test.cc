@@ -18,7 +18,7 @@
 #include "../fake_console.h"
 #include "../support.h"
 
-namespace vtcollect {
+namespace vtcollect::console_reader_test {
 namespace {
 
 constexpr float inf = std::numeric_limits<float>::infinity();
@@ -455,4 +455,4 @@ TEST(BatchReading, EndOfInputAndLinesLeftOver) {
 }
 
 }  // namespace
-}  // namespace vtcollect
+}  // namespace vtcollect::console_reader_test

@@ -11,7 +11,7 @@
 #include "console/console_reader.h"
 #include "../fake_console.h"
 
-namespace vtcollect {
+namespace vtcollect::console_test {
 namespace {
 
 TEST(Console, FirstRecordStartsWithCarriageReturn) {
@@ -136,4 +136,4 @@ TEST(Console, AnOfferedAnswerStandsForAnEmptyLineOnce) {
 }
 
 }  // namespace
-}  // namespace vtcollect
+}  // namespace vtcollect::console_test

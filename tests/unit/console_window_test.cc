@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-namespace vtcollect {
+namespace vtcollect::console_window_test {
 namespace {
 
 TEST(ConsoleWindow, WaitsOnlyWhenAloneOnTheConsoleAndTalkingThroughIt) {
@@ -40,4 +40,4 @@ TEST(ConsoleWindow, NeverWaitsOnPosix) {
 }
 
 }  // namespace
-}  // namespace vtcollect
+}  // namespace vtcollect::console_window_test

@@ -9,7 +9,7 @@
 
 #include "text/fixed_text.h"
 
-namespace vtcollect {
+namespace vtcollect::fields_test {
 namespace {
 
 constexpr float inf = std::numeric_limits<float>::infinity();
@@ -198,4 +198,4 @@ TEST(FixedText, AssignmentPadsAndCuts) {
 }
 
 }  // namespace
-}  // namespace vtcollect
+}  // namespace vtcollect::fields_test

@@ -10,7 +10,7 @@
 #include "../expected_files.h"
 #include "../worked_examples.h"
 
-namespace vtcollect {
+namespace vtcollect::input_file_reader_test {
 namespace {
 
 using tk_input::answer;
@@ -220,4 +220,4 @@ TEST(InputFileReader, RefusesFilesOfAnotherLayout) {
 }
 
 }  // namespace
-}  // namespace vtcollect
+}  // namespace vtcollect::input_file_reader_test

@@ -13,7 +13,7 @@
 #include "../fake_console.h"
 #include "scratch_directory.h"
 
-namespace vtcollect {
+namespace vtcollect::input_file_test {
 namespace {
 
 using test_support::record_at;
@@ -142,4 +142,4 @@ TEST_F(InputFileTest, OneCharacterAnswers) {
 }
 
 }  // namespace
-}  // namespace vtcollect
+}  // namespace vtcollect::input_file_test

@@ -20,7 +20,7 @@
 #include "../support.h"
 #include "scratch_directory.h"
 
-namespace vtcollect {
+namespace vtcollect::manip_kccd_test {
 namespace {
 
 using namespace expected_script;
@@ -492,4 +492,4 @@ TEST_F(manip_kccd_test, BlankSpaceGroupIsAskedAgain) {
 }
 
 }  // namespace
-}  // namespace vtcollect
+}  // namespace vtcollect::manip_kccd_test

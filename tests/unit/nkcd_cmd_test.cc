@@ -20,7 +20,7 @@
 #include "scratch_directory.h"
 #include "../worked_examples.h"
 
-namespace vtcollect {
+namespace vtcollect::nkcd_cmd_test {
 namespace {
 
 using namespace nkcd_cmd_layout;
@@ -275,4 +275,4 @@ TEST_F(NkcdCmdTest, AnnouncesTheFileOnceWritten) {
 }
 
 }  // namespace
-}  // namespace vtcollect
+}  // namespace vtcollect::nkcd_cmd_test

@@ -22,7 +22,7 @@
 #include "../small_tmpfs.h"
 #include "scratch_directory.h"
 
-namespace vtcollect {
+namespace vtcollect::output_file_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -554,9 +554,9 @@ TEST_F(FullDeviceTest, FailureOfAnEarlyBlockIsKept) {
 }
 
 }  // namespace
-}  // namespace vtcollect
+}  // namespace vtcollect::output_file_test
 
-namespace vtcollect {
+namespace vtcollect::output_file_test {
 namespace {
 
 // A file that could not be written is not kept, so that no file ends inside
@@ -588,4 +588,4 @@ TEST_F(FullDeviceTest, OlderFileOfTheNameStays) {
 }
 
 }  // namespace
-}  // namespace vtcollect
+}  // namespace vtcollect::output_file_test

@@ -12,7 +12,7 @@
 
 #include "experiment/acquisition_plan.h"
 
-namespace vtcollect {
+namespace vtcollect::plan_notes_test {
 namespace {
 
 // Omega scans of `frames` frames of 1 degree, `seconds` each.
@@ -192,4 +192,4 @@ TEST(EndByTheClock, Texts) {
 }
 
 }  // namespace
-}  // namespace vtcollect
+}  // namespace vtcollect::plan_notes_test

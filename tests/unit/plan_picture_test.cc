@@ -6,7 +6,7 @@
 #include "experiment/acquisition_plan.h"
 #include "../worked_examples.h"
 
-namespace vtcollect {
+namespace vtcollect::plan_picture_test {
 namespace {
 
 kappa_ccd_module small_plan() {
@@ -76,4 +76,4 @@ TEST(PlanPicture, NoneWithoutAPoint) {
 }
 
 }  // namespace
-}  // namespace vtcollect
+}  // namespace vtcollect::plan_picture_test

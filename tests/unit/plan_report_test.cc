@@ -10,7 +10,7 @@
 
 #include "scratch_directory.h"
 
-namespace vtcollect {
+namespace vtcollect::plan_report_test {
 namespace {
 
 TEST(PlanReport, ClockText) {
@@ -81,4 +81,4 @@ TEST_F(LookAtTest, WhatTheDirectoryHolds) {
 }
 
 }  // namespace
-}  // namespace vtcollect
+}  // namespace vtcollect::plan_report_test

@@ -9,7 +9,7 @@
 
 #include "../example_record.h"
 
-namespace vtcollect {
+namespace vtcollect::point_temperatures_test {
 namespace {
 
 std::vector<float> points(float t_initial, float t_step, std::int32_t n) {
@@ -60,4 +60,4 @@ TEST(PointTemperatures, WrittenForms) {
 }
 
 }  // namespace
-}  // namespace vtcollect
+}  // namespace vtcollect::point_temperatures_test

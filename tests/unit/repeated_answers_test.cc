@@ -16,7 +16,7 @@
 #include "run/run_sequence.h"
 #include "scratch_directory.h"
 
-namespace vtcollect {
+namespace vtcollect::repeated_answers_test {
 namespace {
 
 // The answers of the README's example run, as TK_input records them.
@@ -289,4 +289,4 @@ TEST_F(RepeatedAnswersRoundTrip, RandomRunsGiveTheirFilesAgain) {
 }
 
 }  // namespace
-}  // namespace vtcollect
+}  // namespace vtcollect::repeated_answers_test

@@ -11,7 +11,7 @@
 #include "../example_record.h"
 #include "../fake_console.h"
 
-namespace vtcollect {
+namespace vtcollect::review_test {
 namespace {
 
 // The answer as typed, without what the reading leaves aside; padded to the
@@ -102,4 +102,4 @@ TEST(Review, TheEndOfTheInputEndsTheRun) {
 }
 
 }  // namespace
-}  // namespace vtcollect
+}  // namespace vtcollect::review_test

@@ -16,7 +16,7 @@
 #include "scratch_directory.h"
 #include "files/output_file.h"
 
-namespace vtcollect {
+namespace vtcollect::run_files_test {
 namespace {
 
 namespace fs = std::filesystem;
@@ -198,4 +198,4 @@ TEST_F(RunFilesTest, DirectoryWhereNoFileCanBeCreated) {
 }
 
 }  // namespace
-}  // namespace vtcollect
+}  // namespace vtcollect::run_files_test

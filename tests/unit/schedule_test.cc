@@ -9,7 +9,7 @@
 #include "experiment/acquisition_plan.h"
 #include "../example_record.h"
 
-namespace vtcollect {
+namespace vtcollect::schedule_test {
 namespace {
 
 TEST(Schedule, RampSeconds) {
@@ -139,4 +139,4 @@ TEST(Schedule, ShownEstimateAddsUp) {
 }
 
 }  // namespace
-}  // namespace vtcollect
+}  // namespace vtcollect::schedule_test

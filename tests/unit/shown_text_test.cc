@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <string>
 
-namespace vtcollect {
+namespace vtcollect::shown_text_test {
 namespace {
 
 using namespace std::string_literals;
@@ -97,4 +97,4 @@ TEST_F(ShownTextOnAUtf8Console, ValidCharactersAsTypedTheRestEscaped) {
 }
 
 }  // namespace
-}  // namespace vtcollect
+}  // namespace vtcollect::shown_text_test
