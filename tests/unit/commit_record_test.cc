@@ -9,7 +9,7 @@
 
 #include "files/commit_record.h"
 
-namespace vtcollect {
+namespace vtcollect::commit_record_test {
 namespace {
 
 // nkcd.cmd had an earlier file (identity 17, kept at a backup); TK_input
@@ -192,4 +192,4 @@ TEST(CommitRecord, DecisionOfTheNextRun) {
 }
 
 }  // namespace
-}  // namespace vtcollect
+}  // namespace vtcollect::commit_record_test

@@ -8,7 +8,7 @@
 
 #include "platform/run_state.h"
 
-namespace vtcollect {
+namespace vtcollect::run_state_test {
 namespace {
 
 std::string written;
@@ -66,4 +66,4 @@ TEST(RunState, NameCharacters) {
 }
 
 }  // namespace
-}  // namespace vtcollect
+}  // namespace vtcollect::run_state_test
