@@ -159,6 +159,13 @@ TEST(RepeatedAnswers, SaysWhatTheRecordLost) {
   falling_long.t_initial = 300;
   falling_long.t_final = 100;
   falling_long.t_step.reset();
+  // At the edge: a step shown as ****** is -99.995 K or below. Falling by
+  // 99.99 K, even -99.995 leaves the second point below the final one;
+  // falling by 100 K, -99.995 and -100 both give two points.
+  recorded_answers falling_just_short = falling_short;
+  falling_just_short.t_initial = 199.99f;
+  recorded_answers falling_by_100 = falling_short;
+  falling_by_100.t_initial = 200;
   recorded_answers no_step = omega_run();
   no_step.t_step = 0;
   const loss_case cases[] = {
@@ -180,6 +187,14 @@ TEST(RepeatedAnswers, SaysWhatTheRecordLost) {
        "record 4 shows the temperature step as ******; any step that wide gives the one point "
        "at the initial temperature, as -100 on line 4 does"},
       {"a wide step of a long falling series", falling_long, 3,
+       "******            ! temperature step (K)",
+       "record 4 shows the temperature step as ******: its value is lost (-100 K or below); "
+       "write it on line 4 instead of the asterisks"},
+      {"a wide step of a series falling by 99.99 K", falling_just_short, 3,
+       "-100              ! temperature step (K)",
+       "record 4 shows the temperature step as ******; any step that wide gives the one point "
+       "at the initial temperature, as -100 on line 4 does"},
+      {"a wide step of a series falling by 100 K", falling_by_100, 3,
        "******            ! temperature step (K)",
        "record 4 shows the temperature step as ******: its value is lost (-100 K or below); "
        "write it on line 4 instead of the asterisks"},
