@@ -5,6 +5,11 @@
 
 #include <gtest/gtest.h>
 
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
+
 namespace vtcollect::console_window_test {
 namespace {
 
@@ -29,13 +34,35 @@ TEST(ConsoleWindow, WaitsOnlyWhenAloneOnTheConsoleAndTalkingThroughIt) {
   }
 }
 
+// On POSIX there is no window of the program's own: at the end, with a
+// standard input that would block any read and an output that is no
+// terminal, the call returns at once and writes nothing.
 TEST(ConsoleWindow, NeverWaitsOnPosix) {
 #ifdef _WIN32
   GTEST_SKIP() << "Windows asks its console";
 #else
-  // Nothing to read at the end: a wait would block this test for good.
-  hold_window_until_enter();
-  SUCCEED();
+  int input[2], output[2];
+  ASSERT_EQ(::pipe(input), 0);
+  ASSERT_EQ(::pipe(output), 0);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::dup2(input[0], STDIN_FILENO);
+    ::dup2(output[1], STDOUT_FILENO);
+    ::dup2(output[1], STDERR_FILENO);
+    ::alarm(5);  // a wait would end here, by SIGALRM
+    hold_window_until_enter();
+    ::_exit(0);
+  }
+  ::close(input[0]);
+  ::close(output[1]);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, 0), child);
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+  char byte = 0;
+  EXPECT_EQ(::read(output[0], &byte, 1), 0) << "nothing written";
+  ::close(output[0]);
+  ::close(input[1]);
 #endif
 }
 
