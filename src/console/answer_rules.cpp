@@ -158,6 +158,14 @@ reading_policy policy_of(reading r) {
   return {};
 }
 
+verdict judge_all(console& c, const question& q, const std::vector<noticed>& slips) {
+  for (const noticed& n : slips) {
+    verdict v = judge(c, q, n);
+    if (v.what != verdict::action::take) return v;
+  }
+  return {};
+}
+
 status refusal(const console& c, const status& ending) {
   if (c.refusals().empty()) return ending;
   std::vector<std::string> lines = c.refusals();

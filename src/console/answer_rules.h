@@ -121,6 +121,9 @@ struct verdict {
 // a plain reading: the answer taken, or asked again, as the dialogue always
 // did, with its warning noted; an answer it cannot read ends the run.
 verdict judge(console& c, const question& q, const noticed& n);
+// One round of a question: the slips of the answer read judged in turn;
+// the first that is not taken decides, else the answer is taken.
+verdict judge_all(console& c, const question& q, const std::vector<noticed>& slips);
 
 // What each reading does besides judging slips.
 struct reading_policy {

@@ -28,14 +28,6 @@ status passed(const question_row& row) {
   return status::ok();
 }
 
-verdict judge_all(console& c, const question& q, const std::vector<noticed>& slips) {
-  for (const noticed& n : slips) {
-    verdict v = judge(c, q, n);
-    if (v.what != verdict::action::take) return v;
-  }
-  return {};
-}
-
 read_outcome read_answer(console& c, const question& q, answer_kind kind,
                          std::optional<std::string>& v) {
   std::string value;
@@ -51,7 +43,7 @@ namespace vtcollect {
 status expect_end_of_input(session& s) {
   if (!policy_of(s.con.how_read()).end_checked) return status::ok();
   const read_outcome r = read_end(s.con);
-  const verdict v = ask_detail::judge_all(s.con, after_the_last_question, r.slips);
+  const verdict v = judge_all(s.con, after_the_last_question, r.slips);
   return v.what == verdict::action::end ? v.ending : status::ok();
 }
 

@@ -47,8 +47,6 @@ void taken(session& s, const question_row& row);
 // unless the answer decides which questions follow (the refusals noted so
 // far then end the run).
 status passed(const question_row& row);
-// Judges the slips in turn: the first that is not taken decides.
-verdict judge_all(console& c, const question& q, const std::vector<noticed>& slips);
 
 inline read_outcome read_answer(console& c, const question& q, answer_kind, float& v) {
   return read_real(c, q, v);
@@ -78,7 +76,7 @@ status ask(session& s, const question_row& row, T& field, Check check = {}) {
     T candidate = field;
     read_outcome r = ask_detail::read_answer(s.con, q, row.kind, candidate);
     if (!r.error.is_ok()) return r.error;
-    verdict v = ask_detail::judge_all(s.con, q, r.slips);
+    verdict v = judge_all(s.con, q, r.slips);
     if (v.what == verdict::action::end) return v.ending;
     if (v.what == verdict::action::pass) return ask_detail::passed(row);
     if (v.what == verdict::action::ask_again) continue;

@@ -1,6 +1,7 @@
-// One answer read and judged, as one round of the question loop does it
-// without a prompt or a question's own check: the reader's tests state an
-// answer and what the run makes of it in one call.
+// One answer read and judged by the question loop's own round
+// (judge_all), without a prompt or a question's own check: the reader's
+// tests state an answer and what the run makes of it in one call. A slip
+// passed over is reported as --batch reports its refusals.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -22,14 +23,17 @@ namespace read_judged_detail {
 template <class T>
 status judged(console& c, const question& q, const read_outcome& r, T& field, T& candidate) {
   if (!r.error.is_ok()) return r.error;
-  for (const noticed& n : r.slips) {
-    verdict v = judge(c, q, n);
-    if (v.what == verdict::action::end) return v.ending;
-    if (v.what == verdict::action::pass) return refusal(c, status::ok());
-    if (v.what == verdict::action::ask_again) {
+  const verdict v = judge_all(c, q, r.slips);
+  switch (v.what) {
+    case verdict::action::end:
+      return v.ending;
+    case verdict::action::pass:
+      return refusal(c, status::ok());
+    case verdict::action::ask_again:
       ADD_FAILURE() << "asked again: use judge() to see it";
       return status::ok();
-    }
+    case verdict::action::take:
+      break;
   }
   if (r.assigned) field = candidate;
   return status::ok();
@@ -90,11 +94,9 @@ status read_line(console& c, fixed_text<N>& field, std::string_view what) {
 
 inline status expect_end_of_input(console& c) {
   const read_outcome r = read_end(c);
-  for (const noticed& n : r.slips) {
-    verdict v = judge(c, after_the_last_question, n);
-    if (v.what == verdict::action::end) return v.ending;
-    if (v.what == verdict::action::pass) return refusal(c, status::ok());
-  }
+  const verdict v = judge_all(c, after_the_last_question, r.slips);
+  if (v.what == verdict::action::end) return v.ending;
+  if (v.what == verdict::action::pass) return refusal(c, status::ok());
   return status::ok();
 }
 
