@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "dialogue/run_options.h"
 #include "experiment/kappa_ccd_module.h"
 #include "session/session.h"
+#include "../fake_console.h"
 #include "../expected_bytes.h"
 #include "../expected_files.h"
 #include "../example_record.h"
@@ -35,8 +37,8 @@ class manip_kccd_test : public scratch_directory_test {
   // space-group question reading them and continue_manip_kccd; returns the
   // bytes of manip.kccd.
   std::string write_script(kappa_ccd_module& m, const std::string* space_group_answers = nullptr) {
-    std::istringstream in(space_group_answers ? *space_group_answers : "");
-    session s(in, console_out_, console_err_);
+    io_ = std::make_unique<string_session>(space_group_answers ? *space_group_answers : "");
+    session& s = io_->s;
     status st = create_manip_kccd(m, s);
     EXPECT_TRUE(st.is_ok());
     if (space_group_answers) {
@@ -53,8 +55,8 @@ class manip_kccd_test : public scratch_directory_test {
     return write_script(m, &space_group_answers);
   }
 
-  std::ostringstream console_out_;
-  std::ostringstream console_err_;
+  // The session of the last script written: its console and errors.
+  std::unique_ptr<string_session> io_ = std::make_unique<string_session>();
 };
 
 void expect_script(const std::string& bytes, const lines& expected) {
@@ -165,8 +167,8 @@ TEST_F(manip_kccd_test, OmegaWithExecuteShutdownDenzoindexAndProcessing) {
 
   // The answer is kept for the answer record.
   EXPECT_EQ(m.space_group.view(), "P2              ");
-  EXPECT_EQ(console_out_.str(), expected_bytes::screen(expected_text::space_group_question));
-  EXPECT_EQ(console_err_.str(), "");
+  EXPECT_EQ(io_->out.str(), expected_bytes::screen(expected_text::space_group_question));
+  EXPECT_EQ(io_->err.str(), "");
 }
 
 // rotindex renames its matrix; points below 100 K begin their names with a
@@ -482,7 +484,7 @@ TEST_F(manip_kccd_test, BlankSpaceGroupIsAskedAgain) {
   kappa_ccd_module m = omega_series(150, 150, 10, 1);
   const lines records = split_records(write_script(m, std::string("\n                    \nP2\n")));
   const lines& question = expected_text::space_group_question;
-  EXPECT_EQ(console_out_.str(), expected_bytes::screen(join({question, question, question})));
+  EXPECT_EQ(io_->out.str(), expected_bytes::screen(join({question, question, question})));
   EXPECT_EQ(m.space_group.view(), "P2              ");
   EXPECT_EQ(std::count(records.begin(), records.end(), "echo ' ... Automatic data processing ...'"),
             1);

@@ -103,6 +103,8 @@ class NkcdCmdTest : public scratch_directory_test {
   // record ended by CR LF and holding no other line end; the console output
   // is left in console_.
   std::string write_command_file(kappa_ccd_module& m) {
+    // A session of its own, not string_session: its console is a buffer
+    // that keeps the file as it stood when the console was first written.
     std::istringstream in;
     std::ostream out(&console_buf_);
     std::ostringstream err;
