@@ -180,7 +180,8 @@ status flush_failure(int err) {
   return status::error(
       exit_status::names_not_flushed,
       {"vtcollect: cannot flush the directory " + here() + " to the disk: " + std::strerror(err),
-       "  the files of the run are in place, but a power cut could still lose their new names"});
+       "  the files of the run are in place, but a power cut could still lose their new names;",
+       "  the record of the commit and the backups stay, and the next run removes them"});
 }
 
 // What stands at the record's name.
@@ -677,9 +678,14 @@ commit_outcome run_files::commit() {
   mark_files_in_place();
   const int flushed = flush_directory();
   notes_.insert(notes_.end(), mode_notes.begin(), mode_notes.end());
+  if (flushed != 0) {
+    // The renames may not be on the disk: the record and the backups stay,
+    // so that after a power cut the next run can still end the commit.
+    outcome.failures.push_back(flush_failure(flushed));
+    return outcome;
+  }
   const std::vector<std::string> left = remove_backups_and_record(entries);
   notes_.insert(notes_.end(), left.begin(), left.end());
-  if (flushed != 0) outcome.failures.push_back(flush_failure(flushed));
   // The run's own set is in place: what a cut-off run left can go, each
   // name only while it is the file that was looked at.
   for (const leftover& l : leftovers_) {

@@ -163,7 +163,8 @@ TEST(Commit, FilesThatCannotBePutBackAreNamedAndTheNextRunPutsThemBack) {
 }
 
 // The last flush of the directory fails: the files are in place, the run
-// says so and that a power cut could still lose their names, with status 5.
+// says so and that a power cut could still lose their names, with status 5;
+// the record and the backups stay, for the next run to end the commit.
 // A flush before the first rename that fails (of the record, or of the
 // directory holding it) leaves the earlier set, with status 1.
 TEST(Commit, FlushThatFailsIsSaid) {
@@ -181,9 +182,15 @@ TEST(Commit, FlushThatFailsIsSaid) {
     EXPECT_EQ(last.err, "vtcollect: cannot flush the directory " + where + " to the disk: " +
                             std::strerror(code) +
                             "\r\n  the files of the run are in place, but a power cut could "
-                            "still lose their new names\r\n");
-    EXPECT_TRUE(last.files == complete_set());
-    EXPECT_EQ(last.modes.size(), last.files.size()) << "nothing left beside the files";
+                            "still lose their new names;\r\n  the record of the commit and the "
+                            "backups stay, and the next run removes them\r\n");
+    // The record and the backups stay for the next run.
+    std::map<std::string, std::string> files = last.files;
+    EXPECT_EQ(files.erase(".vtcollect-commit"), 1u);
+    for (auto it = files.begin(); it != files.end();) {
+      it = it->first.find(".vtcollect-") != std::string::npos ? files.erase(it) : std::next(it);
+    }
+    EXPECT_TRUE(files == complete_set());
     for (int before_renames : {flushes - 1, flushes - 2}) {
       SCOPED_TRACE("flush " + std::to_string(before_renames));
       const e2e::run_result r =
