@@ -48,6 +48,15 @@ leftovers_allowed() {
   ! temporaries_in "$2" | grep -qv '^\.vtcollect-commit\.vtcollect-'
 }
 
+# A snapshot as a state a fault leaves: the random part of the names masked,
+# and the bytes of the record, which follow from them. The sweeps make the
+# runs after a fault once for each state (seen_states: state -> fault).
+declare -A seen_states
+state_of() {
+  sed -E 's/\.vtcollect-[A-Za-z0-9]{6}/.vtcollect-XXXXXX/g; s/^[0-9a-f]{32}(  \.vtcollect-commit)/record\1/' <<<"$1" |
+    sort
+}
+
 declare -A outcomes
 failures=0
 fail() {

@@ -26,6 +26,10 @@
 #  6. The flushes, on the trace of every run that is not killed: see
 #     check_flushes in .ci/crash_sweep_lib.sh (a missing fsync changes
 #     nothing that a SIGKILL shows; the trace shows it).
+# The runs after a fault (dry run, recovery, third run) are made once for
+# each state a fault leaves: a later fault that leaves the same names (but
+# for their random part), modes, owners and bytes (but for the record's, which
+# follow from the names) gets the same runs from the same program.
 # A table of the outcomes is printed; any other outcome fails the stage.
 set -euo pipefail
 export LC_ALL=C
@@ -35,6 +39,7 @@ source .ci/crash_sweep_lib.sh
 command -v strace >/dev/null || { echo "crash sweep: strace is missing" >&2; exit 1; }
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/vtcollect-sweep.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
+trap 'exit 1' INT TERM
 chmod 755 "$scratch"  # the other account's runs work below it
 
 # A copy another account can run too.
@@ -111,14 +116,16 @@ right_after() {
 # (A or B) alone; a run with the third answers ends with exactly the third
 # set over it. USER: the account of the runs ("" for the runner).
 after_fault() {
-  local dir=$1 what=$2 expected=$3 user=$4 key=$5 before=$now got result leftover
-  # A fault that left A untouched leaves what the first such one did: the
-  # runs after it are not repeated.
-  if [[ $key != other* ]] && [ "$before" = "${set[A]}" ] && [ -n "${untouched_seen:-}" ]; then
-    count "$key; as the first that left A untouched"
+  local dir=$1 what=$2 expected=$3 user=$4 key=$5 before=$now got result leftover state
+  # A fault that left the same state as an earlier one, but for the random
+  # part of the names and the record's bytes that follow from them, leaves
+  # the runs after it nothing new to show: they are not repeated.
+  state=$user:$expected:$(state_of "$before")
+  if [ -n "${seen_states[$state]:-}" ]; then
+    count "$key; the same state as an earlier fault"
     return
   fi
-  [[ $key == other* ]] || [ "$before" != "${set[A]}" ] || untouched_seen=1
+  seen_states[$state]=$what
   run "$dir" "$user" "$answers" /dev/null -e trace=none -- --dry-run
   [ "$status" = 0 ] || fail "$what: the dry run after it ended with status $status"
   [ "$(snapshot "$dir")" = "$before" ] || fail "$what: the dry run changed the directory"
@@ -267,7 +274,8 @@ for kind in sticky plain; do
       as_owner=$owner
       [ "$owner" = root ] && as_owner=""
       inject=(-e trace="$name" -e inject="$name":signal=SIGKILL:when="$k")
-      [ -n "${eio:-}" ] && inject=(-e trace=rename,"$name" -e inject=rename:error=EIO:when=$((first_rank + 1)) "${inject[@]}")
+      [ -z "${eio:-}" ] || inject=(-e trace=rename,"$name" -e inject=rename:error=EIO:when=$((first_rank + 1))
+                                   -e inject="$name":signal=SIGKILL:when="$k")
       run "$dir" "$as_owner" "$answers" /dev/null "${inject[@]}"
       what="$kind directory, $owner's run killed at $name #$k${eio:+ after EIO}"
       [ "$status" = 137 ] || fail "$what: status $status"
