@@ -298,8 +298,14 @@ status run_files::claim_directory() {
   int error = 0;
   switch (lock_.acquire(error)) {
     case directory_lock::state::busy:
-      return status::error(exit_status::file_error,
-                           {"vtcollect: another vtcollect run is working in " + here()});
+    {
+      // Never a run beside the holder, whoever it is.
+      std::vector<std::string> lines = {"vtcollect: another vtcollect run is working in " + here()};
+      if (const char* who = directory_lock::holders(); who != nullptr) {
+        lines.push_back(std::string("  (") + who + ")");
+      }
+      return status::error(exit_status::file_error, std::move(lines));
+    }
     case directory_lock::state::unavailable:
       // Never a run without the lock: two at once would mix their files.
       return status::error(exit_status::file_error,

@@ -154,6 +154,9 @@ class directory_lock {
   directory_lock& operator=(const directory_lock&) = delete;
   ~directory_lock() { release(); }
 
+  // Who else can hold the lock, as a run refused says it; nullptr when
+  // only another run can.
+  static const char* holders();
   // Takes the lock: held, busy (another process holds it) or unavailable
   // (the directory cannot be opened for it, or the file system cannot lock;
   // `error` says why).

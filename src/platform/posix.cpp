@@ -539,6 +539,11 @@ void report_out_of_memory() {
   }
 }
 
+// flock needs no more than a descriptor open for reading.
+const char* directory_lock::holders() {
+  return "a process of any account that can read the directory can hold its lock";
+}
+
 directory_lock::state directory_lock::acquire(int& error) {
   release();
   error = 0;

@@ -539,6 +539,9 @@ void report_out_of_memory() {
   }
 }
 
+// The lock file is held open without sharing, by a run that could create it.
+const char* directory_lock::holders() { return nullptr; }
+
 directory_lock::state directory_lock::acquire(int& error) {
   release();
   error = 0;

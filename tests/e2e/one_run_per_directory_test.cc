@@ -35,7 +35,9 @@ using e2e::reference;
 bool is_refusal(const std::string& err, const fs::path& work) {
   const std::string start = "vtcollect: another vtcollect run is working in ";
   if (e2e::has_launcher()) return err.rfind(start, 0) == 0 && err.find("\r\n") == err.size() - 2;
-  return err == start + fs::canonical(work).string() + "\r\n";
+  return err == start + fs::canonical(work).string() +
+                    "\r\n  (a process of any account that can read the directory can hold its "
+                    "lock)\r\n";
 }
 
 // Both started before either has an answer: one takes the directory and

@@ -166,8 +166,11 @@ TEST_F(RunFilesTest, SecondRunInTheDirectoryIsRefused) {
   run_files second;
   const status s = second.claim_directory();
   EXPECT_EQ(s.code(), exit_status::file_error);
-  EXPECT_EQ(s.lines(), std::vector<std::string>{"vtcollect: another vtcollect run is working in " +
-                                                fs::current_path().string()});
+  EXPECT_EQ(s.lines(),
+            (std::vector<std::string>{"vtcollect: another vtcollect run is working in " +
+                                          fs::current_path().string(),
+                                      "  (a process of any account that can read the directory "
+                                      "can hold its lock)"}));
   EXPECT_EQ(names_here(), std::set<std::string>{"nkcd.cmd"});
 }
 
