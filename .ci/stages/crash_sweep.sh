@@ -210,9 +210,11 @@ for ((r = first_rank; r < first_rank + renames; r++)); do
   run "$scratch/undone" "" "$answers" "$scratch/trace.undo" -e inject=rename:error=EIO:when="$r"
   failed=$(grep -n -m1 -E '^[0-9]+ +rename\(.*= -1 EIO' "$scratch/trace.undo" | cut -d: -f1)
   undo=$(grep -n -m1 -E '^[0-9]+ +write\(.*"undo\\n"' "$scratch/trace.undo" | cut -d: -f1 || true)
-  if [ -z "$failed" ] || [ -z "$undo" ]; then
+  [ -n "$failed" ] || { fail "EIO at rename #$r: not injected"; continue; }
+  if [ -z "$undo" ]; then
+    # Held to the earlier set from the failed rename on all the same.
     fail "EIO at rename #$r: no \"undo\" appended to the record"
-    continue
+    undo=$failed
   fi
   check_flushes "$scratch/trace.undo" "$scratch/undone" names > "$scratch/flushes" ||
     fail "EIO at rename #$r: the flushes: $(cat "$scratch/flushes")"
