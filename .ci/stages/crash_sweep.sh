@@ -34,9 +34,9 @@
 set -euo pipefail
 export LC_ALL=C
 cd "$(dirname "$0")/../.."
+source .ci/install.sh
 source .ci/crash_sweep_lib.sh
-
-command -v strace >/dev/null || { echo "crash sweep: strace is missing" >&2; exit 1; }
+install_missing strace=strace
 scratch=$(mktemp -d "${TMPDIR:-/tmp}/vtcollect-sweep.XXXXXX")
 trap 'rm -rf "$scratch"' EXIT
 trap 'exit 1' INT TERM
