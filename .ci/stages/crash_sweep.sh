@@ -14,9 +14,10 @@
 #     link on: status 1 and A, status 5 or 0 and B (at most a backup or the
 #     record left); the recovery and the third run as above.
 #  3. EIO at each rename of the commit, then SIGKILL at each later call of
-#     that run up to the record's removal (the calls named rename excepted:
-#     strace injects one thing per call name; the call before each stands
-#     for it): A once "undo" was appended to the record, B before.
+#     that run that follows a change of the directory or of a file in it, up
+#     to the record's removal (the calls named rename excepted: strace
+#     injects one thing per call name; the call before each stands for it):
+#     A once "undo" was appended to the record, B before.
 #  4. A recovery over another account's files (nobody), in a sticky
 #     directory and in a plain one that account owns: a run of root acts on
 #     no record or name of nobody's, and nobody's acts on no record of
@@ -219,10 +220,15 @@ for ((r = first_rank; r < first_rank + renames; r++)); do
   check_flushes "$scratch/trace.undo" "$scratch/undone" names > "$scratch/flushes" ||
     fail "EIO at rename #$r: the flushes: $(cat "$scratch/flushes")"
   # Up to the removal of the record: after it the run only reports.
-  removed=$(grep -n -E '^[0-9]+ +unlink\("\.vtcollect-commit"\) = 0' "$scratch/trace.undo" | cut -d: -f1 || true)
+  removed=$(grep -n -E '^[0-9]+ +unlink\("\.vtcollect-commit"\) += 0' "$scratch/trace.undo" | cut -d: -f1 || true)
+  # Each call right after one that changed the directory or a file in it
+  # (the calls between two such leave the state the first of them does).
+  changes=$(awk '/^[0-9]+ +(write|link|rename|unlink|fchmod|fchown)\(|O_CREAT/ { printf " %d ", NR + 1 }' \
+    "$scratch/trace.undo")
   while read -r line name k; do
     [ "$name" != rename ] || continue
     [ -z "$removed" ] || [ "$line" -le $((removed + 1)) ] || break
+    [ "$line" = $((failed + 1)) ] || [[ $changes == *" $line "* ]] || continue
     dir=$scratch/kill
     reset "$dir" "$scratch/earlier"
     run "$dir" "" "$answers" /dev/null -e trace=rename,"$name" -e inject=rename:error=EIO:when="$r" \
