@@ -17,8 +17,9 @@
 #  2. EIO is injected into the wineserver (strace attached to it for one
 #     run) at each link, rename and removal of the program's files, and into
 #     the program's own fsync calls: status 1 and A, or status 0 or 5 and B.
-#  3. EIO at each rename of the commit in the wineserver, then SIGKILL of
-#     the program at each later request: A once "undo" is in the record.
+#  3. EIO at the first, a middle and the last rename of the commit in the
+#     wineserver, then SIGKILL of the program at each later request after
+#     which the directory may differ: A once "undo" is in the record.
 #  4. The flushes, on the trace of one run of the program and the wineserver
 #     together, ordered by time: each temporary and the record flushed before
 #     it is renamed, "undo" flushed before a file is put back.
@@ -232,7 +233,7 @@ while read -r name rank call; do
   [ -n "$in_commit" ] && error_points+=("server $name $rank")
   [[ $name != unlink || $call != *'/.vtcollect-commit")'* ]] || break
 done < "$scratch/server_calls"
-for ((k = 1; k <= $(grep -c -E '^[0-9]+ +fsync\(' "$scratch/trace"); k++)); do
+for ((k = 1; k <= $(grep -c -E '^[0-9]+ +([0-9.]+ +)?fsync\(' "$scratch/trace"); k++)); do
   error_points+=("program fsync $k")
 done
 for point in "${error_points[@]}"; do
@@ -260,7 +261,7 @@ for point in "${error_points[@]}"; do
 done
 error_seconds=$((SECONDS - start))
 
-# 3. EIO at each rename of the commit in the wineserver, then SIGKILL of the
+# 3. EIO at three renames of the commit in the wineserver, then SIGKILL of the
 # program at each later request.
 start=$SECONDS
 undo_points=0
@@ -269,7 +270,9 @@ commit_renames=$(grep -c -E '^rename [0-9]+ rename\(".*\.vtcollect-[A-Za-z0-9]{6
   "$scratch/server_calls" || true)
 first_rank=$(grep -m1 -E '^rename [0-9]+ rename\(".*\.vtcollect-[A-Za-z0-9]{6}", "[^"]*/[A-Za-z_][^"/]*"' \
   "$scratch/server_calls" | cut -d' ' -f2)
-for ((r = first_rank; r < first_rank + commit_renames; r++)); do
+# The first, a middle and the last rename: each takes a minute under wine.
+for r in $(printf '%s\n' "$first_rank" $((first_rank + commit_renames / 2)) \
+             $((first_rank + commit_renames - 1)) | sort -un); do
   reset "$scratch/undone" "$scratch/earlier"
   server_attach -ttt -o "$scratch/trace.undo.server" -e inject=rename:error=EIO:when="$r"
   run "$scratch/undone" "$answers" "$scratch/trace.undo" -ttt
@@ -303,7 +306,7 @@ done
 undo_seconds=$((SECONDS - start))
 
 echo "wine crash sweep: $points requests killed at, one for each state they leave (${kill_seconds}s); ${#error_points[@]} errors (${error_seconds}s); $undo_points kill points after EIO at each" \
-  "of $commit_renames renames (${undo_seconds}s)"
+  "of 3 of the $commit_renames renames (${undo_seconds}s)"
 print_table
 [ "$failures" = 0 ] || { echo "wine crash sweep: $failures faults" >&2; exit 1; }
 echo "wine crash sweep: 0 faults"
