@@ -78,6 +78,13 @@ run() {
   (cd "$dir" && timeout 60 strace -f -qq -y -s 64 -o "$trace" "${options[@]}" \
      "$wine" "$exe" "${arguments[@]}" < "$input" > "$scratch/out" 2> "$scratch/err") 2> /dev/null ||
     status=$?
+  # The wineserver closes the handles of a process that ended a moment
+  # later: the lock file, deleted on close, is the last thing it removes.
+  local wait
+  for wait in {1..250}; do
+    [ -e "$dir/vtcollect-run.lock" ] || break
+    sleep 0.02
+  done
 }
 reset() {
   rm -rf "$1"
