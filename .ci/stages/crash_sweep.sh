@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Crash and fault sweep of the commit, with strace on the program built by
-# .ci/run. A run with the omega example (set B) goes over a phi/chi run's
-# files (set A); a third run (set C) follows every recovery.
+# .ci/run, held to the commit's protocol as src/files/commit_record.h tells
+# it. A run with the omega example (set B) goes over a phi/chi run's files
+# (set A); a third run (set C) follows every recovery.
 #  1. Killed (SIGKILL) at every system call of the run in turn. Right after
 #     the kill the directory holds A (perhaps with temporaries), a commit
 #     record or B, and a dry run changes nothing. Then a run with no answers
@@ -12,7 +13,9 @@
 #     and exactly the third set over the recovered one, nothing beside it.
 #  2. An error (EIO) injected into each call from the commit's first backup
 #     link on: status 1 and A, status 5 or 0 and B (at most a backup or the
-#     record left); the recovery and the third run as above.
+#     record left; with status 5, a failed last flush, the record and the
+#     backups stay for the next run); the recovery and the third run as
+#     above.
 #  3. EIO at each rename of the commit, then SIGKILL at each later call of
 #     that run that follows a change of the directory or of a file in it, up
 #     to the record's removal (the calls named rename excepted: strace
@@ -191,7 +194,7 @@ while read -r line name k; do
   case "$status:$(right_after "$now")" in
     1:A | 1:"A and temporaries") expected=A ;;
     5:B | 0:B) expected=B ;;
-    0:"B and a backup" | 0:"a commit record") expected=B ;;
+    0:"B and a backup" | 0:"a commit record" | 5:"a commit record") expected=B ;;
     *) expected=""; fail "EIO at $name #$k: status $status and $(right_after "$now")" ;;
   esac
   check_flushes "$scratch/trace.error" "$dir" names > "$scratch/flushes" ||
