@@ -19,6 +19,11 @@ constexpr char changed_nothing[] = "vtcollect: interrupted; no file was changed\
 constexpr char announced_not_written[] =
     "vtcollect: interrupted; the files announced above were not written; no file was "
     "changed\r\n";
+// The last line of a run that ended a cut-off commit and then ran out of
+// memory: some names did change.
+constexpr char ended_a_commit_line[] =
+    "vtcollect: no file was changed by this run's answers; the commit of a run cut off was "
+    "ended before its first question\r\n";
 constexpr char after_the_files[] =
     "vtcollect: interrupted; the files of the run were already in place\r\n";
 
@@ -35,7 +40,10 @@ const char* interrupt_line() {
 
 void write_out_of_memory_report(void (*write)(const char* text, std::size_t size)) {
   write(out_of_memory_line, sizeof out_of_memory_line - 1);
-  if (claimed != 0 && files_in_place == 0) {
+  if (claimed == 0 || files_in_place != 0) return;
+  if (commit_ended != 0) {
+    write(ended_a_commit_line, sizeof ended_a_commit_line - 1);
+  } else {
     write(no_file_was_changed, sizeof no_file_was_changed - 1);
     write("\r\n", 2);
   }

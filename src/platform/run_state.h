@@ -29,7 +29,8 @@ extern volatile std::sig_atomic_t error_at_terminal;
 const char* interrupt_line();
 // Writes the report of a lack of memory through `write`, without
 // allocating: its line, and for a run that claimed the directory, its files
-// not in place, the line that no file was changed.
+// not in place, the line that no file was changed (or, once it ended a
+// cut-off commit, that its answers changed none).
 void write_out_of_memory_report(void (*write)(const char* text, std::size_t size));
 // Whether a std::terminate is the C++ runtime out of memory: no exception
 // active, or a bad_alloc that got nowhere; else it is a fault.

@@ -32,11 +32,13 @@ TEST(RunState, LinesOfEachState) {
       {1, 0, 0, 1,
        "vtcollect: interrupted; no file was changed by this run's answers; the commit of a run "
        "cut off was ended before its first question\r\n",
-       "vtcollect: no file was changed\r\n"},
+       "vtcollect: no file was changed by this run's answers; the commit of a run cut off was "
+       "ended before its first question\r\n"},
       {1, 0, 1, 1,
        "vtcollect: interrupted; the files announced above were not written; the commit of a run "
        "cut off was ended before its first question\r\n",
-       "vtcollect: no file was changed\r\n"},
+       "vtcollect: no file was changed by this run's answers; the commit of a run cut off was "
+       "ended before its first question\r\n"},
       {1, 1, 1, 1, "vtcollect: interrupted; the files of the run were already in place\r\n", ""},
   };
   for (const state_case& c : cases) {
