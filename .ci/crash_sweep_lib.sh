@@ -59,6 +59,27 @@ state_of() {
 
 declare -A outcomes
 failures=0
+# What a recovery left: `got` (a snapshot) against `want` (the set it must
+# be), the state before it in `before`, its standard error in `err`, `what`
+# for the failures. Sets `result`: exactly the set, the set with leftovers
+# that the protocol allows and the run named, or WRONG.
+judge_recovery() {
+  local got=$1 want=$2 name=$3 before=$4 err=$5 what=$6 leftover
+  if [ "$got" = "$want" ]; then
+    result="exactly $name"
+  elif has_temporaries "$got" && [ "$(without_temporaries "$got")" = "$want" ] &&
+       leftovers_allowed "$before" "$got"; then
+    result="$name, leftovers named"
+    for leftover in $(temporaries_in "$got"); do
+      grep -qF "$leftover" "$err" || fail "$what: the recovery did not name $leftover"
+    done
+  else
+    result="WRONG"
+    fail "$what: the recovery did not give exactly $name: $(diff <(echo "$got") \
+      <(echo "$want") | tr '\n' ' ')"
+  fi
+}
+
 fail() {
   echo "crash sweep: $*" >&2
   failures=$((failures + 1))

@@ -137,19 +137,7 @@ after_fault() {
   run "$dir" "$user" /dev/null "$scratch/trace.recovery"
   got=$(owner_free "$(snapshot "$dir")")
   [ "$status" = 12 ] || fail "$what: the recovery ended with status $status: $(head -3 "$scratch/err")"
-  if [ "$got" = "$(owner_free "${set[$expected]}")" ]; then
-    result="exactly $expected"
-  elif has_temporaries "$got" && [ "$(without_temporaries "$got")" = "$(owner_free "${set[$expected]}")" ] &&
-       leftovers_allowed "$before" "$got"; then
-    result="$expected, leftovers named"
-    for leftover in $(temporaries_in "$got"); do
-      grep -qF "$leftover" "$scratch/err" || fail "$what: the recovery did not name $leftover"
-    done
-  else
-    result="WRONG"
-    fail "$what: the recovery did not give exactly $expected: $(diff <(echo "$got") \
-      <(owner_free "${set[$expected]}") | tr '\n' ' ')"
-  fi
+  judge_recovery "$got" "$(owner_free "${set[$expected]}")" "$expected" "$before" "$scratch/err" "$what"
   check_flushes "$scratch/trace.recovery" "$dir" names > "$scratch/flushes" ||
     fail "$what: the recovery's flushes: $(cat "$scratch/flushes")"
 

@@ -179,19 +179,7 @@ after_fault() {
   run "$dir" /dev/null /dev/null -e trace=none
   got=$(snapshot "$dir")
   [ "$status" = 12 ] || fail "$what: the recovery ended with status $status: $(head -3 "$scratch/err")"
-  if [ "$got" = "${set[$expected]}" ]; then
-    result="exactly $expected"
-  elif has_temporaries "$got" && [ "$(without_temporaries "$got")" = "${set[$expected]}" ] &&
-       leftovers_allowed "$before" "$got"; then
-    result="$expected, leftovers named"
-    for leftover in $(temporaries_in "$got"); do
-      grep -qF "$leftover" "$scratch/err" || fail "$what: the recovery did not name $leftover"
-    done
-  else
-    result="WRONG"
-    fail "$what: the recovery did not give exactly $expected: $(diff <(echo "$got") \
-      <(echo "${set[$expected]}") | tr '\n' ' ')"
-  fi
+  judge_recovery "$got" "${set[$expected]}" "$expected" "$before" "$scratch/err" "$what"
   run "$dir" "$third" /dev/null -e trace=none
   [ "$status" = 0 ] || fail "$what: the third run ended with status $status: $(head -3 "$scratch/err")"
   [ "$(snapshot "$dir")" = "${third_over[$expected]}" ] ||
