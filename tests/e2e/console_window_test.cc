@@ -16,6 +16,7 @@
 #include <cctype>
 #include <chrono>
 #include <filesystem>
+#include <iostream>
 #include <string>
 #include <vector>
 
@@ -56,12 +57,21 @@ class terminal_run {
  public:
   // With `answers_file` set, standard input is that file instead of the
   // terminal (standard output and error stay the terminal).
-  terminal_run(const std::filesystem::path& work, std::vector<std::string> arguments,
+  terminal_run(const std::filesystem::path& work, const std::vector<std::string>& arguments,
                const std::string& answers_file = "") {
-    const e2e::terminal_child child = e2e::start_at_terminal(
-        work, e2e::program_command(std::move(arguments)), nullptr, 24, 80, answers_file);
-    pid_ = child.pid;
-    terminal_ = child.terminal;
+    start(work, arguments, answers_file);
+    // Once in a while under wine, with the suite running beside it, a start
+    // ends before its console has shown a single byte, which no end of the
+    // program does (each shows at least a line). Such a start is made once
+    // more, and said on standard error.
+    if (!e2e::has_launcher() || first_byte_shown(60s) || !ended()) return;
+    std::cerr << "[ note ] the start under wine ended with nothing shown ("
+              << ending_text() << "); started again\n";
+    close(terminal_);
+    terminal_ = -1;
+    shown_.clear();
+    reaped_ = false;
+    start(work, arguments, answers_file);
   }
   ~terminal_run() {
     if (pid_ > 0 && !reaped_) {
@@ -124,7 +134,30 @@ class terminal_run {
     return WIFEXITED(status_) ? WEXITSTATUS(status_) : -1;
   }
 
+  // How the program stands, for the messages of a failure.
+  std::string ending_text() {
+    if (!ended()) return "still running";
+    if (WIFEXITED(status_)) return "ended with status " + std::to_string(WEXITSTATUS(status_));
+    if (WIFSIGNALED(status_)) return "ended by signal " + std::to_string(WTERMSIG(status_));
+    return "ended";
+  }
+
  private:
+  void start(const std::filesystem::path& work, const std::vector<std::string>& arguments,
+             const std::string& answers_file) {
+    const e2e::terminal_child child =
+        e2e::start_at_terminal(work, e2e::program_command(arguments), nullptr, 24, 80, answers_file);
+    pid_ = child.pid;
+    terminal_ = child.terminal;
+  }
+  // False when the program ended, or `timeout` passed, before its first byte.
+  bool first_byte_shown(std::chrono::milliseconds timeout) {
+    const auto deadline = std::chrono::steady_clock::now() + timeout;
+    while (shown_.empty()) {
+      if (std::chrono::steady_clock::now() > deadline || !read_some(50)) return !shown_.empty();
+    }
+    return true;
+  }
   bool ended() {
     if (!reaped_ && waitpid(pid_, &status_, WNOHANG) == pid_) reaped_ = true;
     return reaped_;
@@ -193,7 +226,7 @@ TEST(ConsoleWindow, AloneOnItsConsoleTheProgramWaitsForEnterOnEveryEnd) {
       EXPECT_EQ(run.shown().find(close_prompt), std::string::npos) << run.shown();
       continue;
     }
-    ASSERT_TRUE(run.wait_for(close_prompt, 60s)) << run.shown();
+    ASSERT_TRUE(run.wait_for(close_prompt, 60s)) << run.ending_text() << "\n" << run.shown();
     // After the last output of the run, and the program waits for Enter.
     EXPECT_LT(run.shown().rfind(e.last_line), run.shown().find(close_prompt)) << run.shown();
     EXPECT_TRUE(run.still_running_after(1s)) << run.shown();
@@ -237,7 +270,7 @@ TEST(ConsoleWindow, CtrlCLeavesTheWindowOpenWithItsMessage) {
     }
     run.type(c.keys);
     const std::string question = c.question;
-    ASSERT_TRUE(run.wait_for(question, 60s)) << run.shown();
+    ASSERT_TRUE(run.wait_for(question, 60s)) << run.ending_text() << "\n" << run.shown();
     run.type("\x03");
     if (!e2e::has_launcher()) {
       EXPECT_EQ(run.exit_status(60s), -1) << "ended by the signal: " << run.shown();
@@ -245,7 +278,7 @@ TEST(ConsoleWindow, CtrlCLeavesTheWindowOpenWithItsMessage) {
       EXPECT_TRUE(dir.files().empty());
       continue;
     }
-    ASSERT_TRUE(run.wait_for(close_prompt, 60s)) << run.shown();
+    ASSERT_TRUE(run.wait_for(close_prompt, 60s)) << run.ending_text() << "\n" << run.shown();
     // On a line of its own, after the question.
     const std::string message = c.message;
     const std::string shown = run.shown();
