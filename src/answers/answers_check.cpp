@@ -37,11 +37,15 @@ constexpr std::size_t shown_line = 100;
 // rounds to it.
 constexpr int thousandths_around = 5;
 
-// The most runs of the search for the values that the record rounded: the
-// nine reals, each tried with its ten neighbours, alone and then one after
-// another, and the 120 pairs of initial temperature and step (3.5 s and
-// 20 MB for the largest plan, 2801 points of phi/chi scans).
-constexpr int most_trial_runs = 320;
+// The most runs of the search for the values that the record rounded:
+// each real tried with its neighbours alone and then one after another, and
+// the pairs of initial temperature and step (300 runs, 3.5 s and 20 MB for
+// the largest plan, 2801 points of phi/chi scans, with the nine reals).
+int most_trial_runs() {
+  constexpr int neighbours = 2 * thousandths_around;
+  constexpr int pairs = (neighbours + 1) * (neighbours + 1) - 1;
+  return 2 * static_cast<int>(real_questions()) * neighbours + pairs;
+}
 
 // What one run of some answers wrote, file by file.
 struct written {
@@ -173,16 +177,16 @@ std::optional<std::string> label_in(const file_beside& f, bool is_list) {
 
 // The label that the files beside the record hold when it is longer than
 // the 16 characters the record keeps of it.
-std::optional<std::string> label_cut(const recorded_answers& r, const beside_files& beside) {
-  if (r.label == fixed_text<16>()) return std::nullopt;  // none was given
+std::optional<std::string> label_cut(const fixed_text<16>& recorded, const beside_files& beside) {
+  if (recorded == fixed_text<16>()) return std::nullopt;  // none was given
   // The lists hold it as it is; the script, quoted for the shell.
   constexpr std::array<std::size_t, 6> order = {2, 3, 4, 5, 6, 1};
   for (const std::size_t i : order) {
     if (beside[i] == nullptr) continue;
     const std::optional<std::string> label = label_in(*beside[i], i != 1);
     if (!label) continue;
-    if (label->size() > r.label.size() && label->size() <= fixed_text<64>::size() &&
-        std::string_view(*label).substr(0, r.label.size()) == r.label.view()) {
+    if (label->size() > recorded.size() && label->size() <= fixed_text<64>::size() &&
+        std::string_view(*label).substr(0, recorded.size()) == recorded.view()) {
       return label;
     }
     return std::nullopt;
@@ -248,9 +252,10 @@ std::optional<std::vector<value_found>> search_rounded(const repeated_answers& p
                                                        agreement now, const limits& keep,
                                                        const beside_files& beside) {
   int runs = 0;
+  const int most_runs = most_trial_runs();
   // How the run goes with these values changed; none when no trial is left.
   auto trial = [&](const std::vector<value_found>& values) -> std::optional<agreement> {
-    if (runs == most_trial_runs) return std::nullopt;
+    if (runs == most_runs) return std::nullopt;
     ++runs;
     std::vector<std::string> changed = lines;
     for (const value_found& v : values) changed[v.line] = v.text;
@@ -388,15 +393,18 @@ std::vector<std::string> check_files_beside(const recorded_answers& recorded,
   if (said_lines.size() == differing_from) return said_lines;
 
   std::vector<std::string> lines = printed.lines;
-  if (recorded.label == fixed_text<16>()) {
+  // The label is the first answer, and asked in every run.
+  const fixed_text<16>& label_recorded = recorded[question_id::label];
+  const std::string label_record = "record " + std::to_string(record_number(question_id::label));
+  if (label_recorded == fixed_text<16>()) {
     // A comma gives the files of a run that took one for the label, as the
     // record's loss already says.
     lines[0] = ",";
-  } else if (const std::optional<std::string> label = label_cut(recorded, beside)) {
+  } else if (const std::optional<std::string> label = label_cut(label_recorded, beside)) {
     lines[0] = quoted_answer(*label);
-    said_lines.push_back(of_record + "record 1 keeps the first 16 characters of the label; the " +
-                         "files beside it hold all " + std::to_string(label->size()) + ", \"" +
-                         shown_text(*label) + "\": write " +
+    said_lines.push_back(of_record + label_record + " keeps the first 16 characters of the " +
+                         "label; the files beside it hold all " + std::to_string(label->size()) +
+                         ", \"" + shown_text(*label) + "\": write " +
                          shown_text(lines[0], 2 * fixed_text<64>::size() + 2) + " on line 1.");
   }
   const agreement now = measure(run_in_memory(lines, keep), beside);
@@ -413,9 +421,8 @@ std::vector<std::string> check_files_beside(const recorded_answers& recorded,
   for (const value_found& v : *found) {
     const question_row& row = row_of(printed.asked[v.line]);
     const std::string line = printed.lines[v.line];
-    // The questions are numbered as the records of TK_input.
-    said_lines.push_back(of_record + "record " +
-                         std::to_string(static_cast<int>(row.id) + 1) + " rounds " +
+    said_lines.push_back(of_record + "record " + std::to_string(record_number(row.id)) +
+                         " rounds " +
                          std::string(row.what) + " to " +
                          two_decimals(*number_in(line.substr(0, line.find(' ')))) +
                          "; the files beside it were written with " + v.text + ": write " +

@@ -20,7 +20,7 @@
 namespace vtcollect {
 namespace {
 
-// Far more than the 16 records of an answer record (about 750 bytes): a
+// Far more than an answer record (about 750 bytes): a
 // larger file is no answer record, and what is read of it says so.
 constexpr std::size_t read_limit = std::size_t{1} << 16;
 

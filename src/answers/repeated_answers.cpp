@@ -35,52 +35,58 @@ class answer_lines {
   repeated_answers& out_;
 };
 
-void label_line(const recorded_answers& r, answer_lines& a) {
-  if (r.label == fixed_text<16>()) {
-    a.lost("record 1 holds no label: the run took a comma for it and its files carry 64 code-0 "
-           "characters; line 1 gives the default label instead");
-    a.add(quoted_answer(default_label), question_id::label);
+// The label: what its 16 recorded characters cannot say is lost.
+void label_line(const question_row& row, const recorded_answers& r, answer_lines& a) {
+  const fixed_text<16>& label = r[row.id];
+  const std::string record = "record " + std::to_string(record_number(row.id));
+  const std::string line = "line " + std::to_string(a.next_line());
+  if (label == fixed_text<16>()) {
+    a.lost(record + " holds no label: the run took a comma for it and its files carry 64 " +
+           "code-0 characters; " + line + " gives the default label instead");
+    a.add(quoted_answer(default_label), row.id);
     return;
   }
-  if (r.label.is_blank()) {
-    a.lost("record 1 holds 16 blanks, the start of a label whose rest is lost; line 1 gives '', "
-           "the default label");
-  } else if (r.label[15] != ' ') {
-    a.lost("record 1 keeps the first 16 characters of the label and all are used: if it was "
-           "longer, complete it on line 1");
+  if (label.is_blank()) {
+    a.lost(record + " holds 16 blanks, the start of a label whose rest is lost; " + line +
+           " gives '', the default label");
+  } else if (label[15] != ' ') {
+    a.lost(record + " keeps the first 16 characters of the label and all are used: if it was " +
+           "longer, complete it on " + line);
   }
-  a.add(quoted_answer(r.label.trimmed()), question_id::label);
+  a.add(quoted_answer(label.trimmed()), row.id);
 }
 
 // A step too wide for its field is lost, unless every such step gives the
 // same run: one point at the initial temperature. A rising series walks by
 // 1000 K or more and a falling one by 100 K or more, whichever it was.
-void step_line(const recorded_answers& r, answer_lines& a) {
+void step_line(const question_row& row, const recorded_answers& r, answer_lines& a) {
+  const std::string record = "record " + std::to_string(record_number(row.id));
   const std::size_t line = a.next_line();
-  if (r.t_step) {
-    if (*r.t_step == 0) {
-      a.lost("record 4: the temperature step is 0, so the run had no temperature point; "
+  const float t_initial = r.values.t_initial;
+  const float t_final = r.values.t_final;
+  if (!r.is_too_wide(row.id)) {
+    const float step = r.values.*row.real;
+    if (step == 0) {
+      a.lost(record + ": the temperature step is 0, so the run had no temperature point; " +
              "--batch refuses such a step (line " + std::to_string(line) + ")");
     }
-    a.add(number(*r.t_step), question_id::t_step);
+    a.add(number(step), row.id);
     return;
   }
-  const bool rising = r.t_final > r.t_initial;
-  const double range = std::fabs(static_cast<double>(r.t_final) - r.t_initial);
+  const bool rising = t_final > t_initial;
+  const double range = std::fabs(static_cast<double>(t_final) - t_initial);
   if (rising || range < 99.995) {
     const std::string one_point = rising ? "1000" : "-100";
-    a.lost("record 4 shows the temperature step as ******; any step that wide gives the one "
+    a.lost(record + " shows the temperature step as ******; any step that wide gives the one " +
            "point at the initial temperature, as " + one_point + " on line " +
            std::to_string(line) + " does");
-    a.add(one_point, question_id::t_step);
+    a.add(one_point, row.id);
     return;
   }
-  a.lost("record 4 shows the temperature step as ******: its value is lost (-100 K or below); "
+  a.lost(record + " shows the temperature step as ******: its value is lost (-100 K or below); " +
          "write it on line " + std::to_string(line) + " instead of the asterisks");
-  a.add("******", question_id::t_step);
+  a.add("******", row.id);
 }
-
-std::string yes_no(bool yes) { return yes ? "y" : "n"; }
 
 }  // namespace
 
@@ -94,29 +100,23 @@ std::string quoted_answer(std::string_view text) {
 }
 
 repeated_answers repeat_answers(const recorded_answers& r) {
-  using enum question_id;
   repeated_answers out;
   answer_lines a(out);
-  label_line(r, a);
-  a.add(number(r.t_initial), t_initial);
-  a.add(number(r.t_final), t_final);
-  step_line(r, a);
-  a.add(number(r.ramp_speed), ramp_speed);
-  a.add(r.omega_scans ? "1" : "2", scan_type);
-  a.add(number(r.detector_distance), detector_distance);
-  if (r.omega_scans) {
-    a.add(number(r.frame_width), frame_width);
-    a.add(number(r.scan_width), scan_width);
-  }
-  a.add(number(r.time_per_frame), time_per_frame);
-  a.add(number(r.t_ending), t_ending);
-  a.add(yes_no(r.shutdown), shutdown);
-  a.add(yes_no(r.execute), execute);
-  a.add(std::to_string(r.cell_method), cell_method);
-  if (r.omega_scans) {
-    a.add(yes_no(r.continue_process), continue_process);
-    // Its blanks after the symbol are the field's own.
-    if (r.continue_process) a.add(std::string(r.space_group.trimmed()), space_group);
+  for (const question_row& row : questions()) {
+    if (!is_asked(row, r.values)) continue;
+    if (row.id == question_id::label) {
+      label_line(row, r, a);
+    } else if (row.id == question_id::t_step) {
+      step_line(row, r, a);
+    } else if (row.recorded == recorded_as::real) {
+      a.add(number(r.values.*row.real), row.id);
+    } else if (row.recorded == recorded_as::character) {
+      a.add(std::string(1, recorded_character(row, r.values)), row.id);
+    } else {
+      // Its blanks after the text are the field's own.
+      const std::string_view text = r[row.id].trimmed();
+      a.add(row.kind == answer_kind::text ? quoted_answer(text) : std::string(text), row.id);
+    }
   }
   return out;
 }

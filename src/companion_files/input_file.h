@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 
 #include "experiment/kappa_ccd_module.h"
 #include "session/session.h"
@@ -14,6 +15,11 @@ namespace vtcollect {
 // its comment (the question's record_comment), one record per question in
 // the order of the table of questions.
 inline constexpr std::size_t input_file_value_width = 16;
+
+struct question_row;
+
+// The record of one question: its value as the experiment's record holds it.
+std::string input_file_record(const question_row& row, const kappa_ccd_module& m);
 
 // Writes and closes TK_input.
 status create_input_file(const kappa_ccd_module& m, session& s);

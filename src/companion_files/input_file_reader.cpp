@@ -1,6 +1,7 @@
 #include "companion_files/input_file_reader.h"
 
 #include <cstdlib>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -27,9 +28,6 @@ std::vector<std::string_view> records_of(std::string_view bytes) {
 }
 
 std::string quoted(std::string_view text) { return "\"" + shown_text(text) + "\""; }
-
-// A question's name in the problems of a record.
-std::string_view what(question_id id) { return row_of(id).record_what; }
 
 // What a problem with a value starts with, after "record N ".
 std::string about(std::string_view what) { return "(" + std::string(what) + "): "; }
@@ -61,7 +59,7 @@ class record_reader {
     }
     if (index >= records_.size()) {
       fail("is missing: the file ends after record " + std::to_string(index) +
-           ", and an answer record has 16");
+           ", and an answer record has " + std::to_string(question_count));
       return std::nullopt;
     }
     const std::string_view r = records_[index];
@@ -75,11 +73,9 @@ class record_reader {
     return r.substr(0, input_file_value_width);
   }
 
-  // A bounded real, named and ranged as its question.
-  std::optional<float> real(const question_row& row) { return real(row.record_what, row.low, row.high); }
-
-  // A real as fixed(6,2) writes it, then 10 blanks. Asterisks, a value too
-  // wide for its field, give 0 and set `*asterisks` where they are allowed.
+  // A real as fixed(6,2) writes it, then 10 blanks, within [low, high]
+  // when low < high. Asterisks, a value too wide for its field, give 0 and
+  // set `*asterisks` where they are allowed.
   std::optional<float> real(std::string_view what, float low, float high,
                             bool* asterisks = nullptr) {
     const auto v = next();
@@ -104,7 +100,7 @@ class record_reader {
       *asterisks = true;
       return 0.0f;
     }
-    if (x < low || x > high) {
+    if (low < high && (x < low || x > high)) {
       fail(about(what) + value_of(x) + " is out of the range a run accepts, " + bound(low) +
            " to " + bound(high));
       return std::nullopt;
@@ -129,8 +125,8 @@ class record_reader {
     if (!problem_) problem_ = std::move(problem);
   }
 
-  // The record after the 16th, if any.
-  bool has_more() const { return records_.size() > 16; }
+  // A record after the last question's, if any.
+  bool has_more() const { return records_.size() > question_count; }
 
  private:
   bool blank(std::string_view columns, std::size_t first_column) {
@@ -154,66 +150,80 @@ class record_reader {
   std::optional<std::string> problem_;
 };
 
+// Why a question was not asked, in the problems of its record.
+std::string_view not_asked_for(asked_when when) {
+  return when == asked_when::process_continues ? "a run that does not continue the process"
+                                               : "phi/chi scans";
+}
+
+// The question that decides whether this one is asked.
+question_id decided_by(asked_when when) {
+  return when == asked_when::process_continues ? question_id::continue_process
+                                               : question_id::scan_type;
+}
+
+// One question's record, kept in `a`. A question that the recorded answers
+// before it never ask holds what a run records for it: 0.00, the
+// character of choice 0, or its text at start.
+void read_answer(record_reader& in, const question_row& row, recorded_answers& a) {
+  const bool asked = is_asked(row, a.values);
+  const std::size_t i = static_cast<std::size_t>(row.id);
+  switch (row.recorded) {
+    case recorded_as::text: {
+      const auto v = in.next();
+      if (!v) return;
+      a.columns[i] = fixed_text<16>(*v);
+      // A whole line is never blank where it is asked.
+      if (asked && row.kind == answer_kind::line && a.columns[i].is_blank()) {
+        in.fail(about(row.record_what) + quoted(*v) + " is blank, though record " +
+                std::to_string(record_number(decided_by(row.when))) + " continues the process");
+      }
+      return;
+    }
+    case recorded_as::real: {
+      if (!asked) {
+        const auto v = in.real(row.record_what, 0, 0);
+        if (v && *v != 0) {
+          in.fail(about(row.record_what) + value_of(*v) + " for " +
+                  std::string(not_asked_for(row.when)) +
+                  ", which never ask it (a run records 0.00)");
+        }
+        return;
+      }
+      // A real without a range takes any value; one too wide for its field
+      // shows as asterisks.
+      const bool unbounded = !(row.low < row.high);
+      bool too_wide = false;
+      if (const auto v = in.real(row.record_what, row.low, row.high,
+                                 unbounded ? &too_wide : nullptr)) {
+        a.values.*row.real = *v;
+        a.too_wide[i] = too_wide;
+      }
+      return;
+    }
+    case recorded_as::character: {
+      const std::string allowed(asked ? row.characters : row.characters.substr(0, 1));
+      const std::string accepted =
+          asked ? std::string(row.characters_text)
+                : allowed + " for " + std::string(not_asked_for(row.when));
+      if (const auto v = in.character(row.record_what, allowed, accepted)) {
+        a.values.*row.choice = static_cast<std::int32_t>(row.characters.find(*v));
+      }
+      return;
+    }
+  }
+}
+
 }  // namespace
 
 input_file_reading read_input_file(std::string_view bytes) {
   input_file_reading result;
-  recorded_answers& a = result.answers;
   record_reader in(records_of(bytes));
-
-  if (const auto label = in.next()) a.label = fixed_text<16>(*label);
-  if (const auto v = in.real(row_of(question_id::t_initial))) a.t_initial = *v;
-  if (const auto v = in.real(row_of(question_id::t_final))) a.t_final = *v;
-  bool step_too_wide = false;
-  // Any step that fits its field; a wider one shows as asterisks.
-  if (const auto v = in.real(row_of(question_id::t_step).record_what, -100, 1000,
-                            &step_too_wide)) {
-    if (!step_too_wide) a.t_step = *v;
-  }
-  if (const auto v = in.real(row_of(question_id::ramp_speed))) a.ramp_speed = *v;
-  if (const auto v = in.character(what(question_id::scan_type), "12", "1 or 2")) {
-    a.omega_scans = *v == '1';
-  }
-  if (const auto v = in.real(row_of(question_id::detector_distance))) a.detector_distance = *v;
-  if (a.omega_scans) {
-    if (const auto v = in.real(row_of(question_id::frame_width))) a.frame_width = *v;
-    if (const auto v = in.real(row_of(question_id::scan_width))) a.scan_width = *v;
-  } else {
-    // Phi/chi scans never ask the widths: a run records them as 0.
-    for (std::string_view what : {what(question_id::frame_width), what(question_id::scan_width)}) {
-      const auto v = in.real(what, -100, 1000);
-      if (v && *v != 0) {
-        in.fail(about(what) + value_of(*v) + " for phi/chi scans, which never ask it (a run " +
-                "records 0.00)");
-      }
-    }
-  }
-  if (const auto v = in.real(row_of(question_id::time_per_frame))) a.time_per_frame = *v;
-  if (const auto v = in.real(row_of(question_id::t_ending))) a.t_ending = *v;
-  if (const auto v = in.character(what(question_id::shutdown), "yn", "y or n")) {
-    a.shutdown = *v == 'y';
-  }
-  if (const auto v = in.character(what(question_id::execute), "yn", "y or n")) {
-    a.execute = *v == 'y';
-  }
-  if (const auto v = in.character(what(question_id::cell_method), "012", "0, 1 or 2")) {
-    a.cell_method = *v - '0';
-  }
-  // Phi/chi scans never ask whether to continue: a run records n.
-  if (const auto v = in.character(what(question_id::continue_process), a.omega_scans ? "yn" : "n",
-                                  a.omega_scans ? "y or n" : "n for phi/chi scans")) {
-    a.continue_process = *v == 'y';
-  }
-  if (const auto v = in.next()) {
-    a.space_group = fixed_text<16>(*v);
-    if (a.continue_process && a.space_group.is_blank()) {
-      in.fail(about(what(question_id::space_group)) + quoted(*v) +
-              " is blank, though record 15 continues the process");
-    }
-  }
+  for (const question_row& row : questions()) read_answer(in, row, result.answers);
   if (!in.problem() && in.has_more()) {
-    result.fault_record = 17;
-    result.problem = "follows the 16 records of an answer record";
+    result.fault_record = static_cast<int>(question_count) + 1;
+    result.problem = "follows the " + std::to_string(question_count) +
+                     " records of an answer record";
     return result;
   }
   if (in.problem()) {

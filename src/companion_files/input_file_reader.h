@@ -3,45 +3,46 @@
 // what is wrong with it.
 #pragma once
 
-#include <cstdint>
-#include <optional>
+#include <array>
 #include <string>
 #include <string_view>
 
+#include "experiment/kappa_ccd_module.h"
+#include "questions/questions.h"
 #include "text/fixed_text.h"
 
 namespace vtcollect {
 
-// The answers as TK_input records them: the reals with two decimals, the
-// label in its first 16 characters.
+// The answers as TK_input records them, by question: the reals with two
+// decimals, the texts in their first 16 characters.
 struct recorded_answers {
-  fixed_text<16> label;  // 16 code-0 characters when the label was never given
-  float t_initial = 0;
-  float t_final = 0;
-  std::optional<float> t_step;  // none when shown as asterisks, too wide
-  float ramp_speed = 0;
-  bool omega_scans = true;
-  float detector_distance = 0;
-  float frame_width = 0;  // omega scans only
-  float scan_width = 0;   // omega scans only
-  float time_per_frame = 0;
-  float t_ending = 0;
-  bool shutdown = false;
-  bool execute = false;
-  std::int32_t cell_method = 0;
-  bool continue_process = false;  // omega scans only
-  fixed_text<16> space_group;     // when the process continues
+  // The reals and the choices, in the fields of the experiment's record that
+  // the dialogue fills (a choice as its number, from 0; a question never
+  // asked as a run records it, 0).
+  kappa_ccd_module values;
+  // The texts as recorded, by question (16 characters of code 0 for a
+  // label never given); the others' stay as they start.
+  std::array<fixed_text<16>, question_count> columns;
+  // The reals shown as asterisks, too wide for their field: their value is
+  // lost, and `values` holds 0.
+  std::array<bool, question_count> too_wide{};
+
+  const fixed_text<16>& operator[](question_id id) const {
+    return columns[static_cast<std::size_t>(id)];
+  }
+  fixed_text<16>& operator[](question_id id) { return columns[static_cast<std::size_t>(id)]; }
+  bool is_too_wide(question_id id) const { return too_wide[static_cast<std::size_t>(id)]; }
 };
 
 struct input_file_reading {
   bool ok() const { return fault_record == 0; }
-  // The record at fault, from 1 (17 for one too many), and why.
+  // The record at fault, from 1 (one past the last for one too many), and why.
   int fault_record = 0;
   std::string problem;
   recorded_answers answers;
 };
 
-// Reads the 16 records of an answer record, each ended by CR LF or LF
+// Reads the records of an answer record, one per question, each ended by CR LF or LF
 // alone (the last may lack it). A record that a run would not write (its
 // layout, its comment, a value out of the dialogue's range) is a fault.
 input_file_reading read_input_file(std::string_view bytes);

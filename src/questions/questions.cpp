@@ -6,6 +6,7 @@
 #include <iterator>
 
 #include "experiment/acquisition_plan.h"
+#include "text/fields.h"
 
 namespace vtcollect {
 namespace {
@@ -54,60 +55,180 @@ constexpr std::string_view space_group_prompt[] = {
 
 constexpr std::string_view yes_or_no = "y, Y, n or N";
 
+// The rows of the questions answered y or n: choice 0 is n.
+constexpr question_row yes_no_row(question_id id, asked_when when, std::string_view what,
+                                  std::span<const std::string_view> prompt,
+                                  std::string_view record_comment, std::string_view answer_comment,
+                                  std::int32_t kappa_ccd_module::*flag,
+                                  bool decides_what_follows = false) {
+  return {.id = id,
+          .kind = answer_kind::choice,
+          .when = when,
+          .what = what,
+          .accepted = yes_or_no,
+          .prompt = prompt,
+          .record_comment = record_comment,
+          .record_what = what,
+          .answer_comment = answer_comment,
+          .decides_what_follows = decides_what_follows,
+          .recorded = recorded_as::character,
+          .choice = flag,
+          .characters = "ny",
+          .characters_text = "y or n"};
+}
+
 // One row per answer, in the order of question_id.
-constexpr std::array<question_row, 16> rows = {{
-    {question_id::label, answer_kind::text, asked_when::always, "the experiment label",
-     "one text, in quotes when it holds blanks", 0, 0, label_prompt, "! experiment label",
-     "the experiment label", "experiment label"},
-    {question_id::t_initial, answer_kind::real, asked_when::always, "the initial temperature", "",
-     90, 370, initial_prompt, "! initial temperature (90-370 K)", "the initial temperature",
-     "initial temperature (90-370 K)"},
-    {question_id::t_final, answer_kind::real, asked_when::always, "the final temperature", "", 90,
-     370, final_prompt, "! final temperature (90-370 K)", "the final temperature",
-     "final temperature (90-370 K)"},
-    // Its range is the count of points it gives (accepted_text).
-    {question_id::t_step, answer_kind::real, asked_when::always, "the temperature step", "", 0, 0,
-     step_prompt, "! temperature step", "the temperature step", "temperature step (K)"},
-    {question_id::ramp_speed, answer_kind::real, asked_when::always, "the ramp speed", "", 1, 360,
-     speed_prompt, "! temperature ramp speed (1-360 K/h)", "the ramp speed",
-     "ramp speed (1-360 K/h)"},
-    {question_id::scan_type, answer_kind::integer, asked_when::always, "the scan type",
-     "1 (omega scans) or 2 (phi/chi scans)", 0, 0, scan_type_menu,
-     "! scan type (1: omega / 2: phichi)", "the scan type",
-     "scan type (1: omega scans, 2: phi/chi scans)", true},
-    {question_id::detector_distance, answer_kind::real, asked_when::always,
-     "the crystal-detector distance", "", 25, 165, distance_prompt,
-     "! crystal-detector distance (25-165 mm)", "the crystal-detector distance",
-     "crystal-detector distance (25-165 mm)"},
-    {question_id::frame_width, answer_kind::real, asked_when::omega_scans,
-     "the omega width per frame", "", 0.5f, 2.0f, frame_width_prompt, "! frame width (deg.)",
-     "the frame width", "omega width per frame (0.5-2.0 deg.)"},
-    {question_id::scan_width, answer_kind::real, asked_when::omega_scans, "the total omega width",
-     "", 5, 90, scan_width_prompt, "! total scan width (deg.)", "the total scan width",
-     "total omega width (5-90 deg.)"},
-    {question_id::time_per_frame, answer_kind::real, asked_when::always, "the time per frame", "",
-     1, 120, time_prompt, "! time per frame (1-120 sec.)", "the time per frame",
-     "time per frame (1-120 s)"},
-    {question_id::t_ending, answer_kind::real, asked_when::always, "the ending temperature", "",
-     90, 370, ending_prompt, "! ending temperature (90-370 K)", "the ending temperature",
-     "ending temperature (90-370 K)"},
-    {question_id::shutdown, answer_kind::choice, asked_when::always, "the shutdown answer",
-     yes_or_no, 0, 0, shutdown_prompt, "! shutdown temperature controler", "the shutdown answer",
-     "shut the temperature controller down (y/n)"},
-    {question_id::execute, answer_kind::choice, asked_when::always, "the execute answer",
-     yes_or_no, 0, 0, execute_prompt, "! execute scans", "the execute answer",
-     "execute the scans (y/n)"},
-    {question_id::cell_method, answer_kind::choice, asked_when::always,
-     "the cell determination choice", "0, 1 or 2", 0, 0, cell_menu,
-     "! unit cell determination (0: no / 1: denzo / 2:rotindex)", "the cell determination",
-     "cell determination (0: none, 1: DENZOINDEX, 2: ROTINDEX)"},
-    {question_id::continue_process, answer_kind::choice, asked_when::omega_scans,
-     "the continue answer", yes_or_no, 0, 0, continue_prompt, "! continue data process",
-     "the continue answer", "continue with the automatic processing (y/n)", true},
+constexpr std::array<question_row, question_count> rows = {{
+    {.id = question_id::label,
+     .kind = answer_kind::text,
+     .what = "the experiment label",
+     .accepted = "one text, in quotes when it holds blanks",
+     .prompt = label_prompt,
+     .record_comment = "! experiment label",
+     .record_what = "the experiment label",
+     .answer_comment = "experiment label",
+     .recorded = recorded_as::text,
+     // Its first 16 characters; code 0 when none was given.
+     .text = [](const kappa_ccd_module& m) -> std::string { return text(m.experiment_label, 16); }},
+    {.id = question_id::t_initial,
+     .kind = answer_kind::real,
+     .what = "the initial temperature",
+     .low = 90,
+     .high = 370,
+     .prompt = initial_prompt,
+     .record_comment = "! initial temperature (90-370 K)",
+     .record_what = "the initial temperature",
+     .answer_comment = "initial temperature (90-370 K)",
+     .real = &kappa_ccd_module::t_initial},
+    {.id = question_id::t_final,
+     .kind = answer_kind::real,
+     .what = "the final temperature",
+     .low = 90,
+     .high = 370,
+     .prompt = final_prompt,
+     .record_comment = "! final temperature (90-370 K)",
+     .record_what = "the final temperature",
+     .answer_comment = "final temperature (90-370 K)",
+     .real = &kappa_ccd_module::t_final},
+    // Its range is the count of points it gives (accepted_text); TK_input
+    // shows a step too wide for its field as asterisks.
+    {.id = question_id::t_step,
+     .kind = answer_kind::real,
+     .what = "the temperature step",
+     .prompt = step_prompt,
+     .record_comment = "! temperature step",
+     .record_what = "the temperature step",
+     .answer_comment = "temperature step (K)",
+     .real = &kappa_ccd_module::t_step},
+    {.id = question_id::ramp_speed,
+     .kind = answer_kind::real,
+     .what = "the ramp speed",
+     .low = 1,
+     .high = 360,
+     .prompt = speed_prompt,
+     .record_comment = "! temperature ramp speed (1-360 K/h)",
+     .record_what = "the ramp speed",
+     .answer_comment = "ramp speed (1-360 K/h)",
+     .real = &kappa_ccd_module::ramp_speed},
+    {.id = question_id::scan_type,
+     .kind = answer_kind::integer,
+     .what = "the scan type",
+     .accepted = "1 (omega scans) or 2 (phi/chi scans)",
+     .prompt = scan_type_menu,
+     .record_comment = "! scan type (1: omega / 2: phichi)",
+     .record_what = "the scan type",
+     .answer_comment = "scan type (1: omega scans, 2: phi/chi scans)",
+     .decides_what_follows = true,
+     .recorded = recorded_as::character,
+     .choice = &kappa_ccd_module::omega_scans,
+     .characters = "21",
+     .characters_text = "1 or 2"},
+    {.id = question_id::detector_distance,
+     .kind = answer_kind::real,
+     .what = "the crystal-detector distance",
+     .low = 25,
+     .high = 165,
+     .prompt = distance_prompt,
+     .record_comment = "! crystal-detector distance (25-165 mm)",
+     .record_what = "the crystal-detector distance",
+     .answer_comment = "crystal-detector distance (25-165 mm)",
+     .real = &kappa_ccd_module::detector_distance},
+    {.id = question_id::frame_width,
+     .kind = answer_kind::real,
+     .when = asked_when::omega_scans,
+     .what = "the omega width per frame",
+     .low = 0.5f,
+     .high = 2.0f,
+     .prompt = frame_width_prompt,
+     .record_comment = "! frame width (deg.)",
+     .record_what = "the frame width",
+     .answer_comment = "omega width per frame (0.5-2.0 deg.)",
+     .real = &kappa_ccd_module::frame_width},
+    {.id = question_id::scan_width,
+     .kind = answer_kind::real,
+     .when = asked_when::omega_scans,
+     .what = "the total omega width",
+     .low = 5,
+     .high = 90,
+     .prompt = scan_width_prompt,
+     .record_comment = "! total scan width (deg.)",
+     .record_what = "the total scan width",
+     .answer_comment = "total omega width (5-90 deg.)",
+     .real = &kappa_ccd_module::scan_width},
+    {.id = question_id::time_per_frame,
+     .kind = answer_kind::real,
+     .what = "the time per frame",
+     .low = 1,
+     .high = 120,
+     .prompt = time_prompt,
+     .record_comment = "! time per frame (1-120 sec.)",
+     .record_what = "the time per frame",
+     .answer_comment = "time per frame (1-120 s)",
+     .real = &kappa_ccd_module::time_per_frame},
+    {.id = question_id::t_ending,
+     .kind = answer_kind::real,
+     .what = "the ending temperature",
+     .low = 90,
+     .high = 370,
+     .prompt = ending_prompt,
+     .record_comment = "! ending temperature (90-370 K)",
+     .record_what = "the ending temperature",
+     .answer_comment = "ending temperature (90-370 K)",
+     .real = &kappa_ccd_module::t_ending},
+    yes_no_row(question_id::shutdown, asked_when::always, "the shutdown answer", shutdown_prompt,
+               "! shutdown temperature controler", "shut the temperature controller down (y/n)",
+               &kappa_ccd_module::shutdown_temperature),
+    yes_no_row(question_id::execute, asked_when::always, "the execute answer", execute_prompt,
+               "! execute scans", "execute the scans (y/n)", &kappa_ccd_module::execute_scans),
+    {.id = question_id::cell_method,
+     .kind = answer_kind::choice,
+     .what = "the cell determination choice",
+     .accepted = "0, 1 or 2",
+     .prompt = cell_menu,
+     .record_comment = "! unit cell determination (0: no / 1: denzo / 2:rotindex)",
+     .record_what = "the cell determination",
+     .answer_comment = "cell determination (0: none, 1: DENZOINDEX, 2: ROTINDEX)",
+     .recorded = recorded_as::character,
+     .choice = &kappa_ccd_module::cell_method,
+     .characters = "012",
+     .characters_text = "0, 1 or 2"},
+    yes_no_row(question_id::continue_process, asked_when::omega_scans, "the continue answer",
+               continue_prompt, "! continue data process",
+               "continue with the automatic processing (y/n)",
+               &kappa_ccd_module::continue_process, true),
     // Read as a whole line, so an answer file gives it without a comment.
-    {question_id::space_group, answer_kind::line, asked_when::process_continues,
-     "the space group", "a space-group symbol such as P21/c, not blank", 0, 0,
-     space_group_prompt, "! space group (ex: P2)x", "the space group", "space group"},
+    // Never asked, it keeps its 16 code-0 characters.
+    {.id = question_id::space_group,
+     .kind = answer_kind::line,
+     .when = asked_when::process_continues,
+     .what = "the space group",
+     .accepted = "a space-group symbol such as P21/c, not blank",
+     .prompt = space_group_prompt,
+     .record_comment = "! space group (ex: P2)x",
+     .record_what = "the space group",
+     .answer_comment = "space group",
+     .recorded = recorded_as::text,
+     .text = [](const kappa_ccd_module& m) -> std::string { return std::string(text(m.space_group)); }},
 }};
 
 constexpr bool in_order() {
@@ -130,6 +251,29 @@ std::string bound_text(float bound) {
 std::span<const question_row> questions() { return rows; }
 
 const question_row& row_of(question_id id) { return rows[static_cast<std::size_t>(id)]; }
+
+bool is_asked(const question_row& row, const kappa_ccd_module& m) {
+  switch (row.when) {
+    case asked_when::always:
+      return true;
+    case asked_when::omega_scans:
+      return m.omega_scans != 0;
+    case asked_when::process_continues:
+      return m.omega_scans != 0 && m.continue_process != 0;
+  }
+  return true;
+}
+
+char recorded_character(const question_row& row, const kappa_ccd_module& m) {
+  const std::int32_t choice = m.*row.choice;
+  const std::size_t last = row.characters.size() - 1;
+  return row.characters[choice < 0 ? 0 : std::min(static_cast<std::size_t>(choice), last)];
+}
+
+std::size_t real_questions() {
+  return static_cast<std::size_t>(std::count_if(
+      rows.begin(), rows.end(), [](const question_row& row) { return row.kind == answer_kind::real; }));
+}
 
 std::string accepted_text(const question_row& row) {
   if (row.id == question_id::t_step) {

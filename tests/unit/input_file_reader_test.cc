@@ -39,33 +39,37 @@ TEST(InputFileReader, ReadsTheRecordOfAnOmegaRun) {
   const input_file_reading r = read_input_file(file_of(omega_values()));
   ASSERT_TRUE(r.ok()) << r.fault_record << " " << r.problem;
   const recorded_answers& a = r.answers;
-  EXPECT_EQ(a.label, fixed_text<16>("Omega 100-300 K"));
-  EXPECT_EQ(a.t_initial, 100.0f);
-  EXPECT_EQ(a.t_final, 300.0f);
-  ASSERT_TRUE(a.t_step.has_value());
-  EXPECT_EQ(*a.t_step, 20.0f);
-  EXPECT_EQ(a.ramp_speed, 120.0f);
-  EXPECT_TRUE(a.omega_scans);
-  EXPECT_EQ(a.detector_distance, 40.0f);
-  EXPECT_EQ(a.frame_width, 1.0f);
-  EXPECT_EQ(a.scan_width, 30.0f);
-  EXPECT_EQ(a.time_per_frame, 20.0f);
-  EXPECT_EQ(a.t_ending, 293.0f);
-  EXPECT_TRUE(a.shutdown);
-  EXPECT_TRUE(a.execute);
-  EXPECT_EQ(a.cell_method, 1);
-  EXPECT_TRUE(a.continue_process);
-  EXPECT_EQ(a.space_group, fixed_text<16>("P21/c"));
+  EXPECT_EQ(a[question_id::label], fixed_text<16>("Omega 100-300 K"));
+  const kappa_ccd_module& v = a.values;
+  EXPECT_EQ(v.t_initial, 100.0f);
+  EXPECT_EQ(v.t_final, 300.0f);
+  EXPECT_FALSE(a.is_too_wide(question_id::t_step));
+  EXPECT_EQ(v.t_step, 20.0f);
+  EXPECT_EQ(v.ramp_speed, 120.0f);
+  EXPECT_EQ(v.omega_scans, 1);
+  EXPECT_EQ(v.detector_distance, 40.0f);
+  EXPECT_EQ(v.frame_width, 1.0f);
+  EXPECT_EQ(v.scan_width, 30.0f);
+  EXPECT_EQ(v.time_per_frame, 20.0f);
+  EXPECT_EQ(v.t_ending, 293.0f);
+  EXPECT_EQ(v.shutdown_temperature, 1);
+  EXPECT_EQ(v.execute_scans, 1);
+  EXPECT_EQ(v.cell_method, 1);
+  EXPECT_EQ(v.continue_process, 1);
+  EXPECT_EQ(a[question_id::space_group], fixed_text<16>("P21/c"));
 }
 
 TEST(InputFileReader, ReadsTheRecordOfAPhiChiRun) {
   const input_file_reading r = read_input_file(file_of(phichi_values()));
   ASSERT_TRUE(r.ok()) << r.fault_record << " " << r.problem;
-  EXPECT_FALSE(r.answers.omega_scans);
-  EXPECT_EQ(*r.answers.t_step, -50.0f);
-  EXPECT_EQ(r.answers.cell_method, 2);
-  EXPECT_FALSE(r.answers.shutdown);
-  EXPECT_FALSE(r.answers.continue_process);
+  const kappa_ccd_module& v = r.answers.values;
+  EXPECT_EQ(v.omega_scans, 0);
+  EXPECT_EQ(v.t_step, -50.0f);
+  EXPECT_EQ(v.cell_method, 2);
+  EXPECT_EQ(v.shutdown_temperature, 0);
+  EXPECT_EQ(v.execute_scans, 1);
+  EXPECT_EQ(v.continue_process, 0);
+  EXPECT_EQ(r.answers[question_id::space_group], fixed_text<16>());
 }
 
 // What a run may write besides the usual: line ends carried over to Linux,
@@ -106,7 +110,7 @@ TEST(InputFileReader, TakesWhatRunsWrite) {
     const input_file_reading r = read_input_file(c.bytes);
     EXPECT_TRUE(r.ok()) << r.fault_record << " " << r.problem;
   }
-  EXPECT_FALSE(read_input_file(file_of(wide_step)).answers.t_step.has_value());
+  EXPECT_TRUE(read_input_file(file_of(wide_step)).answers.is_too_wide(question_id::t_step));
 }
 
 // Each bad file names the first record at fault and what is wrong with it.

@@ -19,25 +19,28 @@
 namespace vtcollect::repeated_answers_test {
 namespace {
 
+using enum question_id;
+
 // The answers of the README's example run, as TK_input records them.
 recorded_answers omega_run() {
   recorded_answers r;
-  r.label = fixed_text<16>("Omega 100-300 K");
-  r.t_initial = 100;
-  r.t_final = 300;
-  r.t_step = 20;
-  r.ramp_speed = 120;
-  r.omega_scans = true;
-  r.detector_distance = 40;
-  r.frame_width = 1;
-  r.scan_width = 30;
-  r.time_per_frame = 20;
-  r.t_ending = 293;
-  r.shutdown = true;
-  r.execute = true;
-  r.cell_method = 1;
-  r.continue_process = true;
-  r.space_group = fixed_text<16>("P21/c");
+  r[label] = fixed_text<16>("Omega 100-300 K");
+  kappa_ccd_module& v = r.values;
+  v.t_initial = 100;
+  v.t_final = 300;
+  v.t_step = 20;
+  v.ramp_speed = 120;
+  v.omega_scans = 1;
+  v.detector_distance = 40;
+  v.frame_width = 1;
+  v.scan_width = 30;
+  v.time_per_frame = 20;
+  v.t_ending = 293;
+  v.shutdown_temperature = 1;
+  v.execute_scans = 1;
+  v.cell_method = 1;
+  v.continue_process = 1;
+  r[space_group] = fixed_text<16>("P21/c");
   return r;
 }
 
@@ -48,7 +51,6 @@ TEST(RepeatedAnswers, OmegaRunInTheOrderOfTheDialogue) {
   EXPECT_EQ(a.lines, expected_answers::example_run);
   EXPECT_TRUE(a.losses.empty());
   // Every question asked, in the table's order.
-  using enum question_id;
   EXPECT_EQ(a.asked, (std::vector<question_id>{label, t_initial, t_final, t_step, ramp_speed,
                                                scan_type, detector_distance, frame_width,
                                                scan_width, time_per_frame, t_ending, shutdown,
@@ -60,13 +62,13 @@ TEST(RepeatedAnswers, OmegaRunInTheOrderOfTheDialogue) {
 // processing there is no space group.
 TEST(RepeatedAnswers, PhiChiRunSkipsWhatItNeverAsks) {
   recorded_answers r = omega_run();
-  r.omega_scans = false;
-  r.frame_width = 0;
-  r.scan_width = 0;
-  r.t_step = -50;
-  r.continue_process = false;
-  r.shutdown = false;
-  r.cell_method = 0;
+  r.values.omega_scans = 0;
+  r.values.frame_width = 0;
+  r.values.scan_width = 0;
+  r.values.t_step = -50;
+  r.values.continue_process = 0;
+  r.values.shutdown_temperature = 0;
+  r.values.cell_method = 0;
   const repeated_answers a = repeat_answers(r);
   ASSERT_EQ(a.lines.size(), 12u);
   EXPECT_EQ(a.lines[3], "-50               ! temperature step (K)");
@@ -76,7 +78,6 @@ TEST(RepeatedAnswers, PhiChiRunSkipsWhatItNeverAsks) {
   EXPECT_EQ(a.lines[11],
             "0                 ! cell determination (0: none, 1: DENZOINDEX, 2: ROTINDEX)");
   // Each line names its question: the time per frame follows the distance.
-  using enum question_id;
   EXPECT_EQ(a.asked, (std::vector<question_id>{label, t_initial, t_final, t_step, ramp_speed,
                                                scan_type, detector_distance, time_per_frame,
                                                t_ending, shutdown, execute, cell_method}));
@@ -93,7 +94,7 @@ TEST(RepeatedAnswers, ValuesAsTypedWithoutTrailingZeros) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
     recorded_answers r = omega_run();
-    r.t_step = c.value;
+    r.values.t_step = c.value;
     const std::string line = repeat_answers(r).lines[3];
     EXPECT_EQ(line.substr(0, line.find(' ')), c.typed);
   }
@@ -116,7 +117,7 @@ TEST(RepeatedAnswers, LabelQuoted) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.recorded);
     recorded_answers r = omega_run();
-    r.label = fixed_text<16>(c.recorded);
+    r[label] = fixed_text<16>(c.recorded);
     EXPECT_EQ(repeat_answers(r).lines[0], c.line);
   }
 }
@@ -124,9 +125,9 @@ TEST(RepeatedAnswers, LabelQuoted) {
 // A space group keeps its blanks before the symbol and inside it.
 TEST(RepeatedAnswers, SpaceGroupStandsAlone) {
   recorded_answers r = omega_run();
-  r.space_group = fixed_text<16>(" P 21 21 21");
+  r[space_group] = fixed_text<16>(" P 21 21 21");
   EXPECT_EQ(repeat_answers(r).lines.back(), " P 21 21 21");
-  r.continue_process = false;
+  r.values.continue_process = 0;
   const repeated_answers a = repeat_answers(r);
   EXPECT_EQ(a.lines.size(), 15u);
   EXPECT_EQ(a.lines.back(), "n                 ! continue with the automatic processing (y/n)");
@@ -142,32 +143,32 @@ TEST(RepeatedAnswers, SaysWhatTheRecordLost) {
     std::string loss;
   };
   recorded_answers sixteen = omega_run();
-  sixteen.label = fixed_text<16>("Omega 100-300 K,");
+  sixteen[label] = fixed_text<16>("Omega 100-300 K,");
   recorded_answers never_given = omega_run();
-  never_given.label = fixed_text<16>();
+  never_given[label] = fixed_text<16>();
   recorded_answers blank = omega_run();
-  blank.label = fixed_text<16>("");
+  blank[label] = fixed_text<16>("");
   recorded_answers rising_wide = omega_run();
-  rising_wide.t_step.reset();
+  rising_wide.too_wide[static_cast<std::size_t>(t_step)] = true;
   // Falling by 50 K: any step of -100 K or below gives the one point.
   recorded_answers falling_short = omega_run();
-  falling_short.t_initial = 150;
-  falling_short.t_final = 100;
-  falling_short.t_step.reset();
+  falling_short.values.t_initial = 150;
+  falling_short.values.t_final = 100;
+  falling_short.too_wide[static_cast<std::size_t>(t_step)] = true;
   // Falling by 200 K: -100 gives 3 points, -150 two, -250 one.
   recorded_answers falling_long = omega_run();
-  falling_long.t_initial = 300;
-  falling_long.t_final = 100;
-  falling_long.t_step.reset();
+  falling_long.values.t_initial = 300;
+  falling_long.values.t_final = 100;
+  falling_long.too_wide[static_cast<std::size_t>(t_step)] = true;
   // At the edge: a step shown as ****** is -99.995 K or below. Falling by
   // 99.99 K, even -99.995 leaves the second point below the final one;
   // falling by 100 K, -99.995 and -100 both give two points.
   recorded_answers falling_just_short = falling_short;
-  falling_just_short.t_initial = 199.99f;
+  falling_just_short.values.t_initial = 199.99f;
   recorded_answers falling_by_100 = falling_short;
-  falling_by_100.t_initial = 200;
+  falling_by_100.values.t_initial = 200;
   recorded_answers no_step = omega_run();
-  no_step.t_step = 0;
+  no_step.values.t_step = 0;
   const loss_case cases[] = {
       {"a label that fills its 16 characters", sixteen, 0,
        "'Omega 100-300 K,' ! experiment label",
