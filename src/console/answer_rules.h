@@ -59,18 +59,23 @@ enum class slip {
 };
 
 struct answer_rule {
-  slip kind;
-  std::string_view problem;  // what is wrong, after the answer as typed: "is out of range"
+  slip kind = slip::blank_line;
+  std::string_view problem = {};  // what is wrong, after the answer as typed: "is out of range"
   // Why, shown in parentheses; empty when the problem says it all; "{}":
   // the detail of the slip found.
-  std::string_view reason;
+  std::string_view reason = {};
   // What a plain reading makes of it, for its warning: "read as {}", where
   // {} is the value taken. Empty: no warning (the run ends with its own
   // diagnostic, or nothing of the answer is lost).
-  std::string_view taken;
+  std::string_view taken = {};
   // A plain reading asks the question again (from a file: the next line
   // answers it), as the dialogue always did; otherwise it takes the answer.
   bool plain_asks_again = false;
+  // An answer that a plain reading cannot read: the first line of the
+  // diagnostic that ends the run ({}: the character at fault), and its exit
+  // status. Empty: a plain reading reads the answer.
+  std::string_view plain_end = {};
+  exit_status plain_end_status = exit_status::success;
 };
 
 // The whole table, one entry per slip, in the order of the enumeration.
@@ -80,6 +85,11 @@ const answer_rule& rule_of(slip kind);
 // "PROBLEM (REASON)", as the three messages share it; `detail` fills the
 // reason of a rule whose reason depends on the answer.
 std::string problem_text(slip kind, std::string_view detail = {});
+// The diagnostic that ends a plain reading of an answer it cannot read:
+// the rule's plain_end, then `where` the answer stands ("  at character 3 of
+// input line 2") and the question being read.
+status unreadable_end(slip kind, std::string_view character, std::string_view where,
+                      const question& q);
 // The three messages. `typed` is shown escaped and cut; `value` replaces
 // the {} of the warning.
 std::string refusal_text(std::int64_t line, const question& q, std::string_view typed, slip kind,

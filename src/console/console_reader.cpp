@@ -1,5 +1,6 @@
 #include "console/console_reader.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -50,54 +51,19 @@ status end_of_input(const console& c, const question& q) {
   return input_ended(c, q);
 }
 
-// An answer that cannot be read: a plain reading ends the run with the
-// diagnostic `plain`.
-void unreadable(const console& c, slip kind, status plain, outcome& out) {
-  noticed n = in_last_line(c, kind);
-  n.plain_end = std::move(plain);
-  out.slips.push_back(std::move(n));
-}
-
 std::string position(const console& c, std::size_t column) {
   return "  at character " + std::to_string(column + 1) + " of input line " +
          std::to_string(c.line_number());
 }
 
-void invalid_character(const console& c, kind k, char ch, std::size_t column, const question& q,
-                       outcome& out) {
-  // The character is shown exactly as typed.
-  unreadable(c, k == kind::integer ? slip::not_a_whole_number : slip::not_a_number,
-             status::error(exit_status::invalid_character,
-                           {"Invalid decimal character " + std::string(1, ch) +
-                                " was detected (unit=5).",
-                            position(c, column), while_reading(q.what)}),
-             out);
-}
-
-void quoted_number(const console& c, std::size_t column, const question& q, outcome& out) {
-  unreadable(c, slip::quoted_number,
-             status::error(exit_status::invalid_character,
-                           {"A quoted text was given where a number is read (unit=5).",
-                            position(c, column), while_reading(q.what)}),
-             out);
-}
-
-void missing_count(const console& c, std::size_t column, const question& q, outcome& out) {
-  unreadable(c, slip::missing_count,
-             status::error(exit_status::out_of_range,
-                           {"An asterisk without a repeat count was detected (unit=5).",
-                            position(c, column), while_reading(q.what)}),
-             out);
-}
-
-void out_of_range(const console& c, std::string_view type, std::size_t column, const question& q,
-                  outcome& out) {
-  unreadable(c, type == "a real" ? slip::beyond_real : slip::beyond_integer,
-             status::error(exit_status::out_of_range,
-                           {"A value out of the range of " + std::string(type) +
-                                " was detected (unit=5).",
-                            position(c, column), while_reading(q.what)}),
-             out);
+// An answer that cannot be read, at `column` of the last line: a plain
+// reading ends the run with the diagnostic of its rule. `character` is the
+// one at fault, shown exactly as typed.
+void unreadable(const console& c, slip kind, std::size_t column, const question& q,
+                outcome& out, std::string_view character = {}) {
+  noticed n = in_last_line(c, kind);
+  n.plain_end = unreadable_end(kind, character, position(c, column), q);
+  out.slips.push_back(std::move(n));
 }
 
 // One answer as found on the console: nothing (a null value) or the
@@ -126,34 +92,31 @@ bool read_quoted(console& c, std::string& line, std::size_t column, const questi
   // Where the text opened, for the warning when it runs on.
   noticed ran_on = in_last_line(c, slip::open_quote);
   for (;;) {
-    if (i >= line.size()) {
-      // An answer must not take the lines of the answers after it, unless
-      // the reading allows it, as the plain one always did.
-      if (!policy_of(c.how_read()).quotes_run_on) {
-        out.slips.push_back(std::move(ran_on));
-        return false;
-      }
-      if (!c.next_line(line)) {
-        out.error = end_of_input(c, q);
-        return false;
-      }
-      i = 0;
-      continue;
+    const std::size_t close = closing_quote(line, i, quote);
+    // Before the closing quote every quote is one of a doubled pair.
+    for (const std::size_t stop = std::min(close, line.size()); i < stop; ++i) {
+      keep(line[i]);
+      if (line[i] == quote) ++i;
     }
-    if (line[i] == quote) {
-      if (i + 1 < line.size() && line[i + 1] == quote) {
-        keep(quote);
-        i += 2;
-        continue;
-      }
-      value.end = i + 1;
+    if (close != std::string::npos) {
+      value.end = close + 1;
       if (c.line_number() != ran_on.line) {
         ran_on.value = "\"" + shown_text(text) + "\"";
         out.slips.push_back(std::move(ran_on));
       }
       return true;
     }
-    keep(line[i++]);
+    // An answer must not take the lines of the answers after it, unless
+    // the reading allows it, as the plain one always did.
+    if (!policy_of(c.how_read()).quotes_run_on) {
+      out.slips.push_back(std::move(ran_on));
+      return false;
+    }
+    if (!c.next_line(line)) {
+      out.error = end_of_input(c, q);
+      return false;
+    }
+    i = 0;
   }
 }
 
@@ -167,15 +130,14 @@ bool take_value(console& c, std::string& line, std::size_t column, kind k, const
   if (column >= line.size() || is_separator(line[column])) return true;
   if (is_quote(line[column])) {
     if (!is_text(k)) {
-      quoted_number(c, column, q, out);
+      unreadable(c, slip::quoted_number, column, q, out);
       return false;
     }
     value.null = false;
     value.quoted = true;
     return read_quoted(c, line, column, q, value, out);
   }
-  std::size_t end = column;
-  while (end < line.size() && !is_separator(line[end])) ++end;
+  const std::size_t end = item_end(line, column);
   value.null = false;
   value.chars = line.substr(column, end - column);
   value.end = end;
@@ -193,7 +155,7 @@ bool take_answer(console& c, std::string& line, std::size_t i, kind k, const que
     return take_value(c, line, digits_end + 1, k, q, value, out);
   }
   if (line[i] == '*' && !is_text(k)) {
-    missing_count(c, i, q, out);
+    unreadable(c, slip::missing_count, i, q, out);
     return false;
   }
   return take_value(c, line, i, k, q, value, out);
@@ -342,7 +304,7 @@ read_outcome read_real(console& c, const question& q, float& field) {
     return out;
   }
   if (auto bad = bad_real_character(item)) {
-    invalid_character(c, kind::real, item[*bad], value.column + *bad, q, out);
+    unreadable(c, slip::not_a_number, value.column + *bad, q, out, item.substr(*bad, 1));
     return out;
   }
 
@@ -364,7 +326,7 @@ read_outcome read_real(console& c, const question& q, float& field) {
   // Beyond the single-precision range is an error; values too small for it
   // become 0 or a subnormal number.
   if (std::isinf(result)) {
-    out_of_range(c, "a real", value.column, q, out);
+    unreadable(c, slip::beyond_real, value.column, q, out);
     return out;
   }
   field = result;
@@ -380,14 +342,14 @@ read_outcome read_integer(console& c, const question& q, std::int32_t& field) {
 
   std::size_t i = is_sign(item[0]) ? 1 : 0;
   if (i == item.size()) {
-    invalid_character(c, kind::integer, item[0], value.column, q, out);
+    unreadable(c, slip::not_a_whole_number, value.column, q, out, item.substr(0, 1));
     return out;
   }
   std::int64_t magnitude = 0;
   bool too_large = false;
   for (; i < item.size(); ++i) {
     if (!is_digit(item[i])) {
-      invalid_character(c, kind::integer, item[i], value.column + i, q, out);
+      unreadable(c, slip::not_a_whole_number, value.column + i, q, out, item.substr(i, 1));
       return out;
     }
     magnitude = magnitude * 10 + (item[i] - '0');
@@ -398,7 +360,7 @@ read_outcome read_integer(console& c, const question& q, std::int32_t& field) {
   }
   const std::int64_t v = item[0] == '-' ? -magnitude : magnitude;
   if (too_large || v > std::numeric_limits<std::int32_t>::max()) {
-    out_of_range(c, "an integer", value.column, q, out);
+    unreadable(c, slip::beyond_integer, value.column, q, out);
     return out;
   }
   field = static_cast<std::int32_t>(v);
@@ -441,5 +403,32 @@ read_outcome read_end(console& c) {
 }
 
 const question after_the_last_question{"after the last question", "the end of the input"};
+
+std::size_t closing_quote(std::string_view line, std::size_t from, char quote) {
+  for (std::size_t i = from; i < line.size(); ++i) {
+    if (line[i] != quote) continue;
+    if (i + 1 < line.size() && line[i + 1] == quote) {
+      ++i;
+      continue;
+    }
+    return i;
+  }
+  return std::string_view::npos;
+}
+
+std::size_t item_end(std::string_view line, std::size_t column) {
+  while (column < line.size() && !is_separator(line[column])) ++column;
+  return column;
+}
+
+std::string_view value_typed(std::string_view line) {
+  std::size_t start = 0;
+  while (start < line.size() && is_blank(line[start])) ++start;
+  if (start == line.size()) return {};
+  if (!is_quote(line[start])) return line.substr(start, item_end(line, start) - start);
+  const std::size_t close = closing_quote(line, start + 1, line[start]);
+  return line.substr(start, close == std::string_view::npos ? std::string_view::npos
+                                                            : close + 1 - start);
+}
 
 }  // namespace vtcollect

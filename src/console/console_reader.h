@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "console/answer_rules.h"
@@ -43,6 +44,19 @@ read_outcome read_text(console& c, const question& q, std::string& value);
 read_outcome read_choice(console& c, const question& q, fixed_text<8>& field);
 // Takes the next input line as typed, without its line end.
 read_outcome read_line(console& c, const question& q, std::string& line);
+// The answer syntax, for what else reads a typed line (the review).
+// The index of the quote that closes a quoted text whose characters start
+// at line[from]: two quotes in a row stand for one and close nothing; npos
+// when the line ends first.
+std::size_t closing_quote(std::string_view line, std::size_t from, char quote);
+// The end of an unquoted item that starts at line[column]: the next blank,
+// comma or slash, or the line's end.
+std::size_t item_end(std::string_view line, std::size_t column);
+// The first value of a line as typed, without the blanks before it and what
+// may follow it (a comma, a slash, a comment): a quoted text with its
+// quotes (to the line's end when it does not close there), else an item.
+std::string_view value_typed(std::string_view line);
+
 // After the last question, where the policy checks that nothing follows.
 read_outcome read_end(console& c);
 extern const question after_the_last_question;

@@ -25,27 +25,6 @@ std::size_t answer_number(std::string_view text, std::size_t count) {
   return n;
 }
 
-// The value of a free-form answer as typed, without what may follow it (a
-// comma, a slash, a comment): a quoted text to its closing quote, a doubled
-// quote inside it being one; else up to the first blank, comma or slash.
-std::string_view value_typed(std::string_view line) {
-  const std::size_t start = line.find_first_not_of(" \t");
-  if (start == std::string_view::npos) return {};
-  const char quote = line[start];
-  if (quote != '\'' && quote != '"') {
-    return line.substr(start, line.find_first_of(" \t,/", start) - start);
-  }
-  for (std::size_t i = start + 1; i < line.size(); ++i) {
-    if (line[i] != quote) continue;
-    if (i + 1 < line.size() && line[i + 1] == quote) {
-      ++i;
-      continue;
-    }
-    return line.substr(start, i + 1 - start);
-  }
-  return line.substr(start);
-}
-
 }  // namespace
 
 std::string answer_shown(const given_answer& a) {

@@ -214,11 +214,17 @@ status read_one(console& con, field_kind kind) {
 }
 
 TEST(ReadErrors, ExitStatusAndFirstLine) {
+  const std::string quoted_where_a_number_is =
+      "A quoted text was given where a number is read (unit=5).";
+  const std::string no_count = "An asterisk without a repeat count was detected (unit=5).";
+  const std::string beyond_a_real = "A value out of the range of a real was detected (unit=5).";
+  const std::string beyond_an_integer =
+      "A value out of the range of an integer was detected (unit=5).";
   struct {
     const char* input;
     field_kind kind;
     exit_status code;
-    std::string first_line;  // empty where the wording is free
+    std::string first_line;  // empty where the test of another row holds it
   } static const cases[] = {
       {"1.\n", field_kind::integer, exit_status::invalid_character, bad_dot},
       {"1.5\n", field_kind::integer, exit_status::invalid_character, bad_dot},
@@ -239,15 +245,16 @@ TEST(ReadErrors, ExitStatusAndFirstLine) {
        invalid_character_diagnostic('I')},
       {"2*abc\n", field_kind::real, exit_status::invalid_character,
        invalid_character_diagnostic('a')},
-      {"'300'\n", field_kind::real, exit_status::invalid_character, ""},
-      {"\"300\"\n", field_kind::integer, exit_status::invalid_character, ""},
-      {"*5\n", field_kind::real, exit_status::out_of_range, ""},
-      {"*5\n", field_kind::integer, exit_status::out_of_range, ""},
-      {"1e39\n", field_kind::real, exit_status::out_of_range, ""},
-      {"-1e39\n", field_kind::real, exit_status::out_of_range, ""},
-      {"2147483648\n", field_kind::integer, exit_status::out_of_range, ""},
-      {"-2147483649\n", field_kind::integer, exit_status::out_of_range, ""},
-      {"99999999999999999999\n", field_kind::integer, exit_status::out_of_range, ""},
+      {"'300'\n", field_kind::real, exit_status::invalid_character, quoted_where_a_number_is},
+      {"\"300\"\n", field_kind::integer, exit_status::invalid_character, quoted_where_a_number_is},
+      {"*5\n", field_kind::real, exit_status::out_of_range, no_count},
+      {"*5\n", field_kind::integer, exit_status::out_of_range, no_count},
+      {"1e39\n", field_kind::real, exit_status::out_of_range, beyond_a_real},
+      {"-1e39\n", field_kind::real, exit_status::out_of_range, beyond_a_real},
+      {"2147483648\n", field_kind::integer, exit_status::out_of_range, beyond_an_integer},
+      {"-2147483649\n", field_kind::integer, exit_status::out_of_range, beyond_an_integer},
+      {"99999999999999999999\n", field_kind::integer, exit_status::out_of_range,
+       beyond_an_integer},
       {"", field_kind::real, exit_status::end_of_input, end_of_file},
       {"", field_kind::integer, exit_status::end_of_input, end_of_file},
       {"", field_kind::text, exit_status::end_of_input, end_of_file},
@@ -278,7 +285,9 @@ TEST(ReadErrors, ReportGoesToTheErrorStream) {
 
   const std::vector<std::string> records = test_support::split_records(f.err.str());
   ASSERT_EQ(records.size(), s.lines().size());
-  EXPECT_EQ(records[0], bad_dot);
+  // The character at fault, where it stands, and the question being read.
+  EXPECT_EQ(records, (std::vector<std::string>{bad_dot, "  at character 2 of input line 1",
+                                                "  while reading the scan type"}));
   for (const std::string& record : records) {
     EXPECT_EQ(record.find('\n'), std::string::npos) << "bare LF in: " << record;
   }
@@ -452,6 +461,33 @@ TEST(BatchReading, EndOfInputAndLinesLeftOver) {
   EXPECT_EQ(expect_end_of_input(more.con).lines().at(0),
             "vtcollect: --batch: input line 2, after the last question: \"\" is left over; "
             "accepted: the end of the input.");
+}
+
+// The first value of a line as typed, which the review shows: the reading's
+// own syntax, quotes and all.
+TEST(ValueTyped, AsTheReadingFindsIt) {
+  struct {
+    const char* line;
+    const char* value;
+  } static const cases[] = {
+      {"300", "300"},
+      {"  \t300   ! a comment", "300"},
+      {"12,34", "12"},
+      {"12/34", "12"},
+      {"2*300 400", "2*300"},
+      {"'Si crystal', rest", "'Si crystal'"},
+      {"'Bob''s crystal' x", "'Bob''s crystal'"},  // a doubled quote closes nothing
+      {"\"a \"\"b\"\" c\" d", "\"a \"\"b\"\" c\""},
+      {"'it''s open", "'it''s open"},  // no closing quote: the rest of the line
+      {"'''' x", "''''"},
+      {", 5", ""},
+      {"   ", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(value_typed(c.line), c.value);
+  }
 }
 
 }  // namespace
