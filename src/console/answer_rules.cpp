@@ -111,6 +111,13 @@ constexpr bool in_order() {
 }
 static_assert(in_order(), "one entry per slip, in the order of the enumeration");
 
+// `diagnostic` with `line` before its own lines.
+status with_first_line(std::string line, const status& diagnostic) {
+  std::vector<std::string> lines = {std::move(line)};
+  lines.insert(lines.end(), diagnostic.lines().begin(), diagnostic.lines().end());
+  return status::error(diagnostic.code(), std::move(lines));
+}
+
 std::string quoted(std::string_view typed) { return "\"" + shown_text(typed) + "\""; }
 
 // "input line 4, the temperature step: "0,5" holds more than one value (...)"
@@ -192,7 +199,14 @@ verdict judge(console& c, const question& q, const noticed& n) {
     case reading::plain:
       break;
   }
-  if (!n.plain_end.is_ok()) return {verdict::action::end, n.plain_end};
+  if (!n.plain_end.is_ok()) {
+    // At a terminal, plain words come before the standard diagnostic.
+    if (!c.input_is_terminal()) return {verdict::action::end, n.plain_end};
+    return {verdict::action::end,
+            with_first_line("vtcollect: " + located(n.line, q, n.typed, n.kind, n.detail) +
+                                "; the run ends here.",
+                            n.plain_end)};
+  }
   const answer_rule& r = rule_of(n.kind);
   if (!r.taken.empty() && !n.as_it_reads) {
     c.note_slip(warning_text(n.line, q, n.typed, n.kind, n.value, n.detail));
@@ -258,10 +272,17 @@ status input_ended(const console& c, const question& q) {
                          {"vtcollect: --batch: " + where + ", with no answer for " +
                           std::string(q.what) + "; accepted: " + std::string(q.accepted) + "."});
   }
-  return status::error(exit_status::end_of_input,
-                       {"An endfile record was detected in a READ statement (unit=5).",
-                        "  after input line " + std::to_string(c.line_number()),
-                        "  while reading " + std::string(q.what)});
+  const status ended =
+      status::error(exit_status::end_of_input,
+                    {"An endfile record was detected in a READ statement (unit=5).",
+                     "  after input line " + std::to_string(c.line_number()),
+                     "  while reading " + std::string(q.what)});
+  // At a terminal the end of the input was typed (Ctrl-D; on Windows Ctrl-Z
+  // then Enter): said in plain words first.
+  if (!c.input_is_terminal()) return ended;
+  return with_first_line("vtcollect: the input ended where " + std::string(q.what) +
+                             " was awaited; the run ends here.",
+                         ended);
 }
 
 }  // namespace vtcollect

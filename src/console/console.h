@@ -98,6 +98,9 @@ class console {
     show_lines_ = show_lines;
   }
   reading how_read() const { return reading_; }
+  // Whether the answers come from a terminal, where the operator reads what
+  // ends a run as it happens.
+  bool input_is_terminal() const { return is_terminal_input(in_); }
 
   // Writes the diagnostic of an error to standard error.
   void report(const status& s);

@@ -193,6 +193,11 @@ exit_status console_run(std::istream& in, std::ostream& out, std::ostream& err, 
   // The session whose console the operator sees.
   session& seen = asked ? *asked : s;
   if (result.is_ok() && mode.dry_run) write_plan_report(m, s);
+  // At a terminal the last line ends, so that the shell's prompt does not
+  // follow on it (a dry run's report ends its own lines).
+  if (result.is_ok() && !mode.dry_run && policy_of(seen.con.how_read()).guide_lines) {
+    seen.con.end_line();
+  }
   if (result.is_ok()) {
     // What the operator should have read was lost (a full disk behind a
     // redirect): not a normal end, though a real run's files are in place.

@@ -17,9 +17,12 @@ status output_files::close_all(std::vector<status>& also_failed) {
 
 std::string_view has_been(session& s) {
   if (s.dry_run) return "would be";
+  // At a terminal the files are written only once the operator has
+  // reviewed the answers.
   if (policy_of(s.con.how_read()).reviewed) {
     s.announced = true;
     mark_files_announced();
+    return "will be";
   }
   return "has been";
 }

@@ -99,9 +99,9 @@ struct session {
   bool announced = false;
 };
 
-// How a file is announced: "has been" created, or in a dry run "would be".
-// At a terminal the announcement comes before the files are in place: a run
-// that ends short then says that they were not written.
+// How a file is announced: "has been" created, in a dry run "would be", and
+// at a terminal, where the files are written only after the review, "will
+// be": a run that ends short then says that they were not written.
 std::string_view has_been(session& s);
 
 }  // namespace vtcollect
