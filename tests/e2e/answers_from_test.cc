@@ -16,9 +16,31 @@
 #include "../support.h"
 #include "harness.h"
 #include "memory_limits.h"
+#include "reference_runs.h"
 
 namespace answers_from_test {
 namespace {
+
+using e2e::q;
+
+// The line `question` takes in the answers printed for `set`: as in the set,
+// the printed answers asking the same questions in the same order.
+std::string line_of(const e2e::answer_set& set, q question) {
+  return "line " + std::to_string(set.line_of(question));
+}
+
+// Phi/chi scans, no shutdown, no execution, no indexation: the base of the
+// sets below that do not need the omega questions.
+const e2e::answer_set phichi_x = {
+    .label = "x", .t_initial = "150", .t_final = "150", .t_step = "1", .ramp_speed = "120",
+    .scan_type = "2", .distance = "40", .time_per_frame = "20", .t_ending = "293",
+    .shutdown = "n", .execute = "n", .cell_method = "0"};
+// Omega scans, the same, no processing.
+const e2e::answer_set omega_x = {
+    .label = "x", .t_initial = "100", .t_final = "140", .t_step = "20", .ramp_speed = "60",
+    .scan_type = "1", .distance = "40", .frame_width = "1", .scan_width = "30",
+    .time_per_frame = "20", .t_ending = "293", .shutdown = "n", .execute = "n",
+    .cell_method = "0", .continue_process = "n"};
 
 std::string example(const std::string& name) {
   const std::filesystem::path p = std::filesystem::path(VTCOLLECT_SOURCE_DIR) / "examples" / name;
@@ -61,18 +83,42 @@ std::vector<std::string> runs_of_every_kind() {
   return {
       example("omega_100_300K.answers"),  // shutdown, execution, DENZOINDEX, processing
       // Phi/chi scans, the step typed 50 and walked as -50.
-      e2e::answers({"'PhiChi falling'", "300", "100", "50", "60", "2", "50", "30", "300", "n", "y",
-                    "1"}),
+      e2e::answer_set{.label = "'PhiChi falling'", .t_initial = "300", .t_final = "100",
+                      .t_step = "50", .ramp_speed = "60", .scan_type = "2", .distance = "50",
+                      .time_per_frame = "30", .t_ending = "300", .shutdown = "n", .execute = "y",
+                      .cell_method = "1"}
+          .text(),
       example("quick_check.answers"),     // one point, no processing
-      e2e::answers({"'Bob''s crystal'", "100", "150", "2.5", "7.5", "1", "25.25", "0.7", "89.9",
-                    "7.25", "90", "n", "n", "2", "y", " P 21 21 21"}),
-      e2e::answers({"'  two  blanks'", "370", "90", "-70", "360", "1", "165", "2", "5", "120",
-                    "370", "y", "n", "0", "n"}),
-      e2e::answers({"x", "150", "150", "10", "1", "2", "40", "1", "90", "y", "n", "0"}),
-      e2e::answers({"'Sixteen chars ok'", "100", "120", "20", "60", "2", "40", "20", "293", "n",
-                    "y", "2"}),
-      e2e::answers({"slips", "100", "140", "20", "60", "1", "40", "1", "30", "20", "293", "Yes",
-                    "' y'", "3", "Y", "P-1"}),
+      e2e::answer_set{.label = "'Bob''s crystal'", .t_initial = "100", .t_final = "150",
+                      .t_step = "2.5", .ramp_speed = "7.5", .scan_type = "1", .distance = "25.25",
+                      .frame_width = "0.7", .scan_width = "89.9", .time_per_frame = "7.25",
+                      .t_ending = "90", .shutdown = "n", .execute = "n", .cell_method = "2",
+                      .continue_process = "y", .space_group = " P 21 21 21"}
+          .text(),
+      e2e::answer_set{.label = "'  two  blanks'", .t_initial = "370", .t_final = "90",
+                      .t_step = "-70", .ramp_speed = "360", .scan_type = "1", .distance = "165",
+                      .frame_width = "2", .scan_width = "5", .time_per_frame = "120",
+                      .t_ending = "370", .shutdown = "y", .execute = "n", .cell_method = "0",
+                      .continue_process = "n"}
+          .text(),
+      e2e::answer_set{.label = "x", .t_initial = "150", .t_final = "150", .t_step = "10",
+                      .ramp_speed = "1", .scan_type = "2", .distance = "40",
+                      .time_per_frame = "1", .t_ending = "90", .shutdown = "y", .execute = "n",
+                      .cell_method = "0"}
+          .text(),
+      e2e::answer_set{.label = "'Sixteen chars ok'", .t_initial = "100", .t_final = "120",
+                      .t_step = "20", .ramp_speed = "60", .scan_type = "2", .distance = "40",
+                      .time_per_frame = "20", .t_ending = "293", .shutdown = "n", .execute = "y",
+                      .cell_method = "2"}
+          .text(),
+      omega_x
+          .with(q::label, "slips")
+          .with(q::shutdown, "Yes")
+          .with(q::execute, "' y'")
+          .with(q::cell_method, "3")
+          .with(q::continue_process, "Y")
+          .with(q::space_group, "P-1")
+          .text(),
   };
 }
 
@@ -132,22 +178,24 @@ TEST(AnswersFrom, SaysWhatTheRecordCannotGiveBack) {
 
   // From 150 down to 100 K, a step of -150 is too wide for its field, but
   // any such step gives the one point at 150 K: -100 gives the same files.
-  const round_trip wide =
-      repeat(e2e::answers({"x", "150", "100", "150", "60", "2", "40", "20", "293", "n", "n", "0"}));
+  const e2e::answer_set wide_step =
+      phichi_x.with(q::t_final, "100").with(q::t_step, "150").with(q::ramp_speed, "60");
+  const round_trip wide = repeat(wide_step.text());
   EXPECT_EQ(wide.printed.err,
             "vtcollect: --answers-from: 'TK_input': record 4 shows the temperature step as "
             "******; any step that wide gives the one point at the initial temperature, as -100 "
-            "on line 4 does.\r\n");
+            "on " + line_of(wide_step, q::t_step) + " does.\r\n");
   EXPECT_EQ(wide.repeated.files, wide.original.files);
 
   // From 300 down to 100 K it would not: -150 gives two points, -100 three.
-  const round_trip lost =
-      repeat(e2e::answers({"x", "300", "100", "150", "60", "2", "40", "20", "293", "n", "n", "0"}));
+  const e2e::answer_set lost_step = wide_step.with(q::t_initial, "300");
+  const round_trip lost = repeat(lost_step.text());
   EXPECT_EQ(test_support::record_at(lost.printed.out, 3),
             "******            ! temperature step (K)");
   EXPECT_EQ(lost.printed.err,
             "vtcollect: --answers-from: 'TK_input': record 4 shows the temperature step as "
-            "******: its value is lost (-100 K or below); write it on line 4 instead of the "
+            "******: its value is lost (-100 K or below); write it on " +
+                line_of(lost_step, q::t_step) + " instead of the "
             "asterisks.\r\n");
   // Until it is written there, a run refuses the asterisks.
   EXPECT_EQ(lost.repeated.exit_code, 8);
@@ -227,8 +275,8 @@ TEST(AnswersFrom, NamesWhatTheFilesBesideShowOtherwise) {
   using files = std::map<std::string, std::string>;
   // 100 to 101 K every 0.125 K: 9 points, the third at 100.25 K. Recorded
   // as 0.13, the step gives 8 points, the third at 100.26 K.
-  const std::string step_answers = e2e::answers(
-      {"x", "100", "101", "0.125", "60", "1", "40", "1", "30", "20", "293", "n", "n", "0", "n"});
+  const e2e::answer_set step_set = omega_x.with(q::t_final, "101").with(q::t_step, "0.125");
+  const std::string step_answers = step_set.text();
   // What the files of a step of 0.125 hold against those of 0.13.
   const std::string step_differences = said(
       {differs("nkcd.cmd", "line 18 holds \"CRYO RAMP 100.25   60.00   WAIT\", they write "
@@ -242,11 +290,10 @@ TEST(AnswersFrom, NamesWhatTheFilesBesideShowOtherwise) {
                                       "they write \"nprocess_100K.out               100.26\"")});
   const std::string rounded_step =
       "'TK_input': record 4 rounds the temperature step to 0.13; the files beside it were "
-      "written with 0.125: write 0.125 on line 4.";
+      "written with 0.125: write 0.125 on " + line_of(step_set, q::t_step) + ".";
   // Its 16th character a blank: the record keeps "ABCDEFGHIJKLMNO ".
-  const std::string label_answers =
-      e2e::answers({"'ABCDEFGHIJKLMNO PQRS'", "100", "140", "20", "60", "1", "40", "1", "30",
-                    "20", "293", "n", "n", "0", "n"});
+  const e2e::answer_set label_set = omega_x.with(q::label, "'ABCDEFGHIJKLMNO PQRS'");
+  const std::string label_answers = label_set.text();
   const std::string quick = example("quick_check.answers");
   // Every file, the record too, carried to the Linux PC in ASCII mode.
   const auto carried_in_ascii_mode = [](files& f) {
@@ -268,12 +315,12 @@ TEST(AnswersFrom, NamesWhatTheFilesBesideShowOtherwise) {
       // time, 5434 s, becomes 5435 s once the step is right. Neither value
       // alone gives the files again; both do.
       {"a step and a time per frame with a third decimal",
-       e2e::answers({"x", "100", "101", "0.125", "60", "1", "40", "1", "30", "20.125", "293", "n",
-                     "n", "0", "n"}),
+       step_set.with(q::time_per_frame, "20.125").text(),
        [](files&) {},
        step_differences + said({rounded_step,
              "'TK_input': record 10 rounds the time per frame to 20.13; the files beside it were "
-             "written with 20.125: write 20.125 on line 10."})},
+             "written with 20.125: write 20.125 on " +
+                 line_of(step_set, q::time_per_frame) + "."})},
       {"the same with nkcd.cmd alone beside the record", step_answers,
        [](files& f) {
          for (const char* name : {"manip.kccd", "TK_HTML.buf", "TK_nprocess_out.buf"}) f.erase(name);
@@ -290,12 +337,12 @@ TEST(AnswersFrom, NamesWhatTheFilesBesideShowOtherwise) {
              differs("TK_nprocess_out.buf", "line 1 holds \"! TITLE: ABCDEFGHIJKLMNO PQRS\", they "
                                             "write \"! TITLE: ABCDEFGHIJKLMNO\""),
              "'TK_input': record 1 keeps the first 16 characters of the label; the files beside "
-             "it hold all 20, \"ABCDEFGHIJKLMNO PQRS\": write 'ABCDEFGHIJKLMNO PQRS' on line 1."})},
+             "it hold all 20, \"ABCDEFGHIJKLMNO PQRS\": write 'ABCDEFGHIJKLMNO PQRS' on " +
+                 line_of(label_set, q::label) + "."})},
       // No list beside it: the label comes from the script, where the shell
       // quoting writes the apostrophe '\''.
       {"a label with an apostrophe, the script alone beside the record",
-       e2e::answers({"'Bob''s crystal at 100 K'", "100", "140", "20", "60", "1", "40", "1", "30",
-                     "20", "293", "n", "n", "0", "n"}),
+       omega_x.with(q::label, "'Bob''s crystal at 100 K'").text(),
        [](files& f) {
          for (const char* name : {"nkcd.cmd", "TK_HTML.buf", "TK_nprocess_out.buf"}) f.erase(name);
        },
@@ -359,7 +406,11 @@ TEST(AnswersFrom, NamesWhatTheFilesBesideShowOtherwise) {
 // files are not compared, and that is said.
 TEST(AnswersFrom, FilesBesideAnswersThatARunRefuses) {
   const beside_check c = check_beside(
-      e2e::answers({"x", "300", "100", "150", "60", "2", "40", "20", "293", "n", "n", "0"}));
+      phichi_x.with(q::t_initial, "300")
+          .with(q::t_final, "100")
+          .with(q::t_step, "150")
+          .with(q::ramp_speed, "60")
+          .text());
   EXPECT_EQ(c.with_files.err,
             c.alone.err + said({"'TK_input': a plain run of the printed answers ends on an error, "
                                 "so the files beside it were not compared."}));
@@ -406,7 +457,7 @@ TEST(AnswersFrom, MemoryThatRunsOutDuringTheCheck) {
   const std::uintmax_t base = e2e::peak_at_first_question_kib();
   if (base == 0) GTEST_SKIP() << "/proc tells no peak";
   const e2e::run_result original = e2e::run_vtcollect(
-      e2e::answers({"largest", "90", "370", "0.09999", "360", "2", "40", "120", "293", "y", "y", "1"}));
+      e2e::largest_plan);
   ASSERT_EQ(original.exit_code, 0);
   const e2e::run_result alone =
       e2e::run_vtcollect("", answers_from({{"TK_input", original.files.at("TK_input")}}));

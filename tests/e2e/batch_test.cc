@@ -17,7 +17,12 @@ namespace batch_test {
 namespace {
 
 using namespace expected_text;
+using e2e::q;
 using test_support::split_lines;
+
+// examples/omega_100_300K.answers answers the questions of
+// e2e::omega_example, one line each: its line of a question is the set's.
+std::size_t example_line(q question) { return e2e::omega_example.line_of(question); }
 
 std::string example(const std::string& name) {
   const std::filesystem::path p = std::filesystem::path(VTCOLLECT_SOURCE_DIR) / "examples" / name;
@@ -94,34 +99,35 @@ block answered(block b, const std::string& answer) {
 // Each answer is shown as typed, its comment too.
 TEST(Batch, TranscriptReadsLikeTheExampleSession) {
   const std::string answers = example("omega_100_300K.answers");
-  const std::vector<std::string> typed = split_lines(answers);
-  ASSERT_EQ(typed.size(), 16u);
-  EXPECT_EQ(typed.at(1), "100                ! initial temperature (K)");
-  EXPECT_EQ(typed.at(15), "P21/c") << "the space group is a whole line, without comment";
+  const std::vector<std::string> lines = split_lines(answers);
+  ASSERT_EQ(lines.size(), e2e::omega_example.lines().size());
+  const auto typed = [&lines](q question) { return lines.at(example_line(question) - 1); };
+  EXPECT_EQ(typed(q::t_initial), "100                ! initial temperature (K)");
+  EXPECT_EQ(typed(q::space_group), "P21/c") << "the space group is a whole line, without comment";
   const std::vector<std::string> expected = join({
       banner,
-      answered(label_prompt, typed.at(0)),
+      answered(label_prompt, typed(q::label)),
       temperature_header,
-      answered(initial_prompt, typed.at(1)),
-      answered(final_prompt, typed.at(2)),
-      answered(step_prompt, typed.at(3)),
-      answered(speed_prompt, typed.at(4)),
+      answered(initial_prompt, typed(q::t_initial)),
+      answered(final_prompt, typed(q::t_final)),
+      answered(step_prompt, typed(q::t_step)),
+      answered(speed_prompt, typed(q::ramp_speed)),
       scans_header,
-      answered(scan_type_menu, typed.at(5)),
-      answered(distance_prompt, typed.at(6)),
-      answered(frame_width_prompt, typed.at(7)),
-      answered(scan_width_prompt, typed.at(8)),
-      answered(time_prompt, typed.at(9)),
-      answered(plan_of_11_omega_points, typed.at(10)),
+      answered(scan_type_menu, typed(q::scan_type)),
+      answered(distance_prompt, typed(q::distance)),
+      answered(frame_width_prompt, typed(q::frame_width)),
+      answered(scan_width_prompt, typed(q::scan_width)),
+      answered(time_prompt, typed(q::time_per_frame)),
+      answered(plan_of_11_omega_points, typed(q::t_ending)),
       nkcd_cmd_created,
       {""},
-      answered(shutdown_prompt, typed.at(11)),
+      answered(shutdown_prompt, typed(q::shutdown)),
       {" "},
-      answered(execute_prompt, typed.at(12)),
+      answered(execute_prompt, typed(q::execute)),
       {" "},
-      answered(cell_method_menu, typed.at(13)),
-      answered(continue_question, typed.at(14)),
-      answered(space_group_question, typed.at(15)),
+      answered(cell_method_menu, typed(q::cell_method)),
+      answered(continue_question, typed(q::continue_process)),
+      answered(space_group_question, typed(q::space_group)),
       lists_created(
           {html_list_created, denzo_x_list_created, denzo_out_list_created, nprocess_list_created}),
       closing_instructions,
@@ -138,95 +144,114 @@ struct refusal_case {
   std::string message;
 };
 
-std::function<void(std::vector<std::string>&)> line_is(std::size_t number, std::string text) {
-  return [=](std::vector<std::string>& lines) { lines.at(number - 1) = text; };
+// The answer to `question` replaced by `text`.
+std::function<void(std::vector<std::string>&)> line_is(q question, std::string text) {
+  return [=](std::vector<std::string>& lines) { lines.at(example_line(question) - 1) = text; };
 }
 
-std::string refused(int line, const std::string& question, const std::string& typed,
+std::string refused(std::size_t line, const std::string& question, const std::string& typed,
                     const std::string& problem, const std::string& accepted) {
   return "vtcollect: --batch: input line " + std::to_string(line) + ", " + question + ": \"" +
          typed + "\" " + problem + "; accepted: " + accepted + ". No file was written.\r\n";
 }
+
+// The refusal of the answer to `at` in the omega example.
+std::string refused(q at, const std::string& question, const std::string& typed,
+                    const std::string& problem, const std::string& accepted) {
+  return refused(example_line(at), question, typed, problem, accepted);
+}
+
+// The line after the last answer of the omega example.
+const std::size_t after_the_example = e2e::omega_example.lines().size() + 1;
 
 const std::string temperature_range = "a number from 90 to 370";
 const std::string step_accepted = "a number other than 0 that gives at most 2801 temperature points";
 const std::string yes_no = "y, Y, n or N";
 
 const refusal_case refusal_cases[] = {
-    {"out of range", line_is(2, "89"),
-     refused(2, "the initial temperature", "89", "is out of range", temperature_range)},
-    {"not a number at a bounded question", line_is(9, "nan"),
-     refused(9, "the total omega width", "nan", "is out of range", "a number from 5 to 90")},
-    {"scan type 3", line_is(6, "3"),
-     refused(6, "the scan type", "3", "is not one of the choices",
+    {"out of range", line_is(q::t_initial, "89"),
+     refused(q::t_initial, "the initial temperature", "89", "is out of range", temperature_range)},
+    {"not a number at a bounded question", line_is(q::scan_width, "nan"),
+     refused(q::scan_width, "the total omega width", "nan", "is out of range",
+             "a number from 5 to 90")},
+    {"scan type 3", line_is(q::scan_type, "3"),
+     refused(q::scan_type, "the scan type", "3", "is not one of the choices",
              "1 (omega scans) or 2 (phi/chi scans)")},
-    {"a step that is not finite", line_is(4, "inf"),
-     refused(4, "the temperature step", "inf", "is not a finite number", step_accepted)},
-    {"a step too small", line_is(4, "0.01"),
-     refused(4, "the temperature step", "0.01", "gives more than 2801 temperature points",
+    {"a step that is not finite", line_is(q::t_step, "inf"),
+     refused(q::t_step, "the temperature step", "inf", "is not a finite number", step_accepted)},
+    {"a step too small", line_is(q::t_step, "0.01"),
+     refused(q::t_step, "the temperature step", "0.01", "gives more than 2801 temperature points",
              step_accepted)},
-    {"a step of 0", line_is(4, "0"),
-     refused(4, "the temperature step", "0", "gives no temperature point", step_accepted)},
-    {"a decimal comma", line_is(4, "0,5"),
-     refused(4, "the temperature step", "0,5",
+    {"a step of 0", line_is(q::t_step, "0"),
+     refused(q::t_step, "the temperature step", "0", "gives no temperature point", step_accepted)},
+    {"a decimal comma", line_is(q::t_step, "0,5"),
+     refused(q::t_step, "the temperature step", "0,5",
              "holds more than one value (a decimal takes a point, not a comma)", step_accepted)},
-    {"two numbers", line_is(7, "12 34"),
-     refused(7, "the crystal-detector distance", "12 34", "holds more than one value",
+    {"two numbers", line_is(q::distance, "12 34"),
+     refused(q::distance, "the crystal-detector distance", "12 34", "holds more than one value",
              "a number from 25 to 165")},
-    {"two unquoted words", line_is(1, "Si crystal"),
-     refused(1, "the experiment label", "Si crystal",
+    {"two unquoted words", line_is(q::label, "Si crystal"),
+     refused(q::label, "the experiment label", "Si crystal",
              "holds more than one value (a text with blanks goes in quotes)",
              "one text, in quotes when it holds blanks")},
-    {"a quote not closed on its line", line_is(1, "'Si crystal"),
-     refused(1, "the experiment label", "'Si crystal",
+    {"a quote not closed on its line", line_is(q::label, "'Si crystal"),
+     refused(q::label, "the experiment label", "'Si crystal",
              "opens a quoted text that does not end on its line",
              "one text, in quotes when it holds blanks")},
-    {"an empty line", line_is(3, ""),
-     refused(3, "the final temperature", "", "is blank", temperature_range)},
-    {"a line of blanks", line_is(5, " \t "),
-     refused(5, "the ramp speed", " \\x09 ", "is blank", "a number from 1 to 360")},
-    {"a lone comma", line_is(10, ","),
-     refused(10, "the time per frame", ",", "gives no value, which would keep the earlier one",
+    {"an empty line", line_is(q::t_final, ""),
+     refused(q::t_final, "the final temperature", "", "is blank", temperature_range)},
+    {"a line of blanks", line_is(q::ramp_speed, " \t "),
+     refused(q::ramp_speed, "the ramp speed", " \\x09 ", "is blank", "a number from 1 to 360")},
+    {"a lone comma", line_is(q::time_per_frame, ","),
+     refused(q::time_per_frame, "the time per frame", ",",
+             "gives no value, which would keep the earlier one",
              "a number from 1 to 120")},
-    {"a lone slash", line_is(12, "/"),
-     refused(12, "the shutdown answer", "/", "gives no value, which would keep the earlier one",
+    {"a lone slash", line_is(q::shutdown, "/"),
+     refused(q::shutdown, "the shutdown answer", "/",
+             "gives no value, which would keep the earlier one",
              yes_no)},
-    {"a repeat count without a value", line_is(2, "3*"),
-     refused(2, "the initial temperature", "3*",
+    {"a repeat count without a value", line_is(q::t_initial, "3*"),
+     refused(q::t_initial, "the initial temperature", "3*",
              "gives no value, which would keep the earlier one", temperature_range)},
-    {"yes at the continue question", line_is(15, "yes"),
-     refused(15, "the continue answer", "yes", "is not one of the answers", yes_no)},
-    {"a blank before y", line_is(13, "' y'"),
-     refused(13, "the execute answer", "' y'", "is not one of the answers", yes_no)},
-    {"menu choice 3", line_is(14, "3"),
-     refused(14, "the cell determination choice", "3", "is not one of the answers", "0, 1 or 2")},
-    {"menu choice 01", line_is(14, "01"),
-     refused(14, "the cell determination choice", "01", "is not one of the answers",
+    {"yes at the continue question", line_is(q::continue_process, "yes"),
+     refused(q::continue_process, "the continue answer", "yes", "is not one of the answers",
+             yes_no)},
+    {"a blank before y", line_is(q::execute, "' y'"),
+     refused(q::execute, "the execute answer", "' y'", "is not one of the answers", yes_no)},
+    {"menu choice 3", line_is(q::cell_method, "3"),
+     refused(q::cell_method, "the cell determination choice", "3", "is not one of the answers",
              "0, 1 or 2")},
-    {"a blank space group", line_is(16, "   "),
-     refused(16, "the space group", "   ", "is blank",
+    {"menu choice 01", line_is(q::cell_method, "01"),
+     refused(q::cell_method, "the cell determination choice", "01", "is not one of the answers",
+             "0, 1 or 2")},
+    {"a blank space group", line_is(q::space_group, "   "),
+     refused(q::space_group, "the space group", "   ", "is blank",
              "a space-group symbol such as P21/c, not blank")},
-    {"letters for a temperature", line_is(11, "abc"),
-     refused(11, "the ending temperature", "abc", "is not a number", temperature_range)},
-    {"a decimal point in the scan type", line_is(6, "1."),
-     refused(6, "the scan type", "1.", "is not a whole number",
+    {"letters for a temperature", line_is(q::t_ending, "abc"),
+     refused(q::t_ending, "the ending temperature", "abc", "is not a number", temperature_range)},
+    {"a decimal point in the scan type", line_is(q::scan_type, "1."),
+     refused(q::scan_type, "the scan type", "1.", "is not a whole number",
              "1 (omega scans) or 2 (phi/chi scans)")},
-    {"a quoted number", line_is(2, "'100'"),
-     refused(2, "the initial temperature", "'100'", "is quoted, where a number is read",
+    {"a quoted number", line_is(q::t_initial, "'100'"),
+     refused(q::t_initial, "the initial temperature", "'100'", "is quoted, where a number is read",
              temperature_range)},
-    {"a number beyond any real", line_is(2, "1e39"),
-     refused(2, "the initial temperature", "1e39", "is beyond the range of a number",
+    {"a number beyond any real", line_is(q::t_initial, "1e39"),
+     refused(q::t_initial, "the initial temperature", "1e39", "is beyond the range of a number",
              temperature_range)},
-    {"an escape byte shown escaped", line_is(8, "1\x1b[2J"),
-     refused(8, "the omega width per frame", "1\\x1b[2J", "is not a number",
+    {"an escape byte shown escaped", line_is(q::frame_width, "1\x1b[2J"),
+     refused(q::frame_width, "the omega width per frame", "1\\x1b[2J", "is not a number",
              "a number from 0.5 to 2")},
     {"the input ends early", [](std::vector<std::string>& l) { l.pop_back(); },
-     "vtcollect: --batch: the input ends after line 15, with no answer for the space group; "
-     "accepted: a space-group symbol such as P21/c, not blank. No file was written.\r\n"},
+     "vtcollect: --batch: the input ends after line " +
+         std::to_string(example_line(q::space_group) - 1) +
+         ", with no answer for the space group; accepted: a space-group symbol such as P21/c, not "
+         "blank. No file was written.\r\n"},
     {"a line left over", [](std::vector<std::string>& l) { l.push_back("P21/c"); },
-     refused(17, "after the last question", "P21/c", "is left over", "the end of the input")},
+     refused(after_the_example, "after the last question", "P21/c", "is left over",
+             "the end of the input")},
     {"an empty line left over", [](std::vector<std::string>& l) { l.push_back(""); },
-     refused(17, "after the last question", "", "is left over", "the end of the input")},
+     refused(after_the_example, "after the last question", "", "is left over",
+             "the end of the input")},
 };
 
 // Files an earlier run left: a refused input must not touch them.
@@ -237,6 +262,7 @@ const std::map<std::string, std::string> earlier_files = {
 
 TEST(Batch, RefusedInputWritesNothingAndNamesItsLine) {
   const std::vector<std::string> good = split_lines(example("omega_100_300K.answers"));
+  ASSERT_EQ(good.size(), e2e::omega_example.lines().size());
   for (const refusal_case& c : refusal_cases) {
     SCOPED_TRACE(c.title);
     std::vector<std::string> lines = good;
@@ -259,10 +285,11 @@ TEST(Batch, RefusedInputWritesNothingAndNamesItsLine) {
 // for one scan type do not fit the other.
 TEST(Batch, AnswersOfTheOtherScanTypeAreRefused) {
   std::vector<std::string> phichi = split_lines(example("phichi_falling.answers"));
+  const std::size_t first_extra = phichi.size() + 1;
   phichi.insert(phichi.end(), {"y", "P21"});
   const e2e::run_result r = e2e::run_vtcollect(joined(phichi), batch());
   EXPECT_EQ(r.exit_code, 3);
-  EXPECT_EQ(r.err, refused(13, "after the last question", "y", "is left over",
+  EXPECT_EQ(r.err, refused(first_extra, "after the last question", "y", "is left over",
                            "the end of the input"));
   EXPECT_TRUE(r.files.empty());
 }
@@ -290,7 +317,8 @@ TEST(Batch, InputIsBoundedAtOneMebibyte) {
 
   e2e::run_result r = e2e::run_vtcollect(at_limit, batch());
   EXPECT_EQ(r.exit_code, 3);
-  EXPECT_EQ(r.err, refused(17, "after the last question", std::string(64, 'x') + "...",
+  EXPECT_EQ(r.err, refused(split_lines(answers).size() + 1, "after the last question",
+                           std::string(64, 'x') + "...",
                            "is left over", "the end of the input"));
 
   r = e2e::run_vtcollect(at_limit + "\n", batch());
@@ -306,7 +334,8 @@ TEST(Batch, InputIsBoundedAtOneMebibyte) {
 // catch exactly the inputs that a plain run takes in another way.
 TEST(Batch, PlainRunOfARefusedInputIsUnchanged) {
   std::vector<std::string> lines = split_lines(example("omega_100_300K.answers"));
-  lines.at(14) = "yes";  // means no at the continue question; P21/c is then left over
+  // Means no at the continue question; P21/c is then left over.
+  lines.at(example_line(q::continue_process) - 1) = "yes";
   const e2e::run_result r = e2e::run_vtcollect(joined(lines));
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.files.count("TK_input"), 1u);

@@ -19,6 +19,7 @@
 
 #include "../expected_bytes.h"
 #include "../temporary_directory.h"
+#include "answer_sets.h"
 
 namespace e2e {
 
@@ -156,9 +157,24 @@ std::string answers(const std::vector<std::string>& lines);
 // The answers of examples/omega_100_300K.answers, as typed: 'Omega 100-300 K',
 // 100 to 300 K by 20 at 120 K/h, omega scans at 40 mm, 1 of 30 degrees,
 // 20 s; ending 293; y, y, 1, y, P21/c.
-inline const std::vector<std::string> omega_example = {
-    "'Omega 100-300 K'", "100", "300", "20", "120", "1", "40", "1",
-    "30", "20", "293", "y", "y", "1", "y", "P21/c"};
+inline const answer_set omega_example = {
+    .label = "'Omega 100-300 K'",
+    .t_initial = "100",
+    .t_final = "300",
+    .t_step = "20",
+    .ramp_speed = "120",
+    .scan_type = "1",
+    .distance = "40",
+    .frame_width = "1",
+    .scan_width = "30",
+    .time_per_frame = "20",
+    .t_ending = "293",
+    .shutdown = "y",
+    .execute = "y",
+    .cell_method = "1",
+    .continue_process = "y",
+    .space_group = "P21/c",
+};
 
 // The first line of standard error (without its line end).
 std::string first_line(const std::string& text);

@@ -12,37 +12,21 @@
 #include "../expected_files.h"
 #include "../support.h"
 #include "harness.h"
+#include "reference_runs.h"
 
 namespace hostile_input_test {
 namespace {
 
 using namespace std::string_literals;
 
-// Omega scans with denzoindex and processing; answer i replaced by a test.
-const std::vector<std::string> base_answers = {"Si-cubic", "100", "300", "20",    "120", "1",
-                                               "40",       "1",   "30",  "20",    "300", "y",
-                                               "y",        "1",   "y",   "P 21/c"};
-enum answer_index {
-  label = 0,
-  initial = 1,
-  scan_type = 5,
-  distance = 6,
-  shutdown = 11,
-  execute = 12,
-  menu = 13,
-  continue_q = 14,
-  space_group = 15
-};
+using e2e::q;
 
 constexpr std::size_t megabyte = 1 << 20;
 
-std::string input_with(answer_index i, const std::string& bytes) {
-  std::string s;
-  for (std::size_t k = 0; k < base_answers.size(); ++k) {
-    s += k == static_cast<std::size_t>(i) ? bytes : base_answers[k];
-    s += '\n';
-  }
-  return s;
+// Omega scans with denzoindex and processing, the answer to `question`
+// replaced by `bytes`: the questions asked stay those of the set.
+std::string input_with(q question, const std::string& bytes) {
+  return e2e::answers(e2e::omega_run.lines_with(question, {bytes}));
 }
 
 using test_support::first_record;
@@ -50,7 +34,7 @@ using test_support::invalid_character_diagnostic;
 using test_support::record_at;
 
 const e2e::run_result& reference() {
-  static const e2e::run_result r = e2e::run_vtcollect(input_with(label, "Si-cubic"));
+  static const e2e::run_result r = e2e::run_vtcollect(input_with(q::label, "Si-cubic"));
   return r;
 }
 
@@ -67,15 +51,16 @@ TEST(LongLines, NumbersWithAMegabyteOfDigitsReadAsTheirValue) {
   ASSERT_EQ(reference().exit_code, 0);
   struct long_answer {
     const char* what;
-    answer_index at;
+    q at;
     std::string bytes;
   };
   const long_answer cases[] = {
-      {"leading zeros in a real", initial, std::string(megabyte, '0') + "100"},
-      {"trailing fraction zeros", initial, "100." + std::string(megabyte, '0')},
-      {"leading zeros in an integer", scan_type, std::string(megabyte, '0') + "1"},
-      {"a megabyte of blanks after the value", distance, "40" + std::string(megabyte, ' ')},
-      {"a megabyte of empty lines before the value", initial, std::string(megabyte, '\n') + "100"},
+      {"leading zeros in a real", q::t_initial, std::string(megabyte, '0') + "100"},
+      {"trailing fraction zeros", q::t_initial, "100." + std::string(megabyte, '0')},
+      {"leading zeros in an integer", q::scan_type, std::string(megabyte, '0') + "1"},
+      {"a megabyte of blanks after the value", q::distance, "40" + std::string(megabyte, ' ')},
+      {"a megabyte of empty lines before the value", q::t_initial,
+       std::string(megabyte, '\n') + "100"},
   };
   for (const long_answer& c : cases) {
     SCOPED_TRACE(c.what);
@@ -90,21 +75,21 @@ TEST(LongLines, NumbersWithAMegabyteThatCannotBeRead) {
   {
     SCOPED_TRACE("beyond the range of a real");
     const e2e::run_result r =
-        e2e::run_vtcollect(input_with(initial, "1" + std::string(megabyte, '0')));
+        e2e::run_vtcollect(input_with(q::t_initial, "1" + std::string(megabyte, '0')));
     EXPECT_EQ(r.exit_code, 8);
     EXPECT_TRUE(r.files.empty());
   }
   {
     SCOPED_TRACE("beyond the range of an integer");
     const e2e::run_result r =
-        e2e::run_vtcollect(input_with(scan_type, "1" + std::string(megabyte, '0')));
+        e2e::run_vtcollect(input_with(q::scan_type, "1" + std::string(megabyte, '0')));
     EXPECT_EQ(r.exit_code, 8);
     EXPECT_TRUE(r.files.empty());
   }
   {
     SCOPED_TRACE("a letter after a megabyte of digits");
     const e2e::run_result r =
-        e2e::run_vtcollect(input_with(initial, std::string(megabyte, '1') + "x"));
+        e2e::run_vtcollect(input_with(q::t_initial, std::string(megabyte, '1') + "x"));
     EXPECT_EQ(r.exit_code, 4);
     EXPECT_EQ(first_record(r.err), invalid_character_diagnostic('x'));
     EXPECT_TRUE(r.files.empty());
@@ -113,7 +98,7 @@ TEST(LongLines, NumbersWithAMegabyteThatCannotBeRead) {
 
 TEST(LongLines, MegabyteLabelKeepsItsFirst64Characters) {
   const std::string label_line = repeated("0123456789abcdef", megabyte);
-  const e2e::run_result r = e2e::run_vtcollect(input_with(label, label_line));
+  const e2e::run_result r = e2e::run_vtcollect(input_with(q::label, label_line));
   ASSERT_EQ(r.exit_code, 0);
   EXPECT_EQ(record_at(r.files.at("TK_input"), tk_input::label),
             tk_input::record(tk_input::label, "0123456789abcdef"));
@@ -127,7 +112,7 @@ TEST(LongLines, MegabyteLabelKeepsItsFirst64Characters) {
 TEST(LongLines, MegabyteQuotedLabelOverManyLines) {
   // Blanks and line breaks inside the quotes: the text runs on to the quote.
   const std::string text = repeated("ab c\n", megabyte);
-  const e2e::run_result r = e2e::run_vtcollect(input_with(label, "'" + text + "'"));
+  const e2e::run_result r = e2e::run_vtcollect(input_with(q::label, "'" + text + "'"));
   ASSERT_EQ(r.exit_code, 0);
   // The line breaks are not part of the text.
   EXPECT_EQ(record_at(r.files.at("TK_input"), tk_input::label),
@@ -136,7 +121,7 @@ TEST(LongLines, MegabyteQuotedLabelOverManyLines) {
 
 TEST(LongLines, MegabyteSpaceGroupKeepsItsFirst16Characters) {
   const e2e::run_result r =
-      e2e::run_vtcollect(input_with(space_group, "P 21/c" + std::string(megabyte, 'x')));
+      e2e::run_vtcollect(input_with(q::space_group, "P 21/c" + std::string(megabyte, 'x')));
   ASSERT_EQ(r.exit_code, 0);
   EXPECT_EQ(record_at(r.files.at("TK_input"), tk_input::space_group),
             tk_input::record(tk_input::space_group, "P 21/cxxxxxxxxxx"));
@@ -148,23 +133,23 @@ TEST(LongLines, MegabyteSpaceGroupKeepsItsFirst16Characters) {
 // its code, with the status of an invalid character.
 TEST(ControlCharacters, InNumbersAreInvalidCharactersShownAsTyped) {
   struct bad_number {
-    answer_index at;
+    q at;
     std::string bytes;
     char shown;
   };
   const bad_number cases[] = {
-      {initial,
+      {q::t_initial,
        "1\0"s
        "00",
        '\0'},
-      {initial, "\x01", '\x01'},
-      {distance, "4\x1b[0m", '\x1b'},
-      {distance, "\x7f", '\x7f'},
-      {initial, "1e\x02", '\x02'},
-      {scan_type, "\0"s, '\0'},
-      {scan_type, "1\x0c", '\x0c'},
-      {initial, "\xff", '\xff'},
-      {distance, "40\r5", '\r'},
+      {q::t_initial, "\x01", '\x01'},
+      {q::distance, "4\x1b[0m", '\x1b'},
+      {q::distance, "\x7f", '\x7f'},
+      {q::t_initial, "1e\x02", '\x02'},
+      {q::scan_type, "\0"s, '\0'},
+      {q::scan_type, "1\x0c", '\x0c'},
+      {q::t_initial, "\xff", '\xff'},
+      {q::distance, "40\r5", '\r'},
   };
   for (const bad_number& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.bytes));
@@ -195,7 +180,7 @@ TEST(ControlCharacters, LabelKeptAsTyped) {
   };
   for (const label_case& c : cases) {
     SCOPED_TRACE(testing::PrintToString(c.typed));
-    const e2e::run_result r = e2e::run_vtcollect(input_with(label, c.typed));
+    const e2e::run_result r = e2e::run_vtcollect(input_with(q::label, c.typed));
     ASSERT_EQ(r.exit_code, 0);
     EXPECT_EQ(record_at(r.files.at("TK_input"), tk_input::label),
               tk_input::record(tk_input::label, c.kept));
@@ -205,7 +190,7 @@ TEST(ControlCharacters, LabelKeptAsTyped) {
 // The space-group line is taken as typed, then quoted for the shell.
 TEST(ControlCharacters, SpaceGroupKeptAsTyped) {
   const std::string typed = "P\x01 2\0\x1b'1"s;
-  const e2e::run_result r = e2e::run_vtcollect(input_with(space_group, typed));
+  const e2e::run_result r = e2e::run_vtcollect(input_with(q::space_group, typed));
   ASSERT_EQ(r.exit_code, 0);
   EXPECT_EQ(record_at(r.files.at("TK_input"), tk_input::space_group),
             tk_input::record(tk_input::space_group, typed));
@@ -216,12 +201,12 @@ TEST(ControlCharacters, SpaceGroupKeptAsTyped) {
 // A control character is not y, Y, 0 or 2: the questions take it as no and
 // the menu as method 1.
 TEST(ControlCharacters, AsYesNoAndMenuAnswers) {
-  std::string input;
-  for (std::size_t k = 0; k < base_answers.size(); ++k) {
-    const bool choice = k >= shutdown && k <= continue_q;
-    input += (choice ? "\0\x01"s : base_answers[k]) + "\n";
+  // Taken as no, the continue answer leaves the space group's line over.
+  std::vector<std::string> lines = e2e::omega_run.lines();
+  for (q choice : {q::shutdown, q::execute, q::cell_method, q::continue_process}) {
+    lines.at(e2e::omega_run.line_of(choice) - 1) = "\0\x01"s;
   }
-  const e2e::run_result r = e2e::run_vtcollect(input);
+  const e2e::run_result r = e2e::run_vtcollect(e2e::answers(lines));
   ASSERT_EQ(r.exit_code, 0);
   const std::string& record_file = r.files.at("TK_input");
   for (const auto& [answer, kept] : {std::pair{tk_input::shutdown, "n"},

@@ -14,20 +14,63 @@
 namespace e2e {
 
 // Omega scans, denzoindex, processing: every file but TK_dirax_out.buf.
-inline const std::string omega_answers =
-    answers({"Si-cubic", "100", "300", "20", "120", "1", "40", "1", "30", "20", "300", "y", "y",
-             "1", "y", "P 21/c"});
+inline const answer_set omega_run = {
+    .label = "Si-cubic",
+    .t_initial = "100",
+    .t_final = "300",
+    .t_step = "20",
+    .ramp_speed = "120",
+    .scan_type = "1",
+    .distance = "40",
+    .frame_width = "1",
+    .scan_width = "30",
+    .time_per_frame = "20",
+    .t_ending = "300",
+    .shutdown = "y",
+    .execute = "y",
+    .cell_method = "1",
+    .continue_process = "y",
+    .space_group = "P 21/c",
+};
+inline const std::string omega_answers = omega_run.text();
 // Phi/chi scans: TK_dirax_out.buf, and no continue question.
-inline const std::string phichi_answers =
-    answers({"Phase II", "150", "170", "10", "60", "2", "50", "10", "100", "y", "n", "1"});
+inline const answer_set phichi_run = {
+    .label = "Phase II",
+    .t_initial = "150",
+    .t_final = "170",
+    .t_step = "10",
+    .ramp_speed = "60",
+    .scan_type = "2",
+    .distance = "50",
+    .time_per_frame = "10",
+    .t_ending = "100",
+    .shutdown = "y",
+    .execute = "n",
+    .cell_method = "1",
+};
+inline const std::string phichi_answers = phichi_run.text();
 // The largest plan: phi/chi scans over 2801 points, about 3 MB of nkcd.cmd.
-inline const std::string largest_plan =
-    answers({"largest", "90", "370", "0.09999", "360", "2", "40", "120", "293", "y", "y", "1"});
+inline const answer_set largest_plan_run = {
+    .label = "largest",
+    .t_initial = "90",
+    .t_final = "370",
+    .t_step = "0.09999",
+    .ramp_speed = "360",
+    .scan_type = "2",
+    .distance = "40",
+    .time_per_frame = "120",
+    .t_ending = "293",
+    .shutdown = "y",
+    .execute = "y",
+    .cell_method = "1",
+};
+inline const std::string largest_plan = largest_plan_run.text();
 
 // Its points come ten to a whole kelvin, so they share their frame names: a
 // plain run takes the plan and says so.
 inline const std::string largest_plan_warning =
-    "vtcollect: warning: input line 4, the temperature step: \"0.09999\" gives points that share "
+    "vtcollect: warning: input line " + std::to_string(largest_plan_run.line_of(q::t_step)) +
+    ", the temperature step: \"0.09999\" gives points that share "
     "their frame names (points 1 and 2, 90 and 90.09999 K, both name their frames 90K_*.kcd): "
     "taken: the frames of a point overwrite those of the point before\r\n";
 // What the largest plan notes on standard error, worked out by hand. 0.09999

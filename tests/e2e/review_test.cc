@@ -16,18 +16,20 @@
 
 #include "../small_tmpfs.h"
 #include "harness.h"
+#include "reference_runs.h"
 #include "terminal_run.h"
 
 namespace review_test {
 namespace {
 
-const std::vector<std::string>& omega = e2e::omega_example;
+using e2e::q;
+
+const std::vector<std::string> omega = e2e::omega_example.lines();
 
 std::string joined(const std::vector<std::string>& lines) { return e2e::answers(lines); }
 
-std::vector<std::string> first(std::size_t n) {
-  return {omega.begin(), omega.begin() + static_cast<std::ptrdiff_t>(n)};
-}
+// The omega answers up to `question`, which then awaits its answer.
+std::vector<std::string> before(q question) { return e2e::omega_example.lines_before(question); }
 
 std::size_t occurrences(const std::string& text, const std::string& part) {
   std::size_t n = 0;
@@ -144,9 +146,9 @@ TEST(Review, LeavingOrTheEndOfTheInputWritesNothing) {
        "vtcollect: left at the review\r\n" + not_written},
       {"Ctrl-D at the review", joined(omega) + "\x04", 12,
        "  while reading the choice at the review\r\n" + not_written},
-      {"Ctrl-D at the shutdown question", joined(first(11)) + "\x04", 12,
+      {"Ctrl-D at the shutdown question", joined(before(q::shutdown)) + "\x04", 12,
        "  while reading the shutdown answer\r\n" + not_written},
-      {"Ctrl-D before any file is announced", joined(first(3)) + "\x04", 12,
+      {"Ctrl-D before any file is announced", joined(before(q::t_step)) + "\x04", 12,
        "  while reading the temperature step\r\nvtcollect: no file was changed\r\n"},
   };
   for (const auto& c : cases) {
@@ -170,13 +172,13 @@ TEST(Review, AnInterruptSaysWhetherAnnouncedFilesWereNotWritten) {
     const char* waiting_at;  // Ctrl-C once this is shown
     std::string last_line;
   } const cases[] = {
-      {"at the shutdown question", joined(first(11)), "Shutdown temperature (y,n) ? ",
+      {"at the shutdown question", joined(before(q::shutdown)), "Shutdown temperature (y,n) ? ",
        "vtcollect: interrupted; the files announced above were not written; no file was "
        "changed\r\n"},
       {"at the review", joined(omega), "Write the files? : ",
        "vtcollect: interrupted; the files announced above were not written; no file was "
        "changed\r\n"},
-      {"at the step", joined(first(3)), "Enter temperature step (K)                 : ",
+      {"at the step", joined(before(q::t_step)), "Enter temperature step (K)                 : ",
        "vtcollect: interrupted; no file was changed\r\n"},
   };
   for (const auto& c : cases) {
@@ -214,7 +216,7 @@ TEST(Review, AFullDiskAtYesLeavesTheEarlierFiles) {
   if (e2e::has_launcher()) GTEST_SKIP() << "a pseudo-terminal does not reach a launched program";
   if (!small_tmpfs::unavailable().empty()) GTEST_SKIP() << small_tmpfs::unavailable();
   const e2e::run_result earlier = e2e::run_vtcollect(
-      e2e::answers({"Phase II", "150", "170", "10", "60", "2", "50", "10", "100", "y", "n", "1"}));
+      e2e::phichi_answers);
   ASSERT_EQ(earlier.exit_code, 0) << earlier.err;
   for (const std::uintmax_t free_pages : {0u, 2u, 4u}) {
     SCOPED_TRACE(free_pages);

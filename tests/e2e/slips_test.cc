@@ -21,18 +21,22 @@ namespace {
 
 using test_support::split_lines;
 
-const std::vector<std::string>& omega = e2e::omega_example;
+using e2e::q;
+
+const std::vector<std::string> omega = e2e::omega_example.lines();
 
 std::string joined(const std::vector<std::string>& lines) { return e2e::answers(lines); }
 
-// The omega answers with line `number` (from 1) replaced by `lines`.
-std::vector<std::string> with(std::size_t number, const std::vector<std::string>& lines) {
-  std::vector<std::string> answers = omega;
-  answers.erase(answers.begin() + static_cast<std::ptrdiff_t>(number - 1));
-  answers.insert(answers.begin() + static_cast<std::ptrdiff_t>(number - 1), lines.begin(),
-                 lines.end());
-  return answers;
+// The input line of `question` in the omega answers.
+std::size_t line_of(q question) { return e2e::omega_example.line_of(question); }
+
+// The omega answers with the line of `question` replaced by `lines`.
+std::vector<std::string> with(q question, const std::vector<std::string>& lines) {
+  return e2e::omega_example.lines_with(question, lines);
 }
+
+// "input line N" of the omega answers.
+std::string input_line(q question) { return "input line " + std::to_string(line_of(question)); }
 
 // What is typed at a terminal: the answers, then y at the review, which
 // writes the files.
@@ -50,7 +54,7 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
 // that the slip must get.
 struct terminal_case {
   const char* title;
-  std::size_t line;
+  q question;
   std::string slip;
   std::string correction;
   std::string guide;
@@ -61,43 +65,44 @@ const std::string step = "; accepted: a number other than 0 that gives at most 2
 const std::string label = "; accepted: one text, in quotes when it holds blanks.";
 
 const terminal_case terminal_cases[] = {
-    {"a typo", 2, "1OO", "100", " ! \"1OO\" is not a number" + temperature},
-    {"out of range", 2, "400", "100", " ! \"400\" is out of range" + temperature},
-    {"a decimal comma", 4, "0,5", "20",
+    {"a typo", q::t_initial, "1OO", "100", " ! \"1OO\" is not a number" + temperature},
+    {"out of range", q::t_initial, "400", "100", " ! \"400\" is out of range" + temperature},
+    {"a decimal comma", q::t_step, "0,5", "20",
      " ! \"0,5\" holds more than one value (a decimal takes a point, not a comma)" + step},
-    {"a step of 0", 4, "0", "20", " ! \"0\" gives no temperature point" + step},
-    {"a label unquoted", 1, "Omega 100-300 K", "'Omega 100-300 K'",
+    {"a step of 0", q::t_step, "0", "20", " ! \"0\" gives no temperature point" + step},
+    {"a label unquoted", q::label, "Omega 100-300 K", "'Omega 100-300 K'",
      " ! \"Omega 100-300 K\" holds more than one value (a text with blanks goes in quotes)" +
          label},
-    {"a quote left open", 1, "'Omega 100-300 K", "'Omega 100-300 K'",
+    {"a quote left open", q::label, "'Omega 100-300 K", "'Omega 100-300 K'",
      " ! \"'Omega 100-300 K\" opens a quoted text that does not end on its line" + label},
-    {"a lone comma", 1, ",", "'Omega 100-300 K'",
+    {"a lone comma", q::label, ",", "'Omega 100-300 K'",
      " ! \",\" gives no value, which would keep the earlier one" + label},
-    {"yes at the continue question", 15, "yes", "y",
+    {"yes at the continue question", q::continue_process, "yes", "y",
      " ! \"yes\" is not one of the answers; accepted: y, Y, n or N."},
-    {"a blank before y", 13, "' y'", "y",
+    {"a blank before y", q::execute, "' y'", "y",
      " ! \"' y'\" is not one of the answers; accepted: y, Y, n or N."},
-    {"menu choice 3", 14, "3", "1", " ! \"3\" is not one of the answers; accepted: 0, 1 or 2."},
-    {"scan type 3", 6, "3", "1",
+    {"menu choice 3", q::cell_method, "3", "1",
+     " ! \"3\" is not one of the answers; accepted: 0, 1 or 2."},
+    {"scan type 3", q::scan_type, "3", "1",
      " ! \"3\" is not one of the choices; accepted: 1 (omega scans) or 2 (phi/chi scans)."},
-    {"a quoted number", 7, "'40'", "40",
+    {"a quoted number", q::distance, "'40'", "40",
      " ! \"'40'\" is quoted, where a number is read; accepted: a number from 25 to 165."},
-    {"a number beyond any real", 3, "1e39", "300",
+    {"a number beyond any real", q::t_final, "1e39", "300",
      " ! \"1e39\" is beyond the range of a number" + temperature},
-    {"a number with its unit", 2, "100 K", "100",
+    {"a number with its unit", q::t_initial, "100 K", "100",
      " ! \"100 K\" holds more than one value (type the number without its unit)" + temperature},
-    {"a blank space group", 16, "  ", "P21/c",
+    {"a blank space group", q::space_group, "  ", "P21/c",
      " ! \"  \" is blank; accepted: a space-group symbol such as P21/c, not blank."},
     // Answers a field would cut or replace, and points that would overwrite
     // each other's frames: the step 0.5 from 100 K gives 100 and 100.5 K.
-    {"a label of 65 characters", 1, "'" + std::string(65, 'L') + "'", "'Omega 100-300 K'",
+    {"a label of 65 characters", q::label, "'" + std::string(65, 'L') + "'", "'Omega 100-300 K'",
      // Typed text is shown cut to 64 characters.
      " ! \"'" + std::string(63, 'L') + "...\" is longer than 64 characters" + label},
-    {"a blank label", 1, "' '", "'Omega 100-300 K'", " ! \"' '\" is blank" + label},
-    {"a space group of 17 characters", 16, "P 21/c 1 1 (b12)X", "P21/c",
+    {"a blank label", q::label, "' '", "'Omega 100-300 K'", " ! \"' '\" is blank" + label},
+    {"a space group of 17 characters", q::space_group, "P 21/c 1 1 (b12)X", "P21/c",
      " ! \"P 21/c 1 1 (b12)X\" is longer than 16 characters; accepted: a space-group symbol "
      "such as P21/c, not blank."},
-    {"points that share their names", 4, "0.5", "20",
+    {"points that share their names", q::t_step, "0.5", "20",
      " ! \"0.5\" gives points that share their frame names (points 1 and 2, 100 and 100.5 K, "
      "both name their frames 100K_*.kcd)" + step},
 };
@@ -106,13 +111,14 @@ TEST(Terminal, EachSlipGetsItsLineAndTheCorrectedRunsFiles) {
   if (e2e::has_launcher()) GTEST_SKIP() << "a pseudo-terminal does not reach a launched program";
   for (const terminal_case& c : terminal_cases) {
     SCOPED_TRACE(c.title);
-    const std::vector<std::string> corrected = with(c.line, {c.correction});
+    const std::vector<std::string> corrected = with(c.question, {c.correction});
     const e2e::run_result plain = e2e::run_vtcollect(joined(corrected));
     ASSERT_EQ(plain.exit_code, 0) << plain.err;
 
     e2e::scratch_directory dir;
     const e2e::terminal_ending t =
-        e2e::run_at_terminal(dir.work(), {}, written(joined(with(c.line, {c.slip, c.correction}))));
+        e2e::run_at_terminal(dir.work(), {},
+                             written(joined(with(c.question, {c.slip, c.correction}))));
     EXPECT_EQ(t.exit_code, 0) << t.screen;
     // The line, where the next record starts, then the question again.
     EXPECT_EQ(occurrences(t.screen, "\r\n" + c.guide + "\r\n"), 1u) << t.screen;
@@ -130,7 +136,7 @@ TEST(Terminal, AnEmptyLineShowsTheQuestionAgain) {
   ASSERT_EQ(plain.exit_code, 0) << plain.err;
   e2e::scratch_directory dir;
   const e2e::terminal_ending t =
-      e2e::run_at_terminal(dir.work(), {}, written(joined(with(4, {"", "   ", "20"}))));
+      e2e::run_at_terminal(dir.work(), {}, written(joined(with(q::t_step, {"", "   ", "20"}))));
   EXPECT_EQ(t.exit_code, 0) << t.screen;
   EXPECT_EQ(occurrences(t.screen, "Enter temperature step (K)"), 3u) << t.screen;
   EXPECT_EQ(occurrences(t.screen, "\r\n ! \""), 0u) << t.screen;
@@ -141,9 +147,9 @@ TEST(Terminal, AnEmptyLineShowsTheQuestionAgain) {
 // as typed, a comment and a trailing comma, gets none.
 TEST(Terminal, SlipsInARowAndAnswersTakenAsTyped) {
   if (e2e::has_launcher()) GTEST_SKIP() << "a pseudo-terminal does not reach a launched program";
-  std::vector<std::string> typed = with(4, {"0,5", "2,O", "20 ! the step"});
-  typed.at(1) = "100,";
-  typed.at(0) = "'Omega 100-300 K' ! the label";
+  std::vector<std::string> typed = with(q::t_step, {"0,5", "2,O", "20 ! the step"});
+  typed.at(line_of(q::t_initial) - 1) = "100,";
+  typed.at(line_of(q::label) - 1) = "'Omega 100-300 K' ! the label";
   const e2e::run_result plain = e2e::run_vtcollect(joined(omega));
   e2e::scratch_directory dir;
   const e2e::terminal_ending t = e2e::run_at_terminal(dir.work(), {}, written(joined(typed)));
@@ -201,12 +207,13 @@ TEST(Terminal, TextBeyondAsciiIsShownAsTypedWhereTheTerminalCan) {
     setenv("LC_ALL", c.locale, 1);
     e2e::scratch_directory dir;
     const e2e::terminal_ending t =
-        e2e::run_at_terminal(dir.work(), {}, written(joined(with(1, {typed, "'Omega 100-300 K'"}))));
+        e2e::run_at_terminal(dir.work(), {},
+                             written(joined(with(q::label, {typed, "'Omega 100-300 K'"}))));
     EXPECT_EQ(t.exit_code, 0) << t.screen;
     EXPECT_NE(t.screen.find("\r\n ! \"" + c.shown + "\" holds more than one value"),
               std::string::npos)
         << t.screen;
-    const e2e::run_result piped = e2e::run_vtcollect(joined(with(1, {typed})));
+    const e2e::run_result piped = e2e::run_vtcollect(joined(with(q::label, {typed})));
     EXPECT_NE(piped.err.find("\"" + escaped + "\" holds more than one value"), std::string::npos)
         << piped.err;
   }
@@ -220,7 +227,7 @@ TEST(Terminal, TextBeyondAsciiIsShownAsTypedWhereTheTerminalCan) {
 // --plain: the dialogue as from a pipe, at a terminal too.
 TEST(Terminal, PlainOptionTakesSlipsAsAPipeDoes) {
   if (e2e::has_launcher()) GTEST_SKIP() << "a pseudo-terminal does not reach a launched program";
-  const std::string typed = joined(with(4, {"0,5"}));
+  const std::string typed = joined(with(q::t_step, {"0,5"}));
   e2e::run_options plain_options;
   plain_options.arguments = {"--plain"};
   const e2e::run_result piped = e2e::run_vtcollect(typed, plain_options);
@@ -247,7 +254,7 @@ TEST(Terminal, BatchIsRefusedAtOnce) {
 // the warnings it must give.
 struct pipe_case {
   const char* title;
-  std::size_t line;
+  q question;
   std::vector<std::string> typed;
   std::vector<std::string> read_alike;
   std::vector<std::string> warnings;
@@ -259,78 +266,78 @@ std::string warning(int line, const std::string& what, const std::string& rest) 
 }
 
 const pipe_case pipe_cases[] = {
-    {"a decimal comma", 4, {"0,5"}, {"0"},
+    {"a decimal comma", q::t_step, {"0,5"}, {"0"},
      {"the temperature step",
       "\"0,5\" holds more than one value (a decimal takes a point, not a comma): read as 0",
       "\"0,5\" gives no temperature point: taken: nkcd.cmd gets no scan"}},
-    {"a label unquoted", 1, {"Si crystal"}, {"Si"},
+    {"a label unquoted", q::label, {"Si crystal"}, {"Si"},
      {"the experiment label",
       "\"Si crystal\" holds more than one value (a text with blanks goes in quotes): read as "
       "\"Si\""}},
-    {"a quote over two lines", 1, {"'Si crystal", "'"}, {"'Si crystal'"},
+    {"a quote over two lines", q::label, {"'Si crystal", "'"}, {"'Si crystal'"},
      {"the experiment label",
       "\"'Si crystal\" opens a quoted text that does not end on its line: read with the lines "
       "after it as \"Si crystal\""}},
-    {"a number with its unit", 7, {"40 mm"}, {"40"},
+    {"a number with its unit", q::distance, {"40 mm"}, {"40"},
      {"the crystal-detector distance",
       "\"40 mm\" holds more than one value (type the number without its unit): read as 40"}},
-    {"two numbers", 7, {"40 50"}, {"40"},
+    {"two numbers", q::distance, {"40 50"}, {"40"},
      {"the crystal-detector distance", "\"40 50\" holds more than one value: read as 40"}},
-    {"yes at the continue question", 15, {"yes"}, {"n"},
+    {"yes at the continue question", q::continue_process, {"yes"}, {"n"},
      {"the continue answer", "\"yes\" is not one of the answers: taken as no"}},
-    {"a lone comma at the shutdown question", 12, {","}, {"/"},
+    {"a lone comma at the shutdown question", q::shutdown, {","}, {"/"},
      {"the shutdown answer", "\",\" gives no value, which would keep the earlier one: nothing was read",
       "\",\" is not one of the answers: taken as no"}},
-    {"menu choice 3", 14, {"3"}, {"1"},
+    {"menu choice 3", q::cell_method, {"3"}, {"1"},
      {"the cell determination choice", "\"3\" is not one of the answers: taken as 1"}},
-    {"menu choice 01", 14, {"01"}, {"0"},
+    {"menu choice 01", q::cell_method, {"01"}, {"0"},
      {"the cell determination choice", "\"01\" is not one of the answers: taken as 0"}},
-    {"out of range", 2, {"400", "100"}, {"400", "100"},
+    {"out of range", q::t_initial, {"400", "100"}, {"400", "100"},
      {"the initial temperature",
       "\"400\" is out of range: not taken; the next line answers the same question"}},
-    {"scan type 3", 6, {"3", "1"}, {"3", "1"},
+    {"scan type 3", q::scan_type, {"3", "1"}, {"3", "1"},
      {"the scan type",
       "\"3\" is not one of the choices: not taken; the next line answers the same question"}},
-    {"a blank space group", 16, {"", "P21/c"}, {"", "P21/c"},
+    {"a blank space group", q::space_group, {"", "P21/c"}, {"", "P21/c"},
      {"the space group", "\"\" is blank: not taken; the next line answers the same question"}},
-    {"a label of 65 characters", 1, {"'" + std::string(64, 'L') + "M'"},
+    {"a label of 65 characters", q::label, {"'" + std::string(64, 'L') + "M'"},
      {"'" + std::string(64, 'L') + "'"},
      {"the experiment label", "\"'" + std::string(63, 'L') +
                                   "...\" is longer than 64 characters: cut to \"" +
                                   std::string(64, 'L') + "\""}},
-    {"a blank label", 1, {"' '"}, {"'VELKO - Tolvik'"},
+    {"a blank label", q::label, {"' '"}, {"'VELKO - Tolvik'"},
      {"the experiment label",
       "\"' '\" is blank: replaced by the default label \"VELKO - Tolvik\""}},
-    {"a space group of 17 characters", 16, {"P 21/c 1 1 (b12)X"}, {"P 21/c 1 1 (b12)"},
+    {"a space group of 17 characters", q::space_group, {"P 21/c 1 1 (b12)X"}, {"P 21/c 1 1 (b12)"},
      {"the space group",
       "\"P 21/c 1 1 (b12)X\" is longer than 16 characters: cut to \"P 21/c 1 1 (b12)\""}},
     // 100 to 300 K every 0.5 K: 100 and 100.5 K both write 100K_0001.kcd.
-    {"points that share their names", 4, {"0.5"}, {"0.5"},
+    {"points that share their names", q::t_step, {"0.5"}, {"0.5"},
      {"the temperature step",
       "\"0.5\" gives points that share their frame names (points 1 and 2, 100 and 100.5 K, "
       "both name their frames 100K_*.kcd): taken: the frames of a point overwrite those of "
       "the point before"}},
     // Taken as typed: no warning.
-    {"yes at the shutdown question", 12, {"yes"}, {"y"}, {}},
-    {"a label of 64 characters and blanks", 1, {"'" + std::string(64, 'L') + "   '"},
+    {"yes at the shutdown question", q::shutdown, {"yes"}, {"y"}, {}},
+    {"a label of 64 characters and blanks", q::label, {"'" + std::string(64, 'L') + "   '"},
      {"'" + std::string(64, 'L') + "'"}, {}},
-    {"no at the execute question", 13, {"no"}, {"n"}, {}},
-    {"a comment", 2, {"100 ! initial temperature"}, {"100"}, {}},
-    {"a trailing comma", 2, {"100,"}, {"100"}, {}},
-    {"a slash that ends the answer", 2, {"100 / initial"}, {"100"}, {}},
+    {"no at the execute question", q::execute, {"no"}, {"n"}, {}},
+    {"a comment", q::t_initial, {"100 ! initial temperature"}, {"100"}, {}},
+    {"a trailing comma", q::t_initial, {"100,"}, {"100"}, {}},
+    {"a slash that ends the answer", q::t_initial, {"100 / initial"}, {"100"}, {}},
 };
 
 TEST(Pipe, SlipsAreNamedAndTheRunIsUnchanged) {
   for (const pipe_case& c : pipe_cases) {
     SCOPED_TRACE(c.title);
-    const e2e::run_result alike = e2e::run_vtcollect(joined(with(c.line, c.read_alike)));
-    const e2e::run_result r = e2e::run_vtcollect(joined(with(c.line, c.typed)));
+    const e2e::run_result alike = e2e::run_vtcollect(joined(with(c.question, c.read_alike)));
+    const e2e::run_result r = e2e::run_vtcollect(joined(with(c.question, c.typed)));
     EXPECT_EQ(r.exit_code, alike.exit_code);
     EXPECT_EQ(r.out, alike.out);
     EXPECT_EQ(r.files, alike.files);
     std::string expected;
     for (std::size_t i = 1; i < c.warnings.size(); ++i) {
-      expected += warning(static_cast<int>(c.line), c.warnings[0], c.warnings[i]);
+      expected += warning(static_cast<int>(line_of(c.question)), c.warnings[0], c.warnings[i]);
     }
     EXPECT_EQ(r.err, expected);
   }
@@ -339,9 +346,9 @@ TEST(Pipe, SlipsAreNamedAndTheRunIsUnchanged) {
 // A file saved by Notepad as "UTF-8": a plain run reads the mark as part of
 // the label, as it always did, and says so.
 TEST(Pipe, AByteOrderMarkIsNamed) {
-  const e2e::run_result r = e2e::run_vtcollect(joined(with(1, {"\xEF\xBB\xBFSi-cubic"})));
+  const e2e::run_result r = e2e::run_vtcollect(joined(with(q::label, {"\xEF\xBB\xBFSi-cubic"})));
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.err, warning(1, "the experiment label",
+  EXPECT_EQ(r.err, warning(static_cast<int>(line_of(q::label)), "the experiment label",
                            "\"\\xef\\xbb\\xbfSi-cubic\" begins with a UTF-8 byte-order mark "
                            "(Notepad writes it at the start of a file saved as \"UTF-8\"): the "
                            "mark is read as part of the answer"));
@@ -351,13 +358,15 @@ TEST(Pipe, AByteOrderMarkIsNamed) {
 // The diagnostic of an error stays the first line; the slips before it
 // follow, and the last line says that the directory was left as it was.
 TEST(Pipe, WarningsFollowTheDiagnosticOfAnError) {
-  const e2e::run_result r = e2e::run_vtcollect(e2e::answers({"Si crystal", "1OO"}));
+  const e2e::run_result r = e2e::run_vtcollect(
+      e2e::omega_example.with(q::label, "Si crystal").with(q::t_initial, "1OO").text_before(
+          q::t_final));
   EXPECT_EQ(r.exit_code, 4);
   EXPECT_EQ(r.err,
             "Invalid decimal character O was detected (unit=5).\r\n"
-            "  at character 2 of input line 2\r\n"
+            "  at character 2 of " + input_line(q::t_initial) + "\r\n"
             "  while reading the initial temperature\r\n" +
-                warning(1, "the experiment label",
+                warning(static_cast<int>(line_of(q::label)), "the experiment label",
                         "\"Si crystal\" holds more than one value (a text with blanks goes in "
                         "quotes): read as \"Si\"") +
                 e2e::no_file_was_changed);
@@ -366,20 +375,22 @@ TEST(Pipe, WarningsFollowTheDiagnosticOfAnError) {
 // A dry run from a pipe lists the same slips in its report, before the files.
 TEST(Pipe, DryRunReportListsTheSlips) {
   std::vector<std::string> typed = omega;
-  typed.at(0) = "Si crystal";
-  typed.at(13) = "3";
-  typed.at(14) = "yes";
+  typed.at(line_of(q::label) - 1) = "Si crystal";
+  typed.at(line_of(q::cell_method) - 1) = "3";
+  typed.at(line_of(q::continue_process) - 1) = "yes";
   e2e::run_options dry;
   dry.arguments = {"--dry-run"};
   const e2e::run_result r = e2e::run_vtcollect(joined(typed), dry);
   EXPECT_EQ(r.exit_code, 0);
   const std::string section =
       "\r\nAnswers taken otherwise than typed:\r\n"
-      "  ! Input line 1, the experiment label: \"Si crystal\" holds more than one value (a text "
-      "with blanks goes in quotes): read as \"Si\".\r\n"
-      "  ! Input line 14, the cell determination choice: \"3\" is not one of the answers: taken "
-      "as 1.\r\n"
-      "  ! Input line 15, the continue answer: \"yes\" is not one of the answers: taken as no."
+      "  ! Input line " + std::to_string(line_of(q::label)) +
+      ", the experiment label: \"Si crystal\" holds more than one value (a text with blanks goes "
+      "in quotes): read as \"Si\".\r\n"
+      "  ! Input line " + std::to_string(line_of(q::cell_method)) +
+      ", the cell determination choice: \"3\" is not one of the answers: taken as 1.\r\n"
+      "  ! Input line " + std::to_string(line_of(q::continue_process)) +
+      ", the continue answer: \"yes\" is not one of the answers: taken as no."
       "\r\n\r\nFiles in the current directory:\r\n";
   EXPECT_NE(r.out.find(section), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\r\nWarnings: only the answers taken otherwise than typed, below.\r\n"),
@@ -398,29 +409,29 @@ e2e::run_options batch() {
 // say: the files are those of the plain run of `read_alike`.
 TEST(Batch, AnswerFilesThatReadLikeNotes) {
   struct {
-    std::size_t line;
+    q question;
     std::string typed;
     std::string read_alike;
   } const cases[] = {
-      {2, "100,", "100"},
-      {2, "100 ,", "100"},
-      {2, "100/", "100"},
-      {2, "100 / initial temperature", "100"},
-      {2, "100 ! initial temperature", "100"},
-      {2, "100\t!initial temperature", "100"},
-      {2, "100, ! initial temperature", "100"},
-      {1, "'Omega 100-300 K' ! the label", "'Omega 100-300 K'"},
-      {1, "'Omega 100-300 K',", "'Omega 100-300 K'"},
-      {12, "Y,", "y"},
-      {15, "y ! continue with the processing", "y"},
-      {14, "1 ! DENZOINDEX", "1"},
+      {q::t_initial, "100,", "100"},
+      {q::t_initial, "100 ,", "100"},
+      {q::t_initial, "100/", "100"},
+      {q::t_initial, "100 / initial temperature", "100"},
+      {q::t_initial, "100 ! initial temperature", "100"},
+      {q::t_initial, "100\t!initial temperature", "100"},
+      {q::t_initial, "100, ! initial temperature", "100"},
+      {q::label, "'Omega 100-300 K' ! the label", "'Omega 100-300 K'"},
+      {q::label, "'Omega 100-300 K',", "'Omega 100-300 K'"},
+      {q::shutdown, "Y,", "y"},
+      {q::continue_process, "y ! continue with the processing", "y"},
+      {q::cell_method, "1 ! DENZOINDEX", "1"},
       // The space group is a whole line: a comment there is part of it.
-      {16, "P21/c ! sg", "P21/c ! sg"},
+      {q::space_group, "P21/c ! sg", "P21/c ! sg"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
-    const e2e::run_result plain = e2e::run_vtcollect(joined(with(c.line, {c.read_alike})));
-    const e2e::run_result r = e2e::run_vtcollect(joined(with(c.line, {c.typed})), batch());
+    const e2e::run_result plain = e2e::run_vtcollect(joined(with(c.question, {c.read_alike})));
+    const e2e::run_result r = e2e::run_vtcollect(joined(with(c.question, {c.typed})), batch());
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(r.err, "");
     EXPECT_EQ(r.files, plain.files);
@@ -430,45 +441,53 @@ TEST(Batch, AnswerFilesThatReadLikeNotes) {
 // Lines still refused, each with the hint that fits what was typed.
 TEST(Batch, HintsFitTheTextTyped) {
   struct {
-    std::size_t line;
+    q question;
     std::string typed;
     std::string message;
   } const cases[] = {
-      {2, "109 , 5", "the initial temperature: \"109 , 5\" holds more than one value; accepted: "
-                     "a number from 90 to 370."},
-      {2, "2,O", "the initial temperature: \"2,O\" holds more than one value; accepted: a number "
-                 "from 90 to 370."},
-      {2, "100!", "the initial temperature: \"100!\" is not a number; accepted: a number from 90 "
-                  "to 370."},
-      {2, "100,!", "the initial temperature: \"100,!\" holds more than one value; accepted: a "
-                   "number from 90 to 370."},
-      {6, "1,5", "the scan type: \"1,5\" holds more than one value; accepted: 1 (omega scans) or "
-                 "2 (phi/chi scans)."},
-      {15, "yes please", "the continue answer: \"yes please\" holds more than one value; "
-                         "accepted: y, Y, n or N."},
-      {1, "'Si' crystal", "the experiment label: \"'Si' crystal\" holds more than one value; "
-                          "accepted: one text, in quotes when it holds blanks."},
-      {4, "-0,5", "the temperature step: \"-0,5\" holds more than one value (a decimal takes a "
-                  "point, not a comma); accepted: a number other than 0 that gives at most 2801 "
-                  "temperature points."},
-      {3, "300 K", "the final temperature: \"300 K\" holds more than one value (type the number "
-                   "without its unit); accepted: a number from 90 to 370."},
+      {q::t_initial, "109 , 5",
+       "the initial temperature: \"109 , 5\" holds more than one value; accepted: a number from 90 "
+       "to 370."},
+      {q::t_initial, "2,O",
+       "the initial temperature: \"2,O\" holds more than one value; accepted: a number from 90 to "
+       "370."},
+      {q::t_initial, "100!",
+       "the initial temperature: \"100!\" is not a number; accepted: a number from 90 to 370."},
+      {q::t_initial, "100,!",
+       "the initial temperature: \"100,!\" holds more than one value; accepted: a number from 90 "
+       "to 370."},
+      {q::scan_type, "1,5",
+       "the scan type: \"1,5\" holds more than one value; accepted: 1 (omega scans) or 2 (phi/chi "
+       "scans)."},
+      {q::continue_process, "yes please",
+       "the continue answer: \"yes please\" holds more than one value; accepted: y, Y, n or N."},
+      {q::label, "'Si' crystal",
+       "the experiment label: \"'Si' crystal\" holds more than one value; accepted: one text, in "
+       "quotes when it holds blanks."},
+      {q::t_step, "-0,5",
+       "the temperature step: \"-0,5\" holds more than one value (a decimal takes a point, not a "
+       "comma); accepted: a number other than 0 that gives at most 2801 temperature points."},
+      {q::t_final, "300 K",
+       "the final temperature: \"300 K\" holds more than one value (type the number without its "
+       "unit); accepted: a number from 90 to 370."},
       // What a field would cut or replace, and frames that would be lost.
-      {1, "' '", "the experiment label: \"' '\" is blank; accepted: one text, in quotes when it "
-                 "holds blanks."},
-      {16, "P 21/c 1 1 (b12)X", "the space group: \"P 21/c 1 1 (b12)X\" is longer than 16 "
-                                "characters; accepted: a space-group symbol such as P21/c, not "
-                                "blank."},
-      {4, "0.5", "the temperature step: \"0.5\" gives points that share their frame names "
-                 "(points 1 and 2, 100 and 100.5 K, both name their frames 100K_*.kcd); "
-                 "accepted: a number other than 0 that gives at most 2801 temperature points."},
+      {q::label, "' '",
+       "the experiment label: \"' '\" is blank; accepted: one text, in quotes when it holds "
+       "blanks."},
+      {q::space_group, "P 21/c 1 1 (b12)X",
+       "the space group: \"P 21/c 1 1 (b12)X\" is longer than 16 characters; accepted: a "
+       "space-group symbol such as P21/c, not blank."},
+      {q::t_step, "0.5",
+       "the temperature step: \"0.5\" gives points that share their frame names (points 1 and "
+       "2, 100 and 100.5 K, both name their frames 100K_*.kcd); accepted: a number other than 0 "
+       "that gives at most 2801 temperature points."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
-    const e2e::run_result r = e2e::run_vtcollect(joined(with(c.line, {c.typed})), batch());
+    const e2e::run_result r = e2e::run_vtcollect(joined(with(c.question, {c.typed})), batch());
     EXPECT_EQ(r.exit_code, 3);
-    EXPECT_EQ(r.err, "vtcollect: --batch: input line " + std::to_string(c.line) + ", " +
-                         c.message + " No file was written.\r\n");
+    EXPECT_EQ(r.err, "vtcollect: --batch: " + input_line(c.question) + ", " + c.message +
+                         " No file was written.\r\n");
     EXPECT_TRUE(r.files.empty());
   }
 }
@@ -478,40 +497,46 @@ TEST(Batch, HintsFitTheTextTyped) {
 // cannot be matched to their questions.
 TEST(Batch, OneRefusalNamesEverySlip) {
   std::vector<std::string> answers = omega;
-  answers[1] = "400";     // line 2
-  answers[3] = "0,5";     // line 4
-  answers[11] = "yes";    // line 12
+  answers.at(line_of(q::t_initial) - 1) = "400";
+  answers.at(line_of(q::t_step) - 1) = "0,5";
+  answers.at(line_of(q::shutdown) - 1) = "yes";
   const e2e::run_result r = e2e::run_vtcollect(joined(answers), batch());
   EXPECT_EQ(r.exit_code, 3);
   EXPECT_EQ(r.err,
-            "vtcollect: --batch: input line 2, the initial temperature: \"400\" is out of range; "
-            "accepted: a number from 90 to 370.\r\n"
-            "vtcollect: --batch: input line 4, the temperature step: \"0,5\" holds more than one "
-            "value (a decimal takes a point, not a comma); accepted: a number other than 0 that "
-            "gives at most 2801 temperature points.\r\n"
-            "vtcollect: --batch: input line 12, the shutdown answer: \"yes\" is not one of the "
-            "answers; accepted: y, Y, n or N. No file was written.\r\n");
+            "vtcollect: --batch: " + input_line(q::t_initial) +
+                ", the initial temperature: \"400\" is out of range; accepted: a number from 90 "
+                "to 370.\r\n"
+                "vtcollect: --batch: " + input_line(q::t_step) +
+                ", the temperature step: \"0,5\" holds more than one value (a decimal takes a "
+                "point, not a comma); accepted: a number other than 0 that gives at most 2801 "
+                "temperature points.\r\n"
+                "vtcollect: --batch: " + input_line(q::shutdown) +
+                ", the shutdown answer: \"yes\" is not one of the answers; accepted: y, Y, n or "
+                "N. No file was written.\r\n");
   EXPECT_TRUE(r.files.empty());
 
   answers = omega;
-  answers[1] = "1OO";  // line 2
-  answers[5] = "3";    // line 6: the scan type decides what follows
-  answers[9] = "500";  // line 10, not reached
+  answers.at(line_of(q::t_initial) - 1) = "1OO";
+  answers.at(line_of(q::scan_type) - 1) = "3";  // it decides what follows
+  answers.at(line_of(q::time_per_frame) - 1) = "500";  // not reached
   const e2e::run_result ended = e2e::run_vtcollect(joined(answers), batch());
   EXPECT_EQ(ended.exit_code, 3);
   EXPECT_EQ(ended.err,
-            "vtcollect: --batch: input line 2, the initial temperature: \"1OO\" is not a number; "
-            "accepted: a number from 90 to 370.\r\n"
-            "vtcollect: --batch: input line 6, the scan type: \"3\" is not one of the choices; "
-            "accepted: 1 (omega scans) or 2 (phi/chi scans). No file was written.\r\n");
+            "vtcollect: --batch: " + input_line(q::t_initial) +
+                ", the initial temperature: \"1OO\" is not a number; accepted: a number from 90 "
+                "to 370.\r\n"
+                "vtcollect: --batch: " + input_line(q::scan_type) +
+                ", the scan type: \"3\" is not one of the choices; accepted: 1 (omega scans) or 2 "
+                "(phi/chi scans). No file was written.\r\n");
   // A refused value is not kept: no plan is made of an initial temperature
   // of 1E11 K, which would give some billion points.
   answers = omega;
-  answers[1] = "1E11";  // line 2
+  answers.at(line_of(q::t_initial) - 1) = "1E11";
   const e2e::run_result huge = e2e::run_vtcollect(joined(answers), batch());
   EXPECT_EQ(huge.exit_code, 3);
-  EXPECT_EQ(huge.err, "vtcollect: --batch: input line 2, the initial temperature: \"1E11\" is out of "
-                      "range; accepted: a number from 90 to 370. No file was written.\r\n");
+  EXPECT_EQ(huge.err, "vtcollect: --batch: " + input_line(q::t_initial) +
+                          ", the initial temperature: \"1E11\" is out of range; accepted: a "
+                          "number from 90 to 370. No file was written.\r\n");
 }
 
 // A file saved by Notepad as "UTF-8" starts with a mark that is skipped; a
