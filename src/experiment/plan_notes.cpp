@@ -1,6 +1,8 @@
 #include "experiment/plan_notes.h"
 
+#include <cmath>
 #include <cstdlib>
+#include <optional>
 
 #include "experiment/point_temperatures.h"
 #include "text/fields.h"
@@ -37,14 +39,28 @@ std::vector<shared_names> points_sharing_names(const kappa_ccd_module& m) {
   return groups;
 }
 
+namespace {
+
+// The last point's temperature; none without a point.
+std::optional<float> last_point(const kappa_ccd_module& m) {
+  std::optional<float> last;
+  for_each_point(m, [&](float t) { last = t; });
+  return last;
+}
+
+// Whether nkcd.cmd writes `t` as it is: at most two decimals.
+bool written_whole(float t) { return std::strtof(as_written(t).c_str(), nullptr) == t; }
+
+}  // namespace
+
 bool final_temperature_is_a_point(const kappa_ccd_module& m) {
-  bool any = false;
-  float last = 0.0f;
-  for_each_point(m, [&](float t) {
-    any = true;
-    last = t;
-  });
-  return any && std::strtof(as_written(last).c_str(), nullptr) == m.t_final;
+  const std::optional<float> last = last_point(m);
+  if (!last) return false;
+  if (written_whole(m.t_final)) return as_written(*last) == as_written(m.t_final);
+  // A few units in the last place of the final: what a sum of steps in
+  // single precision may miss it by.
+  const float unit = std::nextafter(std::fabs(m.t_final), INFINITY) - std::fabs(m.t_final);
+  return std::fabs(*last - m.t_final) <= 4 * unit;
 }
 
 std::vector<std::string> plan_notes(const kappa_ccd_module& m, double start) {
@@ -56,6 +72,11 @@ std::vector<std::string> plan_notes(const kappa_ccd_module& m, double start) {
     notes.push_back("the final temperature, " + value_text(m.t_final) +
                     " K, is not a point: the last is point " + std::to_string(last.number) +
                     ", at " + as_written(last.temperature) + " K");
+  } else if (!written_whole(m.t_final)) {
+    // A point all the same: only the file rounds it.
+    notes.push_back("the final temperature, " + value_text(m.t_final) + " K, is point " +
+                    std::to_string(last.number) + ", which nkcd.cmd writes with two decimals, " +
+                    "as " + as_written(last.temperature) + " K");
   }
   const std::int64_t scans_end = clock_seconds(last.scans_end);
   if (scans_end > long_plan_seconds) {

@@ -32,10 +32,12 @@ struct shared_names {
 // The series is monotonic, so such points always follow one another.
 std::vector<shared_names> points_sharing_names(const kappa_ccd_module& m);
 
-// Whether the cryostat goes to the final temperature itself: nkcd.cmd sends
-// it to the last point with two decimals, so the final temperature is a
-// point only when the last point is that very value there (100.001 K is
-// none, though the last point shows as 100.00). False without a point.
+// Whether the last point is the final temperature. The points are summed in
+// single precision and nkcd.cmd writes them with two decimals: a final of at
+// most two decimals is a point when the last point is written as it; one of
+// more decimals, when the last point is that value but for the last bits of
+// its sum (100.625 K, though written 100.63; not 100.001 K when the last
+// point is 100). False without a point.
 bool final_temperature_is_a_point(const kappa_ccd_module& m);
 
 // Longer than this from the start to the last point's scans, a plan gets a

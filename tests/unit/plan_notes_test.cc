@@ -123,6 +123,23 @@ TEST(PlanNotes, FinalTemperatureNotAPoint) {
        false,
        {"the final temperature, 100.001 K, is not a point: the last is point 1, at 100.00 K"}},
       {"no point", series(100, 300, 0), false, {}},
+      // 247 steps of 0.03f (a hair below 0.03) end a hair below 97.41,
+      // which nkcd.cmd writes as 97.41 all the same
+      {"a sum of steps a hair below the final", series(90, 97.41f, 0.03f), true, {}},
+      // A final of three decimals that is the one point: only the file
+      // rounds it
+      {"the one point, with three decimals",
+       series(100.627f, 100.627f, 1),
+       true,
+       {"the final temperature, 100.627 K, is point 1, which nkcd.cmd writes with two decimals, "
+        "as 100.63 K"}},
+      // 200.128 - 2 * 50 in single precision is one unit in the last place
+      // above 100.128
+      {"falling to a final of three decimals",
+       series(200.128f, 100.128f, -50),
+       true,
+       {"the final temperature, 100.128 K, is point 3, which nkcd.cmd writes with two decimals, "
+        "as 100.13 K"}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
