@@ -26,6 +26,9 @@ struct found {
   std::string value = {};    // what a plain reading takes, for its warning
   bool as_it_reads = false;  // taken as it reads: nothing to warn of
   std::string detail = {};   // for a rule whose reason depends on the answer
+  // What the question accepts, said for this answer where the question's
+  // own words would be met by it; empty: the question's.
+  std::string accepted = {};
 };
 
 // A question with nothing to say of the value: every value read is taken.
@@ -92,7 +95,8 @@ status ask(session& s, const question_row& row, T& field, Check check = {}) {
     noticed n = in_last_line(s.con, wrong->kind, wrong->value);
     n.as_it_reads = wrong->as_it_reads;
     n.detail = wrong->detail;
-    v = judge(s.con, q, n);
+    const question said{q.what, wrong->accepted.empty() ? q.accepted : wrong->accepted};
+    v = judge(s.con, said, n);
     if (v.what == verdict::action::end) return v.ending;
     if (v.what == verdict::action::pass) {
       field = std::move(previous);

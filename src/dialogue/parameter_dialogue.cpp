@@ -64,11 +64,16 @@ std::optional<found> frames_overwritten(kappa_ccd_module plan, float step) {
   // The first two points of the first group say it.
   const numbered_point& first = groups.front().points[0];
   const numbered_point& second = groups.front().points[1];
-  return found{slip::shared_names, "", false,
-               "points " + std::to_string(first.number) + " and " +
-                   std::to_string(second.number) + ", " + number_text(first.temperature) +
-                   " and " + number_text(second.temperature) + " K, both name their frames " +
-                   groups.front().name + "_*.kcd"};
+  // The question's own words, a number that gives at most so many points,
+  // are met by this step: what keeps the names apart is said instead. A
+  // step of 1 K or more always does; a smaller one only for some series.
+  return found{.kind = slip::shared_names,
+               .detail = "points " + std::to_string(first.number) + " and " +
+                         std::to_string(second.number) + ", " + number_text(first.temperature) +
+                         " and " + number_text(second.temperature) +
+                         " K, both name their frames " + groups.front().name + "_*.kcd",
+               .accepted = "a step that gives each point a whole kelvin of its own, as any "
+                           "step of 1 K or more does"};
 }
 
 status ask_label(kappa_ccd_module& m, session& s) {

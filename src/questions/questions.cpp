@@ -82,14 +82,16 @@ constexpr std::array<question_row, question_count> rows = {{
     {.id = question_id::label,
      .kind = answer_kind::text,
      .what = "the experiment label",
-     .accepted = "one text, in quotes when it holds blanks",
+     .accepted = "one text of at most 64 characters, not blank, in quotes when it holds blanks",
      .prompt = label_prompt,
      .record_comment = "! experiment label",
      .record_what = "the experiment label",
      .answer_comment = "experiment label",
      .recorded = recorded_as::text,
      // Its first 16 characters; code 0 when none was given.
-     .text = [](const kappa_ccd_module& m) -> std::string { return text(m.experiment_label, 16); }},
+     .text = [](const kappa_ccd_module& m) -> std::string {
+       return text(m.experiment_label, 16);
+     }},
     {.id = question_id::t_initial,
      .kind = answer_kind::real,
      .what = "the initial temperature",
@@ -222,13 +224,15 @@ constexpr std::array<question_row, question_count> rows = {{
      .kind = answer_kind::line,
      .when = asked_when::process_continues,
      .what = "the space group",
-     .accepted = "a space-group symbol such as P21/c, not blank",
+     .accepted = "a space-group symbol such as P21/c, not blank, of at most 16 characters",
      .prompt = space_group_prompt,
      .record_comment = "! space group (ex: P2)x",
      .record_what = "the space group",
      .answer_comment = "space group",
      .recorded = recorded_as::text,
-     .text = [](const kappa_ccd_module& m) -> std::string { return std::string(text(m.space_group)); }},
+     .text = [](const kappa_ccd_module& m) -> std::string {
+       return std::string(text(m.space_group));
+     }},
 }};
 
 constexpr bool in_order() {
@@ -271,14 +275,14 @@ char recorded_character(const question_row& row, const kappa_ccd_module& m) {
 }
 
 std::size_t real_questions() {
-  return static_cast<std::size_t>(std::count_if(
-      rows.begin(), rows.end(), [](const question_row& row) { return row.kind == answer_kind::real; }));
+  const auto is_real = [](const question_row& row) { return row.kind == answer_kind::real; };
+  return static_cast<std::size_t>(std::count_if(rows.begin(), rows.end(), is_real));
 }
 
 std::string accepted_text(const question_row& row) {
   if (row.id == question_id::t_step) {
-    return "a number other than 0 that gives at most " + std::to_string(max_temperature_points) +
-           " temperature points";
+    return "a finite number other than 0 that gives at most " +
+           std::to_string(max_temperature_points) + " temperature points";
   }
   if (row.accepted.empty()) {
     return "a number from " + bound_text(row.low) + " to " + bound_text(row.high);

@@ -165,7 +165,8 @@ std::string refused(q at, const std::string& question, const std::string& typed,
 const std::size_t after_the_example = e2e::omega_example.lines().size() + 1;
 
 const std::string temperature_range = "a number from 90 to 370";
-const std::string step_accepted = "a number other than 0 that gives at most 2801 temperature points";
+const std::string step_accepted =
+    "a finite number other than 0 that gives at most 2801 temperature points";
 const std::string yes_no = "y, Y, n or N";
 
 const refusal_case refusal_cases[] = {
@@ -193,11 +194,11 @@ const refusal_case refusal_cases[] = {
     {"two unquoted words", line_is(q::label, "Si crystal"),
      refused(q::label, "the experiment label", "Si crystal",
              "holds more than one value (a text with blanks goes in quotes)",
-             "one text, in quotes when it holds blanks")},
+             "one text of at most 64 characters, not blank, in quotes when it holds blanks")},
     {"a quote not closed on its line", line_is(q::label, "'Si crystal"),
      refused(q::label, "the experiment label", "'Si crystal",
              "opens a quoted text that does not end on its line",
-             "one text, in quotes when it holds blanks")},
+             "one text of at most 64 characters, not blank, in quotes when it holds blanks")},
     {"an empty line", line_is(q::t_final, ""),
      refused(q::t_final, "the final temperature", "", "is blank", temperature_range)},
     {"a line of blanks", line_is(q::ramp_speed, " \t "),
@@ -226,7 +227,7 @@ const refusal_case refusal_cases[] = {
              "0, 1 or 2")},
     {"a blank space group", line_is(q::space_group, "   "),
      refused(q::space_group, "the space group", "   ", "is blank",
-             "a space-group symbol such as P21/c, not blank")},
+             "a space-group symbol such as P21/c, not blank, of at most 16 characters")},
     {"letters for a temperature", line_is(q::t_ending, "abc"),
      refused(q::t_ending, "the ending temperature", "abc", "is not a number", temperature_range)},
     {"a decimal point in the scan type", line_is(q::scan_type, "1."),
@@ -245,7 +246,7 @@ const refusal_case refusal_cases[] = {
      "vtcollect: --batch: the input ends after line " +
          std::to_string(example_line(q::space_group) - 1) +
          ", with no answer for the space group; accepted: a space-group symbol such as P21/c, not "
-         "blank. No file was written.\r\n"},
+         "blank, of at most 16 characters. No file was written.\r\n"},
     {"a line left over", [](std::vector<std::string>& l) { l.push_back("P21/c"); },
      refused(after_the_example, "after the last question", "P21/c", "is left over",
              "the end of the input")},
@@ -297,7 +298,8 @@ TEST(Batch, AnswersOfTheOtherScanTypeAreRefused) {
 TEST(Batch, EmptyOrClosedInputIsRefused) {
   const std::string message =
       "vtcollect: --batch: the input is empty, with no answer for the experiment label; "
-      "accepted: one text, in quotes when it holds blanks. No file was written.\r\n";
+      "accepted: one text of at most 64 characters, not blank, in quotes when it holds blanks. "
+      "No file was written.\r\n";
   e2e::run_options closed = batch();
   closed.close_stdin = true;
   for (const e2e::run_options& o : {batch(), closed}) {

@@ -61,8 +61,10 @@ struct terminal_case {
 };
 
 const std::string temperature = "; accepted: a number from 90 to 370.";
-const std::string step = "; accepted: a number other than 0 that gives at most 2801 temperature points.";
-const std::string label = "; accepted: one text, in quotes when it holds blanks.";
+const std::string step =
+    "; accepted: a finite number other than 0 that gives at most 2801 temperature points.";
+const std::string label =
+    "; accepted: one text of at most 64 characters, not blank, in quotes when it holds blanks.";
 
 const terminal_case terminal_cases[] = {
     {"a typo", q::t_initial, "1OO", "100", " ! \"1OO\" is not a number" + temperature},
@@ -92,7 +94,8 @@ const terminal_case terminal_cases[] = {
     {"a number with its unit", q::t_initial, "100 K", "100",
      " ! \"100 K\" holds more than one value (type the number without its unit)" + temperature},
     {"a blank space group", q::space_group, "  ", "P21/c",
-     " ! \"  \" is blank; accepted: a space-group symbol such as P21/c, not blank."},
+     " ! \"  \" is blank; accepted: a space-group symbol such as P21/c, not blank, of at most 16 "
+     "characters."},
     // Answers a field would cut or replace, and points that would overwrite
     // each other's frames: the step 0.5 from 100 K gives 100 and 100.5 K.
     {"a label of 65 characters", q::label, "'" + std::string(65, 'L') + "'", "'Omega 100-300 K'",
@@ -101,10 +104,11 @@ const terminal_case terminal_cases[] = {
     {"a blank label", q::label, "' '", "'Omega 100-300 K'", " ! \"' '\" is blank" + label},
     {"a space group of 17 characters", q::space_group, "P 21/c 1 1 (b12)X", "P21/c",
      " ! \"P 21/c 1 1 (b12)X\" is longer than 16 characters; accepted: a space-group symbol "
-     "such as P21/c, not blank."},
+     "such as P21/c, not blank, of at most 16 characters."},
     {"points that share their names", q::t_step, "0.5", "20",
      " ! \"0.5\" gives points that share their frame names (points 1 and 2, 100 and 100.5 K, "
-     "both name their frames 100K_*.kcd)" + step},
+     "both name their frames 100K_*.kcd); accepted: a step that gives each point a whole "
+     "kelvin of its own, as any step of 1 K or more does."},
 };
 
 TEST(Terminal, EachSlipGetsItsLineAndTheCorrectedRunsFiles) {
@@ -462,25 +466,26 @@ TEST(Batch, HintsFitTheTextTyped) {
       {q::continue_process, "yes please",
        "the continue answer: \"yes please\" holds more than one value; accepted: y, Y, n or N."},
       {q::label, "'Si' crystal",
-       "the experiment label: \"'Si' crystal\" holds more than one value; accepted: one text, in "
-       "quotes when it holds blanks."},
+       "the experiment label: \"'Si' crystal\" holds more than one value; accepted: one text of "
+       "at most 64 characters, not blank, in quotes when it holds blanks."},
       {q::t_step, "-0,5",
        "the temperature step: \"-0,5\" holds more than one value (a decimal takes a point, not a "
-       "comma); accepted: a number other than 0 that gives at most 2801 temperature points."},
+       "comma); accepted: a finite number other than 0 that gives at most 2801 temperature "
+       "points."},
       {q::t_final, "300 K",
        "the final temperature: \"300 K\" holds more than one value (type the number without its "
        "unit); accepted: a number from 90 to 370."},
       // What a field would cut or replace, and frames that would be lost.
       {q::label, "' '",
-       "the experiment label: \"' '\" is blank; accepted: one text, in quotes when it holds "
-       "blanks."},
+       "the experiment label: \"' '\" is blank; accepted: one text of at most 64 characters, "
+       "not blank, in quotes when it holds blanks."},
       {q::space_group, "P 21/c 1 1 (b12)X",
        "the space group: \"P 21/c 1 1 (b12)X\" is longer than 16 characters; accepted: a "
-       "space-group symbol such as P21/c, not blank."},
+       "space-group symbol such as P21/c, not blank, of at most 16 characters."},
       {q::t_step, "0.5",
        "the temperature step: \"0.5\" gives points that share their frame names (points 1 and "
-       "2, 100 and 100.5 K, both name their frames 100K_*.kcd); accepted: a number other than 0 "
-       "that gives at most 2801 temperature points."},
+       "2, 100 and 100.5 K, both name their frames 100K_*.kcd); accepted: a step that gives "
+       "each point a whole kelvin of its own, as any step of 1 K or more does."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.typed);
@@ -508,8 +513,8 @@ TEST(Batch, OneRefusalNamesEverySlip) {
                 "to 370.\r\n"
                 "vtcollect: --batch: " + input_line(q::t_step) +
                 ", the temperature step: \"0,5\" holds more than one value (a decimal takes a "
-                "point, not a comma); accepted: a number other than 0 that gives at most 2801 "
-                "temperature points.\r\n"
+                "point, not a comma); accepted: a finite number other than 0 that gives at most "
+                "2801 temperature points.\r\n"
                 "vtcollect: --batch: " + input_line(q::shutdown) +
                 ", the shutdown answer: \"yes\" is not one of the answers; accepted: y, Y, n or "
                 "N. No file was written.\r\n");
