@@ -1,5 +1,7 @@
 #include "dialogue/ask.h"
 
+#include <algorithm>
+
 #include "dialogue/review.h"
 #include "text/shown_text.h"
 
@@ -26,6 +28,12 @@ status passed(const question_row& row) {
   // No lines of its own: the refusals noted are the diagnostic.
   if (row.decides_what_follows) return status::error(exit_status::batch_refused, {});
   return status::ok();
+}
+
+bool plain_takes(const std::vector<noticed>& slips) {
+  return std::all_of(slips.begin(), slips.end(), [](const noticed& n) {
+    return n.plain_end.is_ok() && !rule_of(n.kind).plain_asks_again;
+  });
 }
 
 read_outcome read_answer(console& c, const question& q, answer_kind kind,

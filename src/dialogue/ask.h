@@ -50,6 +50,9 @@ void taken(session& s, const question_row& row);
 // unless the answer decides which questions follow (the refusals noted so
 // far then end the run).
 status passed(const question_row& row);
+// Whether a plain reading takes an answer with these slips, warning of
+// them, rather than asking again or ending the run.
+bool plain_takes(const std::vector<noticed>& slips);
 
 inline read_outcome read_answer(console& c, const question& q, answer_kind, float& v) {
   return read_real(c, q, v);
@@ -81,7 +84,15 @@ status ask(session& s, const question_row& row, T& field, Check check = {}) {
     if (!r.error.is_ok()) return r.error;
     verdict v = judge_all(s.con, q, r.slips);
     if (v.what == verdict::action::end) return v.ending;
-    if (v.what == verdict::action::pass) return ask_detail::passed(row);
+    if (v.what == verdict::action::pass) {
+      // Later answers are judged on the value a plain run would have read.
+      if (ask_detail::plain_takes(r.slips)) {
+        if (r.assigned) field = std::move(candidate);
+      } else {
+        s.unknown.push_back(row.id);
+      }
+      return ask_detail::passed(row);
+    }
     if (v.what == verdict::action::ask_again) continue;
     // A value the question refuses for --batch is not kept: the dialogue
     // goes on with the field as it was, so no plan is made of it.
@@ -99,7 +110,12 @@ status ask(session& s, const question_row& row, T& field, Check check = {}) {
     v = judge(s.con, said, n);
     if (v.what == verdict::action::end) return v.ending;
     if (v.what == verdict::action::pass) {
-      field = std::move(previous);
+      // Kept as a plain run would keep it (shared frame names, no point),
+      // else not known.
+      if (rule_of(n.kind).plain_asks_again) {
+        field = std::move(previous);
+        s.unknown.push_back(row.id);
+      }
       return ask_detail::passed(row);
     }
     if (v.what == verdict::action::take) {

@@ -93,7 +93,10 @@ status ask_label(kappa_ccd_module& m, session& s) {
 // than the plan takes. Its sign is made to walk from the initial temperature
 // towards the final one.
 status ask_step(kappa_ccd_module& m, session& s) {
-  return ask(s, row_of(question_id::t_step), m.t_step, [&m](float& step) -> std::optional<found> {
+  // --batch: a series whose ends were refused, and not read, is not judged.
+  const bool series_known =
+      s.is_known(question_id::t_initial) && s.is_known(question_id::t_final);
+  const auto check = [&m, series_known](float& step) -> std::optional<found> {
     if (!std::isfinite(step)) return found{slip::not_finite};
     if ((m.t_final < m.t_initial && step > 0) || (m.t_final > m.t_initial && step < 0)) {
       step = -step;
@@ -101,13 +104,24 @@ status ask_step(kappa_ccd_module& m, session& s) {
     // Taken by a plain reading: no temperature point. In a file it is most
     // often a decimal comma, 0,5 read as 0.
     if (step == 0) return found{slip::no_point, "0"};
+    if (!series_known) return std::nullopt;
     // The plan truncates q + 1 to the count; comparing before the truncation
     // also catches steps so small that the count would wrap around 32 bits.
     const double points = (static_cast<double>(m.t_final) - static_cast<double>(m.t_initial)) /
                           static_cast<double>(step);
     if (!(points + 1 < max_temperature_points + 1)) return found{slip::too_many_points};
     return frames_overwritten(m, step);
-  });
+  };
+  RETURN_IF_ERROR(ask(s, row_of(question_id::t_step), m.t_step, check));
+  // Not judged, but no plan beyond what the plan takes is made of it.
+  if (!series_known && !(std::fabs(static_cast<double>(m.t_final) - m.t_initial) /
+                                 std::fabs(static_cast<double>(m.t_step)) +
+                             1 <
+                         max_temperature_points + 1)) {
+    m.t_step = 0;
+    s.unknown.push_back(question_id::t_step);
+  }
+  return status::ok();
 }
 
 status ask_scan_type(kappa_ccd_module& m, session& s) {

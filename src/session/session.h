@@ -2,6 +2,8 @@
 // files, and the answer that the yes/no questions and the menu share.
 #pragma once
 
+#include <algorithm>
+
 #include <array>
 #include <cstddef>
 #include <istream>
@@ -94,6 +96,12 @@ struct session {
   // The answers before the review sent the operator back to change one:
   // each question asked again offers its previous answer.
   std::vector<given_answer> previous;
+  // --batch: the questions whose refused answer a plain run would not have
+  // read either (it asks again): later answers are not judged on them.
+  std::vector<question_id> unknown;
+  bool is_known(question_id id) const {
+    return std::find(unknown.begin(), unknown.end(), id) == unknown.end();
+  }
   // Whether the console has announced a file as created at a terminal,
   // where the files are written only after the review.
   bool announced = false;
