@@ -53,15 +53,24 @@ schedule experiment_schedule(const kappa_ccd_module& m, double start) {
   schedule s;
   s.start_temperature = start;
   const double scans = d(m.time_per_frame) * m.frames_per_scan;
-  double clock = 0.0;
-  double previous = start;
+  const double first_ramp = ramp_seconds(start, d(m.t_initial), d(m.ramp_speed));
+  // Point i starts after i steps of ramp and i scans, each a product rather
+  // than a sum of many rounded terms (which drifts by seconds over
+  // thousands of points): the ramps as the plan's own total counts them.
+  double i = 0.0;
+  double clock = first_ramp;
+  float last = m.t_initial;
   for_each_point(m, [&](float t) {
-    clock += ramp_seconds(previous, d(t), d(m.ramp_speed));
+    const double ramps = std::fabs(d(m.t_step)) * (i * 3600.0) / d(m.ramp_speed);
+    clock = first_ramp + ramps + i * scans;
     s.points.push_back({static_cast<std::int32_t>(s.points.size() + 1), t, clock, clock + scans});
     clock += scans;
-    previous = d(t);
+    last = t;
+    i += 1.0;
   });
-  s.ending_reached = clock + ramp_seconds(previous, d(m.t_ending), d(m.ramp_speed));
+  const double from = s.points.empty() ? start : d(last);
+  s.ending_reached = (s.points.empty() ? 0.0 : clock) +
+                     ramp_seconds(from, d(m.t_ending), d(m.ramp_speed));
   return s;
 }
 

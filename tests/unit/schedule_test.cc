@@ -107,6 +107,27 @@ TEST(Schedule, OfAFallingPhiChiRun) {
   EXPECT_DOUBLE_EQ(s.ending_reached, 420 + 5 * 240 + 4 * 3000 + 12000);
 }
 
+// 200 points every 0.1 K at 1 K/h, phi/chi scans of 8 frames of 20 s: 193 K
+// (694800 s) from room temperature, then 360 s of ramp and 160 s of scans
+// per point. Summed point by point, the ramps of 0.1 K in single precision
+// drifted a second behind by point 197; each start is the whole second of
+// its own product.
+TEST(Schedule, ManyPointsDoNotDrift) {
+  const schedule s = experiment_schedule(planned(example_record()
+                                                     .with_phichi_scans()
+                                                     .with_initial(100)
+                                                     .with_final(119.9f)
+                                                     .with_step(0.1f)
+                                                     .with_ramp_speed(1)
+                                                     .with_time_per_frame(20)));
+  ASSERT_EQ(s.points.size(), 200u);
+  for (std::size_t i = 0; i < s.points.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(clock_seconds(s.points[i].scans_start), 694800 + 520 * static_cast<std::int64_t>(i));
+    EXPECT_EQ(clock_seconds(s.points[i].scans_end), 694960 + 520 * static_cast<std::int64_t>(i));
+  }
+}
+
 // Without a point the clock is the ramp from room temperature to the end.
 TEST(Schedule, NoPointGoesStraightToTheEnding) {
   const schedule s = experiment_schedule(
