@@ -24,15 +24,23 @@ namespace {
 
 using e2e::memory_limit_untestable;
 using e2e::peak_at_first_question_kib;
+using e2e::q;
 
 constexpr std::size_t longest = 2097152;  // characters of the longest line
 
-const std::string after_label = e2e::answers(
-    {"100", "300", "20", "120", "1", "40", "1", "30", "20", "300", "y", "y", "1", "y", "P 21/c"});
+// The omega run with a label of `length` characters.
+std::string with_label_of(std::size_t length) {
+  return e2e::omega_run.with(q::label, std::string(length, 'L')).text();
+}
 
-std::string too_long(int line, const char* what) {
+// "input line N" of the omega run.
+std::string input_line(q question) {
+  return "input line " + std::to_string(e2e::omega_run.line_of(question));
+}
+
+std::string too_long(q question, const char* what) {
   return "An input line longer than 2097152 characters was detected (unit=5).\r\n"
-         "  at input line " + std::to_string(line) + "\r\n"
+         "  at " + input_line(question) + "\r\n"
          "  while reading " + what + "\r\n";
 }
 
@@ -44,10 +52,11 @@ std::string record(const std::string& file, int n) {
 }
 
 TEST(BoundedInput, LongestLineIsAnAnswer) {
-  const e2e::run_result r = e2e::run_vtcollect(std::string(longest, 'L') + "\n" + after_label);
+  const e2e::run_result r = e2e::run_vtcollect(with_label_of(longest));
   EXPECT_EQ(r.exit_code, 0);
   // Cut to the 64 characters of its field, and said so.
-  EXPECT_TRUE(r.err.starts_with("vtcollect: warning: input line 1, the experiment label: \"LLL"))
+  EXPECT_TRUE(r.err.starts_with("vtcollect: warning: " + input_line(q::label) +
+                                ", the experiment label: \"LLL"))
       << r.err;
   EXPECT_TRUE(r.err.ends_with("\" is longer than 64 characters: cut to \"" + std::string(64, 'L') +
                               "\"\r\n"))
@@ -56,10 +65,9 @@ TEST(BoundedInput, LongestLineIsAnAnswer) {
 }
 
 TEST(BoundedInput, LineLongerThanTheLimit) {
-  const e2e::run_result r =
-      e2e::run_vtcollect(std::string(longest + 1, 'L') + "\n" + after_label);
+  const e2e::run_result r = e2e::run_vtcollect(with_label_of(longest + 1));
   EXPECT_EQ(r.exit_code, 8);
-  EXPECT_EQ(r.err, too_long(1, "the experiment label") + e2e::no_file_was_changed);
+  EXPECT_EQ(r.err, too_long(q::label, "the experiment label") + e2e::no_file_was_changed);
   EXPECT_TRUE(r.files.empty());
 }
 
@@ -75,10 +83,12 @@ TEST(BoundedInput, EndlessLinesUnderAMemoryLimit) {
   };
   const endless cases[] = {
       {"/dev/zero: no line end at all", "/dev/zero", "",
-       too_long(1, "the experiment label") + e2e::no_file_was_changed},
-      {"a gigabyte line as the third answer", "",
-       "printf 'Si\\n100\\n'; head -c 1073741824 /dev/zero | tr '\\000' 7; echo",
-       too_long(3, "the final temperature") + e2e::no_file_was_changed},
+       too_long(q::label, "the experiment label") + e2e::no_file_was_changed},
+      // The answers before it, quoted for the shell, whose quotes hold line ends.
+      {"a gigabyte line as the final temperature", "",
+       "printf %s '" + e2e::omega_run.text_before(q::t_final) +
+           "'; head -c 1073741824 /dev/zero | tr '\\000' 7; echo",
+       too_long(q::t_final, "the final temperature") + e2e::no_file_was_changed},
   };
   for (const endless& c : cases) {
     SCOPED_TRACE(c.what);
@@ -105,7 +115,9 @@ TEST(BoundedInput, StandardInputThatCannotBeRead) {
   const unreadable cases[] = {
       {{},
        "vtcollect: cannot read standard input: " + reason +
-           "\r\n  after input line 0\r\n  while reading the experiment label\r\n" +
+           "\r\n  after input line " +
+           std::to_string(e2e::omega_run.lines_before(q::label).size()) +
+           "\r\n  while reading the experiment label\r\n" +
            e2e::no_file_was_changed},
       {{"--batch"},
        "vtcollect: cannot read standard input: " + reason + ". No file was written.\r\n"},
@@ -130,8 +142,7 @@ TEST(BoundedInput, OutOfMemory) {
   ASSERT_GT(peak, 0u) << "no VmPeak in /proc";
   e2e::run_options options;
   options.memory_limit_kib = peak + 512;
-  const e2e::run_result r =
-      e2e::run_vtcollect(std::string(3 * longest, 'L') + "\n" + after_label, options);
+  const e2e::run_result r = e2e::run_vtcollect(with_label_of(3 * longest), options);
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, "vtcollect: out of memory\r\n" + e2e::no_file_was_changed);
   EXPECT_TRUE(r.files.empty());
@@ -155,8 +166,19 @@ TEST(BoundedInput, EndlessSlipsAreCounted) {
   // The end-of-input diagnostic (three lines), 100 slips, the count, the
   // line that no file was changed.
   ASSERT_EQ(lines.size(), 3u + 100u + 2u) << r.err.substr(0, 2000);
-  EXPECT_EQ(lines[3], "vtcollect: warning: input line 6, the scan type: \"100\" is not one of the "
-                      "choices: not taken; the next line answers the same question");
+  // What yes types before the scan type answers each question there.
+  const e2e::answer_set typed = {
+      .label = "100",
+      .t_initial = "100",
+      .t_final = "100",
+      .t_step = "100",
+      .ramp_speed = "100",
+      .scan_type = "100",
+  };
+  EXPECT_EQ(lines[3], "vtcollect: warning: input line " +
+                          std::to_string(typed.line_of(q::scan_type)) +
+                          ", the scan type: \"100\" is not one of the choices: not taken; the "
+                          "next line answers the same question");
   EXPECT_EQ(lines[103], "vtcollect: warning: 49895 more like these were not shown");
   EXPECT_TRUE(r.files.empty());
 }

@@ -18,8 +18,24 @@ namespace {
 
 // Answers of a complete run: a program that ignored its arguments and ran the
 // dialogue would leave files behind.
-const std::string complete_run = e2e::answers(
-    {"label", "100", "300", "20", "120", "1", "40", "1", "30", "20", "293", "y", "y", "1", "n"});
+const e2e::answer_set complete_answers = {
+    .label = "label",
+    .t_initial = "100",
+    .t_final = "300",
+    .t_step = "20",
+    .ramp_speed = "120",
+    .scan_type = "1",
+    .distance = "40",
+    .frame_width = "1",
+    .scan_width = "30",
+    .time_per_frame = "20",
+    .t_ending = "293",
+    .shutdown = "y",
+    .execute = "y",
+    .cell_method = "1",
+    .continue_process = "n",
+};
+const std::string complete_run = complete_answers.text();
 
 e2e::run_options with_arguments(std::vector<std::string> arguments) {
   e2e::run_options o;

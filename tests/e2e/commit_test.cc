@@ -64,7 +64,8 @@ std::map<std::string, std::string> complete_set() {
   return files;
 }
 
-std::string cut_answers() { return omega_answers.substr(0, omega_answers.find("y\n")); }
+// The omega answers up to the shutdown question, where the input ends.
+std::string cut_answers() { return e2e::omega_run.text_before(e2e::q::shutdown); }
 
 // The omega run wrapped, over the earlier run, the directory's name kept.
 e2e::run_result run_wrapped(const std::string& wrapper, std::string* where = nullptr,

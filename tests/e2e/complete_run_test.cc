@@ -22,6 +22,7 @@ namespace {
 
 using namespace expected_script;
 using namespace expected_text;
+using e2e::q;
 
 // A temperature point as its files show it: the whole temperature in names
 // ({T}) and the fixed(6,2) temperature field ({F}).
@@ -65,10 +66,25 @@ lines dialogue_opening() {
 // over 30 degrees, 20 s per frame, ending at 293 K, with controller shutdown,
 // execution, denzoindex and processing in space group P21.
 
-const std::string omega_answers = e2e::answers({
-    "'Si crystal'", "100", "300", "20", "120", "1", "40", "1", "30", "20", "293",
-    "y", "y", "1", "y", "P21",
-});
+const e2e::answer_set omega_set = {
+    .label = "'Si crystal'",
+    .t_initial = "100",
+    .t_final = "300",
+    .t_step = "20",
+    .ramp_speed = "120",
+    .scan_type = "1",
+    .distance = "40",
+    .frame_width = "1",
+    .scan_width = "30",
+    .time_per_frame = "20",
+    .t_ending = "293",
+    .shutdown = "y",
+    .execute = "y",
+    .cell_method = "1",
+    .continue_process = "y",
+    .space_group = "P21",
+};
+const std::string omega_answers = omega_set.text();
 
 const std::vector<point> omega_points = {
     {"100", "100.00"}, {"120", "120.00"}, {"140", "140.00"}, {"160", "160.00"},
@@ -174,9 +190,21 @@ std::map<std::string, std::string> omega_files() {
 // made -10) at 60 K/h, 95.5 mm, 15 s per frame, an ending temperature of 80
 // asked again and 90 accepted, no shutdown, execution, rotindex.
 
-const std::string phichi_answers = e2e::answers({
-    "''", "300", "280", "10", "60", "2", "95.5", "15", "80", "90", "n", "y", "2",
-});
+const e2e::answer_set phichi_set = {
+    .label = "''",
+    .t_initial = "300",
+    .t_final = "280",
+    .t_step = "10",
+    .ramp_speed = "60",
+    .scan_type = "2",
+    .distance = "95.5",
+    .time_per_frame = "15",
+    .t_ending = {"80", "90"},
+    .shutdown = "n",
+    .execute = "y",
+    .cell_method = "2",
+};
+const std::string phichi_answers = phichi_set.text();
 
 const std::vector<point> phichi_points = {
     {"300", "300.00"}, {"290", "290.00"}, {"280", "280.00"},
@@ -287,10 +315,12 @@ const complete_run omega_run = {"omega", &omega_answers, omega_console, omega_fi
 // temperature 80 is asked again: both named on standard error.
 const complete_run phichi_run = {
     "phichi", &phichi_answers, phichi_console, phichi_files,
-    "vtcollect: warning: input line 1, the experiment label: \"''\" is blank: replaced by the "
-    "default label \"VELKO - Tolvik\"\r\n"
-    "vtcollect: warning: input line 9, the ending temperature: \"80\" is out of range: not taken; "
-    "the next line answers the same question\r\n"};
+    "vtcollect: warning: input line " + std::to_string(phichi_set.line_of(q::label)) +
+        ", the experiment label: \"''\" is blank: replaced by the default "
+        "label \"VELKO - Tolvik\"\r\n"
+        "vtcollect: warning: input line " + std::to_string(phichi_set.line_of(q::t_ending)) +
+        ", the ending temperature: \"80\" is out of range: not taken; the next line answers the "
+        "same question\r\n"};
 
 // Every file the program may write, in every kind of run.
 const char* const every_file_name[] = {"nkcd.cmd",         "manip.kccd",       "TK_HTML.buf",

@@ -3,6 +3,7 @@
 // the temperature step, the scan-type menu and the experiment label.
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -18,6 +19,27 @@ namespace {
 using namespace expected_text;
 using test_support::end_of_input_diagnostic;
 using test_support::record_at;
+using e2e::q;
+
+// An omega run that asks every question once and writes no more than it must;
+// a case changes the answers it is about.
+const e2e::answer_set omega = {
+    .label = "x",
+    .t_initial = "100",
+    .t_final = "300",
+    .t_step = "20",
+    .ramp_speed = "120",
+    .scan_type = "1",
+    .distance = "40",
+    .frame_width = "1",
+    .scan_width = "30",
+    .time_per_frame = "20",
+    .t_ending = "100",
+    .shutdown = "n",
+    .execute = "n",
+    .cell_method = "0",
+    .continue_process = "n",
+};
 
 // The console bytes of these blocks shown one after the other.
 std::string shown(std::initializer_list<block> blocks) { return e2e::screen(join(blocks)); }
@@ -39,7 +61,7 @@ std::size_t count(const std::string& haystack, const std::string& needle) {
 
 TEST(Dialogue, ShowsBannerQuestionsAndPlanUntilTheEndingTemperature) {
   const e2e::run_result r = e2e::run_vtcollect(
-      e2e::answers({"Si", "100", "300", "20", "120", "1", "40", "1.0", "30", "20"}));
+      omega.with(q::label, "Si").with(q::frame_width, "1.0").text_before(q::t_ending));
 
   const std::string expected =
       shown({banner, label_prompt, temperature_header, initial_prompt, final_prompt, step_prompt,
@@ -55,85 +77,97 @@ TEST(Dialogue, ShowsBannerQuestionsAndPlanUntilTheEndingTemperature) {
   EXPECT_TRUE(r.files.empty());  // nothing is written before the ending temperature
 }
 
-// One question of the omega dialogue: what is shown only the first time, the
-// prompt shown at every asking, and the answer that other cases give it.
+// One question of the omega dialogue up to the plan: what is shown only the
+// first time, and the prompt shown at every asking.
 struct question {
+  q asked;
   block header;
   block prompt;
-  const char* answer;
 };
 
 const std::vector<question> omega_questions = {
-    {banner, label_prompt, "x"},
-    {temperature_header, initial_prompt, "100"},
-    {{}, final_prompt, "300"},
-    {{}, step_prompt, "20"},
-    {{}, speed_prompt, "120"},
-    {scans_header, scan_type_menu, "1"},
-    {{}, distance_prompt, "40"},
-    {{}, frame_width_prompt, "1"},
-    {{}, scan_width_prompt, "30"},
-    {{}, time_prompt, "20"},
+    {q::label, banner, label_prompt},
+    {q::t_initial, temperature_header, initial_prompt},
+    {q::t_final, {}, final_prompt},
+    {q::t_step, {}, step_prompt},
+    {q::ramp_speed, {}, speed_prompt},
+    {q::scan_type, scans_header, scan_type_menu},
+    {q::distance, {}, distance_prompt},
+    {q::frame_width, {}, frame_width_prompt},
+    {q::scan_width, {}, scan_width_prompt},
+    {q::time_per_frame, {}, time_prompt},
 };
-constexpr int time_question = 9;
 
-// The screen and the answers of the dialogue up to question `n` (excluded),
-// every earlier question answered at once.
-std::vector<std::string> answers_before(int n) {
-  std::vector<std::string> a;
-  for (int i = 0; i < n; ++i) a.push_back(omega_questions[i].answer);
-  return a;
+// The entry of `asked` in omega_questions.
+std::size_t entry_of(q asked) {
+  std::size_t i = 0;
+  while (omega_questions.at(i).asked != asked) ++i;
+  return i;
 }
-std::vector<std::string> screen_through(int n) {
+
+// The screen of the dialogue through `asked`, every earlier question answered
+// at once.
+std::vector<std::string> screen_through(q asked) {
   std::vector<std::string> lines;
-  for (int i = 0; i <= n; ++i) {
-    const question& q = omega_questions[i];
-    lines.insert(lines.end(), q.header.begin(), q.header.end());
-    lines.insert(lines.end(), q.prompt.begin(), q.prompt.end());
+  for (std::size_t i = 0; i <= entry_of(asked); ++i) {
+    const question& shown = omega_questions[i];
+    lines.insert(lines.end(), shown.header.begin(), shown.header.end());
+    lines.insert(lines.end(), shown.prompt.begin(), shown.prompt.end());
   }
   return lines;
 }
 
+// "at input line N" of the omega answers, for the traces.
+std::string at_line_of(q asked) { return " at input line " + std::to_string(omega.line_of(asked)); }
+
 TEST(Dialogue, BoundedAnswersAreAcceptedWithinTheirRangeAndAskedAgainOutside) {
   struct bounded_case {
-    int question;
+    q question;
     const char* answer;
     bool accepted;
   };
   const bounded_case cases[] = {
-      {1, "90", true}, {1, "370", true}, {1, "89.9", false}, {1, "370.1", false},
-      {1, "NaN", false},
+      {q::t_initial, "90", true}, {q::t_initial, "370", true},
+      {q::t_initial, "89.9", false}, {q::t_initial, "370.1", false},
+      {q::t_initial, "NaN", false},
       // 90.0 and 370.0 once stored in single precision.
-      {1, "89.999999", true}, {1, "370.00001", true},
-      {2, "90", true}, {2, "370", true}, {2, "89.9", false}, {2, "370.1", false},
-      {4, "1", true}, {4, "360", true}, {4, "0.5", false}, {4, "400", false},
-      {4, "Inf", false}, {4, "-inf", false},
-      {5, "3", false}, {5, "0", false}, {5, "-1", false},
-      {6, "25", true}, {6, "165", true}, {6, "20", false}, {6, "170", false},
-      {6, "nan", false},
-      {7, "0.5", true}, {7, "2.0", true}, {7, "0.4", false}, {7, "2.1", false},
-      {7, "2.0000001", true},
-      {8, "5", true}, {8, "90", true}, {8, "4.9", false}, {8, "91", false},
-      {9, "1", true}, {9, "120", true}, {9, "0", false}, {9, "121", false},
-      {9, "NaN", false},
+      {q::t_initial, "89.999999", true}, {q::t_initial, "370.00001", true},
+      {q::t_final, "90", true}, {q::t_final, "370", true},
+      {q::t_final, "89.9", false}, {q::t_final, "370.1", false},
+      {q::ramp_speed, "1", true}, {q::ramp_speed, "360", true},
+      {q::ramp_speed, "0.5", false}, {q::ramp_speed, "400", false},
+      {q::ramp_speed, "Inf", false}, {q::ramp_speed, "-inf", false},
+      {q::scan_type, "3", false}, {q::scan_type, "0", false}, {q::scan_type, "-1", false},
+      {q::distance, "25", true}, {q::distance, "165", true},
+      {q::distance, "20", false}, {q::distance, "170", false},
+      {q::distance, "nan", false},
+      {q::frame_width, "0.5", true}, {q::frame_width, "2.0", true},
+      {q::frame_width, "0.4", false}, {q::frame_width, "2.1", false},
+      {q::frame_width, "2.0000001", true},
+      {q::scan_width, "5", true}, {q::scan_width, "90", true},
+      {q::scan_width, "4.9", false}, {q::scan_width, "91", false},
+      {q::time_per_frame, "1", true}, {q::time_per_frame, "120", true},
+      {q::time_per_frame, "0", false}, {q::time_per_frame, "121", false},
+      {q::time_per_frame, "NaN", false},
       // A comma assigns nothing: the field keeps its 0, which is out of range.
-      {1, ",", false}, {5, ",", false},
+      {q::t_initial, ",", false}, {q::scan_type, ",", false},
   };
 
   for (const bounded_case& c : cases) {
-    SCOPED_TRACE(std::string(c.answer) + " at question " + std::to_string(c.question));
-    std::vector<std::string> input = answers_before(c.question);
+    SCOPED_TRACE(c.answer + at_line_of(c.question));
+    // The input ends after the answer: what follows it is all there is to see.
+    std::vector<std::string> input = omega.lines_before(c.question);
     input.push_back(c.answer);
     const e2e::run_result r = e2e::run_vtcollect(joined(input));
 
     std::vector<std::string> lines = screen_through(c.question);
     if (!c.accepted) {
       // Only the prompt again: no message, no header.
-      const block& again = omega_questions[c.question].prompt;
+      const block& again = omega_questions[entry_of(c.question)].prompt;
       lines.insert(lines.end(), again.begin(), again.end());
       EXPECT_EQ(r.out, e2e::screen(lines));
-    } else if (c.question < time_question) {
-      const question& next = omega_questions[c.question + 1];
+    } else if (c.question != q::time_per_frame) {
+      const question& next = omega_questions[entry_of(c.question) + 1];
       lines.insert(lines.end(), next.header.begin(), next.header.end());
       lines.insert(lines.end(), next.prompt.begin(), next.prompt.end());
       EXPECT_EQ(r.out, e2e::screen(lines));
@@ -149,8 +183,9 @@ TEST(Dialogue, BoundedAnswersAreAcceptedWithinTheirRangeAndAskedAgainOutside) {
 }
 
 TEST(Dialogue, ScanTypeMenuIsAskedAgainAndPhiChiSkipsTheWidths) {
+  // 3, 0 and -1 are no scan type; 2 is phi/chi scans, which ask no width.
   const e2e::run_result r = e2e::run_vtcollect(
-      e2e::answers({"x", "100", "300", "20", "120", "3", "0", "-1", "2", "40"}));
+      omega.with(q::scan_type, {"3", "0", "-1", "2"}).text_before(q::time_per_frame));
   EXPECT_EQ(r.out, shown({banner, label_prompt, temperature_header, initial_prompt, final_prompt,
                           step_prompt, speed_prompt, scans_header, scan_type_menu,
                           scan_type_menu, scan_type_menu, scan_type_menu, distance_prompt,
@@ -162,12 +197,9 @@ TEST(Dialogue, ScanTypeMenuIsAskedAgainAndPhiChiSkipsTheWidths) {
 // the speed, and the rest is answered once.
 std::string omega_run(const char* initial, const char* final_t,
                       const std::vector<std::string>& step_answers) {
-  std::vector<std::string> input = {"x", initial, final_t};
-  input.insert(input.end(), step_answers.begin(), step_answers.end());
-  for (const char* a : {"120", "1", "40", "1", "30", "20", "100", "n", "n", "0", "n"}) {
-    input.push_back(a);
-  }
-  return joined(input);
+  return joined(omega.with(q::t_initial, initial)
+                    .with(q::t_final, final_t)
+                    .lines_with(q::t_step, step_answers));
 }
 
 TEST(Dialogue, StepTakesTheSignOfTheSeriesAndIsAskedAgainWhenUnusable) {
@@ -231,10 +263,16 @@ TEST(Dialogue, LabelIsKeptAsReadOrReplacedByTheDefaultWhenBlank) {
       {",", std::string(16, '\0')},
       {"/", std::string(16, '\0')},
   };
+  // One point at 150 K, phi/chi scans.
+  const e2e::answer_set one_point = omega.with(q::t_initial, "150")
+                                        .with(q::t_final, "150")
+                                        .with(q::t_step, "10")
+                                        .with(q::scan_type, "2")
+                                        .with(q::time_per_frame, "10")
+                                        .with(q::t_ending, "150");
   for (const label_case& c : cases) {
     SCOPED_TRACE(c.answer);
-    const e2e::run_result r = e2e::run_vtcollect(e2e::answers(
-        {c.answer, "150", "150", "10", "120", "2", "40", "10", "150", "n", "n", "0"}));
+    const e2e::run_result r = e2e::run_vtcollect(one_point.with(q::label, c.answer).text());
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_EQ(record_at(r.files.at("TK_input"), tk_input::label),
               tk_input::record(tk_input::label, c.first_16));
@@ -242,8 +280,11 @@ TEST(Dialogue, LabelIsKeptAsReadOrReplacedByTheDefaultWhenBlank) {
 }
 
 TEST(Dialogue, EmptyLinesAreNoAnswerAndPrintNothing) {
-  const e2e::run_result r = e2e::run_vtcollect(
-      e2e::answers({"", "   ", "x", "", "\t", "100", "300", " ", "20", "120", "", "1"}));
+  const e2e::run_result r = e2e::run_vtcollect(omega.with(q::label, {"", "   ", "x"})
+                                                   .with(q::t_initial, {"", "\t", "100"})
+                                                   .with(q::t_step, {" ", "20"})
+                                                   .with(q::scan_type, {"", "1"})
+                                                   .text_before(q::distance));
   EXPECT_EQ(r.out, shown({banner, label_prompt, temperature_header, initial_prompt, final_prompt,
                           step_prompt, speed_prompt, scans_header, scan_type_menu,
                           distance_prompt}));
@@ -251,10 +292,10 @@ TEST(Dialogue, EmptyLinesAreNoAnswerAndPrintNothing) {
 }
 
 TEST(Dialogue, EndOfInputAtAnyQuestionEndsTheRun) {
-  for (int n = 0; n <= time_question; ++n) {
-    SCOPED_TRACE("input ends at question " + std::to_string(n));
-    const e2e::run_result r = e2e::run_vtcollect(joined(answers_before(n)));
-    EXPECT_EQ(r.out, e2e::screen(screen_through(n)));
+  for (const question& awaited : omega_questions) {
+    SCOPED_TRACE("input ends" + at_line_of(awaited.asked));
+    const e2e::run_result r = e2e::run_vtcollect(omega.text_before(awaited.asked));
+    EXPECT_EQ(r.out, e2e::screen(screen_through(awaited.asked)));
     EXPECT_EQ(r.exit_code, 12);
     EXPECT_EQ(e2e::first_line(r.err), end_of_input_diagnostic);
     EXPECT_TRUE(r.files.empty());
@@ -263,19 +304,20 @@ TEST(Dialogue, EndOfInputAtAnyQuestionEndsTheRun) {
 
 TEST(Dialogue, CharacterThatIsNotPartOfANumberEndsTheRun) {
   struct bad_case {
-    int question;
+    q question;
     const char* answer;
     char shown;  // the character the diagnostic names
   };
   const bad_case cases[] = {
-      {1, "abc", 'a'}, {3, "2a", 'a'}, {4, "12a", 'a'},
-      {5, "a", 'a'},   {5, "1.", '.'}, {9, "A1", 'A'},
+      {q::t_initial, "abc", 'a'}, {q::t_step, "2a", 'a'},    {q::ramp_speed, "12a", 'a'},
+      {q::scan_type, "a", 'a'},   {q::scan_type, "1.", '.'}, {q::time_per_frame, "A1", 'A'},
   };
   for (const bad_case& c : cases) {
-    SCOPED_TRACE(std::string(c.answer) + " at question " + std::to_string(c.question));
-    std::vector<std::string> input = answers_before(c.question);
+    SCOPED_TRACE(c.answer + at_line_of(c.question));
+    // The bad answer, then the good one, never read; the input ends there.
+    std::vector<std::string> input = omega.lines_before(c.question);
     input.push_back(c.answer);
-    input.push_back(omega_questions[c.question].answer);  // never read
+    input.push_back(omega[c.question].typed().back());
     const e2e::run_result r = e2e::run_vtcollect(joined(input));
     EXPECT_EQ(r.exit_code, 4);
     EXPECT_EQ(e2e::first_line(r.err), test_support::invalid_character_diagnostic(c.shown));

@@ -20,6 +20,35 @@ namespace {
 
 using test_support::split_records;
 
+using e2e::q;
+
+// A phi/chi run that writes no more than it must: no shutdown, no execution,
+// no cell determination. A case changes the answers it is about.
+const e2e::answer_set phichi_plain = {
+    .label = "x",
+    .t_initial = "100",
+    .t_final = "300",
+    .t_step = "20",
+    .ramp_speed = "60",
+    .scan_type = "2",
+    .distance = "40",
+    .time_per_frame = "20",
+    .t_ending = "293",
+    .shutdown = "n",
+    .execute = "n",
+    .cell_method = "0",
+};
+// The same with omega scans, 30 frames of 1 degree, and no processing.
+const e2e::answer_set omega_plain = phichi_plain.with(q::scan_type, "1")
+                                        .with(q::frame_width, "1")
+                                        .with(q::scan_width, "30")
+                                        .with(q::continue_process, "n");
+
+// The same answers for one point at 150 K.
+e2e::answer_set one_point_at_150(const e2e::answer_set& s) {
+  return s.with(q::t_initial, "150").with(q::t_final, "150").with(q::t_step, "1");
+}
+
 std::string example(const std::string& name) {
   const std::filesystem::path p = std::filesystem::path(VTCOLLECT_SOURCE_DIR) / "examples" / name;
   EXPECT_TRUE(std::filesystem::is_regular_file(p)) << p;
@@ -223,15 +252,63 @@ std::vector<row> point_rows(const std::vector<std::string>& report) {
 // The report shows every point that the real run's nkcd.cmd ramps to, with
 // the name of its data files, and every file with its real bytes and records.
 TEST(DryRun, ReportAgreesWithTheFilesOfARealRun) {
+  const e2e::answer_set fine = {
+      .label = "fine",
+      .t_initial = "100",
+      .t_final = "101",
+      .t_step = "0.1",
+      .ramp_speed = "6",
+      .scan_type = "1",
+      .distance = "40",
+      .frame_width = "1",
+      .scan_width = "30",
+      .time_per_frame = "20",
+      .t_ending = "293",
+      .shutdown = "y",
+      .execute = "y",
+      .cell_method = "2",
+      .continue_process = "n",
+  };
+  const e2e::answer_set low = {
+      .label = "low",
+      .t_initial = "90",
+      .t_final = "120",
+      .t_step = "7.5",
+      .ramp_speed = "60",
+      .scan_type = "2",
+      .distance = "40",
+      .time_per_frame = "10",
+      .t_ending = "100",
+      .shutdown = "n",
+      .execute = "n",
+      .cell_method = "0",
+  };
+  const e2e::answer_set wide = {
+      .label = "wide",
+      .t_initial = "370",
+      .t_final = "90",
+      .t_step = "280",
+      .ramp_speed = "360",
+      .scan_type = "1",
+      .distance = "165",
+      .frame_width = "2",
+      .scan_width = "5",
+      .time_per_frame = "1",
+      .t_ending = "90",
+      .shutdown = "n",
+      .execute = "n",
+      .cell_method = "1",
+      .continue_process = "y",
+      .space_group = "P 21 21 21",
+  };
   const std::string cases[] = {
       example("omega_100_300K.answers"),
       example("phichi_falling.answers"),
       example("quick_check.answers"),
-      e2e::answers({"fine", "100", "101", "0.1", "6", "1", "40", "1", "30", "20", "293", "y", "y",
-                    "2", "n"}),
-      e2e::answers({"low", "90", "120", "7.5", "60", "2", "40", "10", "100", "n", "n", "0"}),
-      e2e::answers({"wide", "370", "90", "280", "360", "1", "165", "2", "5", "1", "90", "n", "n",
-                    "1", "Yes", "P 21 21 21"}),
+      fine.text(),
+      low.text(),
+      // Yes continues too (its first character is Y): typed where wide has y.
+      e2e::answers(wide.lines_with(q::continue_process, {"Yes"})),
   };
   for (const std::string& answers : cases) {
     SCOPED_TRACE(answers);
@@ -367,32 +444,42 @@ TEST(DryRun, ReportOfTheReadmeExampleWorkedOutByHand) {
 TEST(DryRun, WarnsOfWhatAnOperatorWouldNotWant) {
   const std::string seventy(70, 'L');
   struct warning_case {
-    std::string answers;
+    e2e::answer_set answers;
     std::vector<std::string> warnings;
   };
   const warning_case cases[] = {
-      {e2e::answers({"x", "100", "300", "0", "120", "1", "40", "1", "30", "20", "293", "n", "n",
-                     "0", "n"}),
+      {omega_plain.with(q::t_step, "0").with(q::ramp_speed, "120"),
        {"  ! No temperature point: the step is 0 (a decimal comma is no decimal point:",
         "    0,5 reads as 0). nkcd.cmd would only ramp to the ending temperature."}},
-      {e2e::answers({"x", "100", "300", "0,5", "120", "2", "40", "20", "293", "n", "n", "0"}),
+      {phichi_plain.with(q::t_step, "0,5").with(q::ramp_speed, "120"),
        {"  ! No temperature point: the step is 0 (a decimal comma is no decimal point:",
         "    0,5 reads as 0). nkcd.cmd would only ramp to the ending temperature."}},
-      {e2e::answers({",", "150", "150", "1", "120", "2", "40", "20", "293", "n", "n", "0"}),
+      {one_point_at_150(phichi_plain).with(q::label, ",").with(q::ramp_speed, "120"),
        {"  ! The label was never given (a comma or a slash): the files would carry",
         "    its 64 code-0 characters."}},
-      {e2e::answers({"'" + seventy + "'", "150", "150", "1", "120", "1", "40", "1", "30", "20",
-                     "293", "n", "n", "0", "y", "P 21/n 21/m 21/a extra"}),
+      {one_point_at_150(omega_plain)
+           .with(q::label, "'" + seventy + "'")
+           .with(q::ramp_speed, "120")
+           .with(q::continue_process, "y")
+           .with(q::space_group, "P 21/n 21/m 21/a extra"),
        {"  ! The label was cut to 64 characters (typed: 70).",
         "  ! The space group was cut to 16 characters (typed: 22)."}},
       // -280 needs seven characters.
-      {e2e::answers({"x", "370", "90", "280", "360", "2", "40", "20", "293", "n", "n", "0"}),
+      {phichi_plain.with(q::t_initial, "370")
+           .with(q::t_final, "90")
+           .with(q::t_step, "280")
+           .with(q::ramp_speed, "360"),
        {"  ! The temperature step, -280.00 K, shows as ****** (manip.kccd, TK_input)."}},
       // 281 points of 180 frames of 120 s; 280 ramps of 1 K at 1 K/h.
       // From 293 K to 90 K, 203 h; 281 points of 6 h; 280 h of ramps
       // between them: 7808400 s to the last scans' end, 2169 h 0 mn.
-      {e2e::answers({"x", "90", "370", "1", "1", "1", "40", "0.5", "90", "120", "293", "n", "n",
-                     "0", "n"}),
+      {omega_plain.with(q::t_initial, "90")
+           .with(q::t_final, "370")
+           .with(q::t_step, "1")
+           .with(q::ramp_speed, "1")
+           .with(q::frame_width, "0.5")
+           .with(q::scan_width, "90")
+           .with(q::time_per_frame, "120"),
        {"  ! The total acquisition time, 6069600 s, shows as ****** (the summary, manip.kccd).",
         "  ! The total temperature control time, 1008000 s, shows as ****** (the summary, "
         "manip.kccd).",
@@ -400,28 +487,28 @@ TEST(DryRun, WarnsOfWhatAnOperatorWouldNotWant) {
         "    2169 h 0 mn after a start at 293 K, the ramps included."}},
       // A step as wide as 1e20 K gives the one point of 150 K; the warning
       // shows the value itself (1e20 in single precision), not asterisks.
-      {e2e::answers({"x", "150", "150", "1e20", "60", "2", "40", "20", "293", "n", "n", "0"}),
+      {one_point_at_150(phichi_plain).with(q::t_step, "1e20"),
        {"  ! The temperature step, 100000002004087734272 K, shows as ****** (manip.kccd, "
         "TK_input)."}},
       // 100, 100.3, 100.6, 100.9: four points named 100K.
-      {e2e::answers({"x", "100", "101", "0.3", "60", "2", "40", "20", "293", "n", "n", "0"}),
+      {phichi_plain.with(q::t_final, "101").with(q::t_step, "0.3"),
        {"  ! 3 points get the file names of the point before (first: points 1 and 2,",
         "    both 100K): their files would overwrite each other.",
         "  Note: The final temperature, 101.00 K, is not a point: the last is point 4,",
         "    at 100.90 K."}},
       // 100 and 100.5 K both named 100K, 101 and 101.5 both 101K.
-      {e2e::answers({"x", "100", "102", "0.5", "60", "2", "40", "20", "293", "n", "n", "0"}),
+      {phichi_plain.with(q::t_final, "102").with(q::t_step, "0.5"),
        {"  ! 2 points get the file names of the point before (first: points 1 and 2,",
         "    both 100K): their files would overwrite each other."}},
       // 100.001 K is no point: the one point is at 100 K. A note, never
       // above "Warnings: none.".
-      {e2e::answers({"x", "100", "100.001", "1", "60", "2", "40", "20", "293", "n", "n", "0"}),
+      {phichi_plain.with(q::t_final, "100.001").with(q::t_step, "1"),
        {"  Note: The final temperature, 100.001 K, is not a point: the last is point 1,",
         "    at 100.00 K."}},
   };
   for (const warning_case& c : cases) {
-    SCOPED_TRACE(c.answers);
-    const e2e::run_result r = e2e::run_vtcollect(c.answers, dry_run());
+    SCOPED_TRACE(c.answers.text());
+    const e2e::run_result r = e2e::run_vtcollect(c.answers.text(), dry_run());
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_TRUE(r.files.empty());
     std::vector<std::string> block = {"Warnings:"};
@@ -436,13 +523,11 @@ TEST(DryRun, WarnsOfWhatAnOperatorWouldNotWant) {
 TEST(DryRun, LabelCutOnlyWhenMoreThanBlanksWent) {
   const std::string sixty_four(64, 'L');
   const e2e::run_result kept = e2e::run_vtcollect(
-      e2e::answers({"'" + sixty_four + "      '", "150", "150", "1", "60", "2", "40", "20", "293",
-                    "n", "n", "0"}),
+      one_point_at_150(phichi_plain).with(q::label, "'" + sixty_four + "      '").text(),
       dry_run());
   EXPECT_TRUE(holds(report_of(kept.out), {"Warnings: none."})) << listing(report_of(kept.out));
   const e2e::run_result cut = e2e::run_vtcollect(
-      e2e::answers({"'" + sixty_four + " x    '", "150", "150", "1", "60", "2", "40", "20", "293",
-                    "n", "n", "0"}),
+      one_point_at_150(phichi_plain).with(q::label, "'" + sixty_four + " x    '").text(),
       dry_run());
   EXPECT_TRUE(holds(report_of(cut.out), {"  ! The label was cut to 64 characters (typed: 66)."}))
       << listing(report_of(cut.out));
@@ -450,7 +535,7 @@ TEST(DryRun, LabelCutOnlyWhenMoreThanBlanksWent) {
 
 TEST(DryRun, NoPointGivesNoTableAndTheRampFromRoomTemperature) {
   const e2e::run_result r = e2e::run_vtcollect(
-      e2e::answers({"x", "100", "300", "0", "60", "2", "40", "20", "233", "n", "n", "0"}),
+      phichi_plain.with(q::t_step, "0").with(q::t_ending, "233").text(),
       dry_run());
   const std::vector<std::string> report = report_of(r.out);
   // 293 K to 233 K at 60 K/h: one hour.
@@ -476,8 +561,7 @@ TEST(DryRun, NoPointGivesNoTableAndTheRampFromRoomTemperature) {
 // The estimate, 600 s of frames and no ramp, plus that ramp: 17:42:44.
 TEST(DryRun, TimesAddUpWorkedOutByHand) {
   const e2e::run_result r = e2e::run_vtcollect(
-      e2e::answers({"x", "100", "100", "1", "11", "1", "40", "1", "30", "20", "293", "n", "n",
-                    "0", "n"}),
+      omega_plain.with(q::t_final, "100").with(q::t_step, "1").with(q::ramp_speed, "11").text(),
       dry_run());
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const std::vector<std::string> report = report_of(r.out);
@@ -500,6 +584,14 @@ TEST(DryRun, TimesAddUpWorkedOutByHand) {
   })) << listing(report);
 }
 
+// The small plan of the worked picture: 100 to 120 K by 10 K at 60 K/h, 10
+// frames of 60 s, ending at 90 K.
+const e2e::answer_set small_plan = omega_plain.with(q::t_final, "120")
+                                       .with(q::t_step, "10")
+                                       .with(q::scan_width, "10")
+                                       .with(q::time_per_frame, "60")
+                                       .with(q::t_ending, "90");
+
 // The small plan of the worked picture, from 100 K: 100, 110, 120 K by 10 K
 // at 60 K/h (10 min a ramp), 10 frames of 60 s (10 min of scans), then down
 // to 90 K (30 min). No first ramp; 1:20:00 in all.
@@ -509,8 +601,7 @@ TEST(DryRun, StartTemperatureGivenAndThePictureWorkedOutByHand) {
   o.arguments.push_back("100");
   const std::time_t before = std::time(nullptr);
   const e2e::run_result r = e2e::run_vtcollect(
-      e2e::answers({"x", "100", "120", "10", "60", "1", "40", "1", "10", "60", "90", "n", "n",
-                    "0", "n"}),
+      small_plan.text(),
       o);
   const std::time_t after = std::time(nullptr);
   ASSERT_EQ(r.exit_code, 0) << r.err;
@@ -568,8 +659,7 @@ TEST(DryRun, StartTemperatureRefused) {
     o.arguments.push_back("--start-temperature");
     o.arguments.push_back(value);
     const e2e::run_result r = e2e::run_vtcollect(
-        e2e::answers({"x", "100", "120", "10", "60", "1", "40", "1", "10", "60", "90", "n", "n",
-                      "0", "n"}),
+        small_plan.text(),
         o);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     EXPECT_TRUE(holds(report_of(r.out),
@@ -583,45 +673,49 @@ TEST(DryRun, StartTemperatureRefused) {
 TEST(DryRun, ReportSaysWhatIsTrue) {
   struct report_case {
     const char* what;
-    std::string answers;
+    e2e::answer_set answers;
     std::vector<std::string> block;
   };
   const report_case cases[] = {
       // 121 frames of 29.75 s: 3599.75 s, which the summary prints as 0 h 59
       // mn; the clock shows the seconds begun, 59:59, never a rounded 1:00:00.
       {"a clock that agrees with the printed estimate",
-       e2e::answers({"x", "150", "150", "1", "60", "1", "40", "0.5", "60.5", "29.75", "150", "n",
-                     "n", "0", "n"}),
+       one_point_at_150(omega_plain)
+           .with(q::frame_width, "0.5")
+           .with(q::scan_width, "60.5")
+           .with(q::time_per_frame, "29.75")
+           .with(q::t_ending, "150"),
        {"Total acquisition time                  : 0:59:59 (3599.75 s)",
         "Total temperature control time          : 0:00:00 (0 s)",
         "Estimate as printed                     : 0 h 59 mn (0:59:59)"}},
       // 100 to 101 by 0.125 K: the step is shown whole, not as 0.13.
       {"a step of more than two decimals",
-       e2e::answers({"x", "100", "101", "0.125", "60", "2", "40", "20", "293", "n", "n", "0"}),
+       phichi_plain.with(q::t_final, "101").with(q::t_step, "0.125"),
        {"9 temperature points, 100.00 K to 101.00 K every 0.125 K, ramps at 60.00 K/h;"}},
       {"shutdown without execution, ROTINDEX, no processing",
-       e2e::answers({"x", "100", "120", "20", "60", "1", "40", "1", "30", "20", "293", "y", "n",
-                     "2", "n"}),
+       omega_plain.with(q::t_final, "120").with(q::shutdown, "y").with(q::cell_method, "2"),
        {"Temperature controller shut down        : no: it would follow the scans, which are "
         "not executed",
         "Scans executed by the script            : no: the script leaves them out",
         "Cell determination                      : with ROTINDEX, at every point",
         "Automatic processing                    : no"}},
       {"phi/chi scans",
-       e2e::answers({"x", "100", "120", "20", "60", "2", "40", "20", "293", "n", "y", "1"}),
+       phichi_plain.with(q::t_final, "120").with(q::execute, "y").with(q::cell_method, "1"),
        {"Temperature controller shut down        : no",
         "Scans executed by the script            : yes",
         "Cell determination                      : with phichi, at every point (phi/chi scans)",
         "Automatic processing                    : not asked for phi/chi scans"}},
       {"no indexation, a space group with blanks",
-       e2e::answers({"x", "100", "120", "20", "60", "1", "40", "1", "30", "20", "293", "n", "y",
-                     "0", "y", " P 21 21 21"}),
+       omega_plain.with(q::t_final, "120")
+           .with(q::execute, "y")
+           .with(q::continue_process, "y")
+           .with(q::space_group, " P 21 21 21"),
        {"Cell determination                      : none",
         "Automatic processing                    : yes, in space group  P 21 21 21"}},
   };
   for (const report_case& c : cases) {
     SCOPED_TRACE(c.what);
-    const e2e::run_result r = e2e::run_vtcollect(c.answers, dry_run());
+    const e2e::run_result r = e2e::run_vtcollect(c.answers.text(), dry_run());
     ASSERT_EQ(r.exit_code, 0) << r.err;
     EXPECT_TRUE(holds(report_of(r.out), c.block)) << listing(report_of(r.out));
   }
@@ -630,10 +724,12 @@ TEST(DryRun, ReportSaysWhatIsTrue) {
 // An answer that cannot be read ends a dry run as it ends a run: with the
 // same status and diagnostic, and without a report.
 TEST(DryRun, InputErrorsEndItAsTheyEndARun) {
+  // Each input ends where the run has ended: after the answer it cannot
+  // read, or at the scan type.
   const std::string inputs[] = {
-      e2e::answers({"x", "abc"}),                     // 4
-      e2e::answers({"x", "1e39"}),                    // 8
-      e2e::answers({"x", "100", "300", "20", "120"}),  // 12
+      phichi_plain.with(q::t_initial, "abc").text_before(q::t_final),   // 4
+      phichi_plain.with(q::t_initial, "1e39").text_before(q::t_final),  // 8
+      phichi_plain.with(q::ramp_speed, "120").text_before(q::scan_type),  // 12
   };
   for (const std::string& input : inputs) {
     SCOPED_TRACE(input);

@@ -235,10 +235,26 @@ TEST(FileFailure, NoRegularFileInThePlaceOfOne) {
 // when the file is complete, before it is announced.
 TEST(FileFailure, WriteOutFailsWhileTheFileIsBeingWritten) {
   if (!small_tmpfs::unavailable().empty()) GTEST_SKIP() << small_tmpfs::unavailable();
-  const std::string long_series = e2e::answers({"Long", "90", "370", "1", "360", "1", "40", "0.5",
-                                                "90", "1", "300", "y", "y", "1", "y", "P1"});
-  const e2e::run_result r = e2e::run_vtcollect(long_series, e2e::on_full_disk(0));
-  ASSERT_GT(reference(long_series).files.at("nkcd.cmd").size(), 4 * 8192u);
+  const e2e::answer_set long_series = {
+      .label = "Long",
+      .t_initial = "90",
+      .t_final = "370",
+      .t_step = "1",
+      .ramp_speed = "360",
+      .scan_type = "1",
+      .distance = "40",
+      .frame_width = "0.5",
+      .scan_width = "90",
+      .time_per_frame = "1",
+      .t_ending = "300",
+      .shutdown = "y",
+      .execute = "y",
+      .cell_method = "1",
+      .continue_process = "y",
+      .space_group = "P1",
+  };
+  const e2e::run_result r = e2e::run_vtcollect(long_series.text(), e2e::on_full_disk(0));
+  ASSERT_GT(reference(long_series.text()).files.at("nkcd.cmd").size(), 4 * 8192u);
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_NE(e2e::first_line(r.err).find(std::string("nkcd.cmd: ") + std::strerror(ENOSPC)),
             std::string::npos)
@@ -302,7 +318,8 @@ TEST(ConsoleFailure, StandardOutputClosedOrFull) {
 // directory as it was. With standard error closed, no file of the run may
 // take its descriptor and catch the diagnostic.
 TEST(ConsoleFailure, StandardErrorClosedOrFull) {
-  const std::string cut = omega_answers.substr(0, omega_answers.find("y\n"));
+  // The input ends at the shutdown question: the run ends with a diagnostic.
+  const std::string cut = e2e::omega_run.text_before(e2e::q::shutdown);
   for (const char* target : {"&-", "/dev/full"}) {
     SCOPED_TRACE(target);
     e2e::run_options options = e2e::over_earlier_run();

@@ -27,17 +27,12 @@ const char* const changed_nothing = "vtcollect: interrupted; no file was changed
 const char* const after_the_files =
     "vtcollect: interrupted; the files of the run were already in place\r\n";
 
-const std::vector<std::string> typical_answers = {"Si-cubic", "100", "300", "20", "120", "1",
-                                                  "40",       "1",   "30",  "20",  "300", "y",
-                                                  "y",        "1",   "y",   "P 21/c"};
 using e2e::largest_plan;
+using e2e::q;
 using e2e::reference;
 
-std::string first_answers(std::size_t n) {
-  std::string s;
-  for (std::size_t i = 0; i < n; ++i) s += typical_answers[i] + "\n";
-  return s;
-}
+// The typical run: omega scans with everything chosen.
+const e2e::answer_set& typical = e2e::omega_run;
 
 // The files an earlier run left: a phi/chi run, so that the typical run
 // would replace some of them and add others.
@@ -56,15 +51,15 @@ const char* name_of(int sig) {
 
 struct prompt_case {
   const char* where;
-  std::size_t answered;  // answers typed before the prompt
+  q awaited;  // the question of the prompt, every one before it answered
   std::string_view prompt;
 };
 
 // Before any file, with nkcd.cmd written, with manip.kccd written too.
 const prompt_case prompt_cases[] = {
-    {"the first question", 0, " >>> Experiment label                            : "},
-    {"the shutdown question", 11, "  >>> Shutdown temperature (y,n) ? "},
-    {"the space-group question", 15, "  >>> Enter space group (ex: P2):  "},
+    {"the first question", q::label, " >>> Experiment label                            : "},
+    {"the shutdown question", q::shutdown, "  >>> Shutdown temperature (y,n) ? "},
+    {"the space-group question", q::space_group, "  >>> Enter space group (ex: P2):  "},
 };
 
 // Under wine, SIGINT reaches the Windows program as Ctrl-C, which ends it
@@ -85,7 +80,7 @@ TEST(Interrupt, AtAPromptChangesNothing) {
       dir.place(earlier_files());
       const std::vector<std::string> names_before = dir.names();
       e2e::live_run run(dir.work());
-      ASSERT_TRUE(run.type(first_answers(c.answered)));
+      ASSERT_TRUE(run.type(typical.text_before(c.awaited)));
       ASSERT_TRUE(run.wait_for_output(c.prompt));
       run.send_signal(sig);
       const e2e::live_run::ending end = run.wait();
@@ -108,7 +103,7 @@ TEST(Interrupt, AtRandomMomentsWhileTheLargestPlanIsWritten) {
   if (e2e::has_launcher()) GTEST_SKIP() << "POSIX signals do not reach a program under a launcher";
   const e2e::run_result& largest = reference(largest_plan);
   ASSERT_EQ(largest.exit_code, 0);
-  const std::map<std::string, std::string> before = reference(first_answers(16)).files;
+  const std::map<std::string, std::string> before = reference(typical.text()).files;
   std::map<std::string, std::string> complete = before;
   for (const auto& [name, bytes] : largest.files) complete[name] = bytes;
 

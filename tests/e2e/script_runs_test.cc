@@ -138,19 +138,52 @@ enum class series {
   phichi,            // 100 and 95 K, shutdown, phichi per point
 };
 
-// The dialogue answers of a run of the given series.
+// The answers of each series, but its label and space group.
+const e2e::answer_set denzoindex_answers = {
+    .t_initial = "100",
+    .t_final = "120",
+    .t_step = "20",
+    .ramp_speed = "120",
+    .scan_type = "1",
+    .distance = "40",
+    .frame_width = "1",
+    .scan_width = "10",
+    .time_per_frame = "1",
+    .t_ending = "300",
+    .shutdown = "y",
+    .execute = "y",
+    .cell_method = "1",
+    .continue_process = "y",
+};
+const e2e::answer_set rotindex_answers = denzoindex_answers.with(e2e::q::t_initial, "95")
+                                                           .with(e2e::q::t_final, "100")
+                                                           .with(e2e::q::t_step, "5")
+                                                           .with(e2e::q::ramp_speed, "60")
+                                                           .with(e2e::q::shutdown, "n")
+                                                           .with(e2e::q::cell_method, "2");
+const e2e::answer_set phichi_answers = {
+    .t_initial = "100",
+    .t_final = "95",
+    .t_step = "5",
+    .ramp_speed = "60",
+    .scan_type = "2",
+    .distance = "40",
+    .time_per_frame = "1",
+    .t_ending = "300",
+    .shutdown = "y",
+    .execute = "y",
+    .cell_method = "1",
+};
+
+// The dialogue answers of a run of the given series; a phi/chi run asks no
+// space group.
 std::string dialogue(series s, const std::string& label, const std::string& space_group) {
-  switch (s) {
-    case series::omega_denzoindex:
-      return e2e::answers({label, "100", "120", "20", "120", "1", "40", "1", "10", "1", "300",
-                           "y", "y", "1", "y", space_group});
-    case series::omega_rotindex:
-      return e2e::answers({label, "95", "100", "5", "60", "1", "40", "1", "10", "1", "300", "n",
-                           "y", "2", "y", space_group});
-    case series::phichi:
-      return e2e::answers({label, "100", "95", "5", "60", "2", "40", "1", "300", "y", "y", "1"});
-  }
-  return "";
+  const e2e::answer_set& answers = s == series::omega_denzoindex ? denzoindex_answers
+                                   : s == series::omega_rotindex ? rotindex_answers
+                                                                 : phichi_answers;
+  e2e::answer_set typed = answers.with(e2e::q::label, label);
+  if (s != series::phichi) typed.space_group = space_group;
+  return typed.text();
 }
 
 // The calls the script makes, in order; `sg` is the spacegroup= argument.

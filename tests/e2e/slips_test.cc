@@ -168,21 +168,26 @@ TEST(Terminal, SlipsInARowAndAnswersTakenAsTyped) {
 // files a piped run of the same answers leaves.
 TEST(Terminal, EndOfInputStillEndsTheRun) {
   if (e2e::has_launcher()) GTEST_SKIP() << "a pseudo-terminal does not reach a launched program";
+  // Ctrl-D while `awaited` waits, after its slips at the terminal; the
+  // piped run's input ends there too.
+  const e2e::answer_set si = e2e::omega_example.with(q::label, "'Si'");
   struct {
-    std::vector<std::string> typed;
-    std::vector<std::string> piped;
+    q awaited;
+    std::vector<std::string> slips;
   } const cases[] = {
-      {{"'Si'", "100"}, {"'Si'", "100"}},
-      {{"'Si'", "1OO"}, {"'Si'"}},
-      {{"'Si'", "100", "300", "20", "120", "1", "40", "1", "30", "20", "293", "yes"},
-       {"'Si'", "100", "300", "20", "120", "1", "40", "1", "30", "20", "293"}},
+      {q::t_final, {}},
+      {q::t_initial, {"1OO"}},
+      {q::shutdown, {"yes"}},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.typed.back());
-    const e2e::run_result piped = e2e::run_vtcollect(joined(c.piped));
+    SCOPED_TRACE("Ctrl-D after input line " + std::to_string(si.lines_before(c.awaited).size()));
+    const std::vector<std::string> before = si.lines_before(c.awaited);
+    std::vector<std::string> typed = before;
+    typed.insert(typed.end(), c.slips.begin(), c.slips.end());
+    const e2e::run_result piped = e2e::run_vtcollect(joined(before));
     ASSERT_EQ(piped.exit_code, 12);
     e2e::scratch_directory dir;
-    const e2e::terminal_ending t = e2e::run_at_terminal(dir.work(), {}, joined(c.typed) + "\x04");
+    const e2e::terminal_ending t = e2e::run_at_terminal(dir.work(), {}, joined(typed) + "\x04");
     EXPECT_EQ(t.exit_code, 12) << t.screen;
     // The same diagnostic, on a line of its own under the prompt; its line
     // number counts the slips typed too.

@@ -16,15 +16,27 @@
 namespace space_group_test {
 namespace {
 
-// An omega series of two points, indexed with denzoindex, processing
-// chosen; `continue_answer` and the lines after it follow.
-std::string omega_run(const std::string& continue_answer, const std::vector<std::string>& after) {
-  std::string in = e2e::answers({"label", "100", "120", "20", "120", "1", "40", "1", "10", "1",
-                                 "300", "y", "y", "1"});
-  in += continue_answer + "\n";
-  for (const std::string& line : after) in += line + "\n";
-  return in;
-}
+using e2e::q;
+
+// An omega series of two points, indexed with denzoindex, processing chosen;
+// the space group is the case's.
+const e2e::answer_set omega_run = {
+    .label = "label",
+    .t_initial = "100",
+    .t_final = "120",
+    .t_step = "20",
+    .ramp_speed = "120",
+    .scan_type = "1",
+    .distance = "40",
+    .frame_width = "1",
+    .scan_width = "10",
+    .time_per_frame = "1",
+    .t_ending = "300",
+    .shutdown = "y",
+    .execute = "y",
+    .cell_method = "1",
+    .continue_process = "y",
+};
 
 // Console bytes from the last prompt of the cell-determination menu on.
 std::string tail_after_menu(const std::string& out) {
@@ -42,7 +54,8 @@ const std::string space_group_question =
 
 TEST(space_group, EndOfInputAfterBlankAnswers) {
   // The script as it stands when the processing is declined.
-  const e2e::run_result declined = e2e::run_vtcollect(omega_run("n", {}));
+  const e2e::run_result declined =
+      e2e::run_vtcollect(omega_run.with(q::continue_process, "n").text());
   ASSERT_EQ(declined.exit_code, 0) << declined.err;
   const std::string script_without_processing = declined.files.at("manip.kccd");
   EXPECT_TRUE(script_without_processing.ends_with(
@@ -59,7 +72,9 @@ TEST(space_group, EndOfInputAfterBlankAnswers) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    const e2e::run_result r = e2e::run_vtcollect(omega_run("y", c.blank_answers));
+    // The input ends while the space group is awaited.
+    const e2e::run_result r = e2e::run_vtcollect(omega_run.text_before(q::space_group) +
+                                                 e2e::answers(c.blank_answers));
     EXPECT_EQ(r.exit_code, 12);
     EXPECT_EQ(e2e::first_line(r.err), test_support::end_of_input_diagnostic);
 
@@ -74,7 +89,8 @@ TEST(space_group, EndOfInputAfterBlankAnswers) {
 }
 
 TEST(space_group, AnswerAfterBlankLines) {
-  const e2e::run_result r = e2e::run_vtcollect(omega_run("y", {"", "   ", "P2   "}));
+  const e2e::run_result r =
+      e2e::run_vtcollect(omega_run.with(q::space_group, {"", "   ", "P2   "}).text());
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const std::string out = tail_after_menu(r.out);
   const std::string asked_three_times =

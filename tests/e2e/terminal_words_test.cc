@@ -14,9 +14,16 @@
 namespace terminal_words_test {
 namespace {
 
+using e2e::q;
+
 // The answers of the README's example run, each ended by Enter.
-const std::string omega_run =
-    "'Omega 100-300 K'\n100\n300\n20\n120\n1\n40\n1\n30\n20\n293\ny\ny\n1\ny\nP21/c\n";
+const std::string omega_run = e2e::omega_example.text();
+
+// The example with the label 'Si'; the runs below end before its later answers.
+const e2e::answer_set si = e2e::omega_example.with(q::label, "'Si'");
+
+// "input line N" of those answers.
+std::string input_line(q question) { return "input line " + std::to_string(si.line_of(question)); }
 
 std::size_t occurrences(const std::string& text, const std::string& part) {
   std::size_t n = 0;
@@ -64,18 +71,20 @@ TEST(TerminalWords, WhatEndsTheRunIsSaidInPlainWordsFirst) {
     int status;
     std::string last_lines;
   } const cases[] = {
-      {"Ctrl-D at the first question", {}, "\x04", 12,
+      {"Ctrl-D at the first question", {}, si.text_before(q::label) + "\x04", 12,
        "vtcollect: the input ended where the experiment label was awaited; the run ends "
        "here.\r\n"
        "An endfile record was detected in a READ statement (unit=5).\r\n"
-       "  after input line 0\r\n"
+       "  after input line " + std::to_string(si.lines_before(q::label).size()) + "\r\n"
        "  while reading the experiment label\r\n"
        "vtcollect: no file was changed\r\n"},
-      {"a letter O in a number, with --plain", {"--plain"}, "'Si'\n1OO\n", 4,
-       "vtcollect: input line 2, the initial temperature: \"1OO\" is not a number; the run ends "
-       "here.\r\n"
+      // The run ends at the letter: nothing after it is typed.
+      {"a letter O in a number, with --plain", {"--plain"},
+       si.text_before(q::t_initial) + "1OO\n", 4,
+       "vtcollect: " + input_line(q::t_initial) + ", the initial temperature: \"1OO\" is not a "
+       "number; the run ends here.\r\n"
        "Invalid decimal character O was detected (unit=5).\r\n"
-       "  at character 2 of input line 2\r\n"
+       "  at character 2 of " + input_line(q::t_initial) + "\r\n"
        "  while reading the initial temperature\r\n"
        "vtcollect: no file was changed\r\n"},
   };

@@ -20,10 +20,23 @@ using namespace expected_text;
 // 20 s per frame, ending at 293 K; the scans are executed, the controller
 // left on, no indexation and no processing. The first initial temperature,
 // 89.9 K, is out of range and asked again.
-const std::string input = e2e::answers({
-    "Si", "89.9", "100", "120", "10", "120", "1", "40", "1", "60", "20",  // dialogue
-    "293", "n", "y", "0", "n",                                            // run options
-});
+const e2e::answer_set answers = {
+    .label = "Si",
+    .t_initial = {"89.9", "100"},
+    .t_final = "120",
+    .t_step = "10",
+    .ramp_speed = "120",
+    .scan_type = "1",
+    .distance = "40",
+    .frame_width = "1",
+    .scan_width = "60",
+    .time_per_frame = "20",
+    .t_ending = "293",
+    .shutdown = "n",
+    .execute = "y",
+    .cell_method = "0",
+    .continue_process = "n",
+};
 
 // The console as displayed: each record loses its first character (the
 // line-start control), a free-form line shows its text as it stands.
@@ -44,11 +57,12 @@ const std::vector<std::string> transcript = join({
 });
 
 TEST(Transcript, OmegaRunWithExecution) {
-  const e2e::run_result r = e2e::run_vtcollect(input);
+  const e2e::run_result r = e2e::run_vtcollect(answers.text());
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.err,
-            "vtcollect: warning: input line 2, the initial temperature: \"89.9\" is out of range: "
-            "not taken; the next line answers the same question\r\n");
+  EXPECT_EQ(r.err, "vtcollect: warning: input line " +
+                       std::to_string(answers.line_of(e2e::q::t_initial)) +
+                       ", the initial temperature: \"89.9\" is out of range: not taken; the next "
+                       "line answers the same question\r\n");
   // The first line starts with CR alone; the line break owed after the last
   // line is never written.
   EXPECT_EQ(r.out, e2e::screen(transcript));
