@@ -300,7 +300,7 @@ TEST(Accounts, RootsCommitCutOffInAnAccountsDirectory) {
   EXPECT_EQ(stat_of(dir.work() / ".vtcollect-commit").st_uid, 0u);
   const std::map<std::string, std::string> cut = dir.files();
 
-  const std::string short_answers = omega_answers.substr(0, omega_answers.find("y\n"));
+  const std::string short_answers = e2e::omega_run.text_before(e2e::q::shutdown);
   const ending refused = run(dir, short_answers, as_other);
   EXPECT_EQ(refused.status, 1);
   EXPECT_EQ(refused.out, "");
@@ -343,7 +343,7 @@ TEST(Accounts, FilePlantedAtARenamedTemporaryIsNeverTaken) {
   ASSERT_EQ(std::system(plant.c_str()), 0);
   ASSERT_EQ(stat_of(dir.work() / temporary).st_uid, other);
 
-  const ending ended = run(dir, omega_answers.substr(0, omega_answers.find("y\n")));
+  const ending ended = run(dir, e2e::omega_run.text_before(e2e::q::shutdown));
   EXPECT_EQ(ended.status, 12);
   std::map<std::string, std::string> files = dir.files();
   EXPECT_EQ(files[temporary], "rm -rf ~\n");

@@ -31,12 +31,12 @@ namespace {
 using e2e::omega_answers;
 using e2e::reference;
 
-// The omega answers with answer `index` (from 0) typed as `typed`.
-std::string omega_with(std::size_t index, const std::string& typed) {
-  std::vector<std::string> lines = test_support::split_lines(omega_answers);
-  lines.at(index) = typed;
+using e2e::q;
+
+// The omega answers with the answer to `question` typed as `typed`.
+std::string omega_with(q question, const std::string& typed) {
   std::string input;
-  for (const std::string& line : lines) input += line + "\n";
+  for (const std::string& line : e2e::omega_run.lines_with(question, {typed})) input += line + "\n";
   return input;
 }
 
@@ -45,24 +45,24 @@ std::string omega_with(std::size_t index, const std::string& typed) {
 TEST(AllOrNothing, AnswerThatCannotBeReadChangesNothing) {
   struct bad_answer {
     const char* what;
-    std::size_t index;
+    q question;
     const char* typed;
     int status;
     std::string diagnostic;
   };
   const bad_answer cases[] = {
-      {"a letter O for a zero in the ending temperature", 10, "3OO", 4,
+      {"a letter O for a zero in the ending temperature", q::t_ending, "3OO", 4,
        test_support::invalid_character_diagnostic('O')},
-      {"a quoted ending temperature", 10, "'300'", 4, ""},
-      {"an ending temperature beyond its field", 10, "1e39", 8, ""},
-      {"a repeat without its count for the time per frame", 9, "*20", 8, ""},
-      {"a decimal point in the scan type", 5, "1.", 4,
+      {"a quoted ending temperature", q::t_ending, "'300'", 4, ""},
+      {"an ending temperature beyond its field", q::t_ending, "1e39", 8, ""},
+      {"a repeat without its count for the time per frame", q::time_per_frame, "*20", 8, ""},
+      {"a decimal point in the scan type", q::scan_type, "1.", 4,
        test_support::invalid_character_diagnostic('.')},
-      {"a scan type beyond its field", 5, "99999999999", 8, ""},
+      {"a scan type beyond its field", q::scan_type, "99999999999", 8, ""},
   };
   for (const bad_answer& c : cases) {
     SCOPED_TRACE(c.what);
-    const e2e::run_result r = e2e::run_vtcollect(omega_with(c.index, c.typed),
+    const e2e::run_result r = e2e::run_vtcollect(omega_with(c.question, c.typed),
                                                  e2e::over_earlier_run());
     EXPECT_EQ(r.exit_code, c.status);
     if (!c.diagnostic.empty()) {
@@ -127,7 +127,7 @@ TEST(AllOrNothing, MemoryRunsOutAnywhere) {
   if (const std::string why = e2e::memory_limit_untestable(); !why.empty()) GTEST_SKIP() << why;
   const std::uintmax_t peak = e2e::peak_at_first_question_kib();
   ASSERT_GT(peak, 0u) << "no VmPeak in /proc";
-  const std::string input = omega_with(15, std::string(2000000, 'P'));
+  const std::string input = omega_with(q::space_group, std::string(2000000, 'P'));
   std::map<std::string, std::string> complete = reference(e2e::phichi_answers).files;
   for (const auto& [name, bytes] : e2e::run_vtcollect(input).files) complete[name] = bytes;
   std::map<int, int> outcomes;
@@ -138,7 +138,9 @@ TEST(AllOrNothing, MemoryRunsOutAnywhere) {
     const e2e::run_result r = e2e::run_vtcollect(input, options);
     ++outcomes[r.exit_code];
     // The space group is cut to its 16 characters: said once it is read.
-    const std::string cut_warning = "vtcollect: warning: input line 16, the space group: ";
+    const std::string cut_warning = "vtcollect: warning: input line " +
+                                    std::to_string(e2e::omega_run.line_of(q::space_group)) +
+                                    ", the space group: ";
     const std::string cut_end =
         " is longer than 16 characters: cut to \"" + std::string(16, 'P') + "\"\r\n";
     if (r.exit_code == 0) {
@@ -183,7 +185,7 @@ TEST(AllOrNothing, LeftoversOfARunCutOffAreToldAndRemoved) {
     int status;
     std::string err_after;  // after what is told
   };
-  const std::string cut = omega_answers.substr(0, omega_answers.find("y\n"));
+  const std::string cut = e2e::omega_run.text_before(q::shutdown);
   const attempt attempts[] = {
       {"a dry run", {"--dry-run"}, omega_answers, 0, ""},
       {"a run that ends short", {}, cut, 12, ""},

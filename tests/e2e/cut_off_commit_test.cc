@@ -84,7 +84,7 @@ TEST(CutOffCommit, KilledAtEachRenameThenFinishedByTheNextRun) {
   for (const auto& [name, bytes] : fresh) complete[name] = bytes;
   std::set<std::string> targets;
   for (const auto& [name, bytes] : fresh) targets.insert(name);
-  const std::string cut = omega_answers.substr(0, omega_answers.find("y\n"));
+  const std::string cut = e2e::omega_run.text_before(e2e::q::shutdown);
 
   for (int n = 1; n <= static_cast<int>(fresh.size()); ++n) {
     SCOPED_TRACE("killed at rename " + std::to_string(n));
@@ -162,7 +162,7 @@ TEST(CutOffCommit, NewFileMissingThenUndoneByTheNextRun) {
   const e2e::live_run::ending dry = run_in(dir, {"--dry-run"});
   EXPECT_TRUE(dry.err.starts_with(cut_off + "the next run puts the earlier files back: ")) << dry.err;
   const e2e::live_run::ending next =
-      run_in(dir, {}, omega_answers.substr(0, omega_answers.find("y\n")));
+      run_in(dir, {}, e2e::omega_run.text_before(e2e::q::shutdown));
   EXPECT_EQ(next.exit_code, 12);
   EXPECT_TRUE(next.err.starts_with(cut_off + "the earlier files are back: ")) << next.err;
   EXPECT_TRUE(dir.files() == earlier);
@@ -321,7 +321,7 @@ TEST(CutOffCommit, ReplacedTemporaryIsNeverPutInPlace) {
   fs::rename(dir.work() / "swap", dir.work() / temporary);
 
   const e2e::live_run::ending next =
-      run_in(dir, {}, omega_answers.substr(0, omega_answers.find("y\n")));
+      run_in(dir, {}, e2e::omega_run.text_before(e2e::q::shutdown));
   EXPECT_EQ(next.exit_code, 12);
   EXPECT_TRUE(next.err.starts_with(cut_off + "the earlier files are back: ")) << next.err;
   std::map<std::string, std::string> files = dir.files();

@@ -18,7 +18,7 @@ const std::string time_prompt = expected_text::time_prompt[0];
 
 struct plan_case {
   const char* name;
-  std::vector<std::string> dialogue;  // label to time per frame
+  e2e::answer_set dialogue;  // label to time per frame
   // The printed fields, as the console shows them.
   const char* frames_per_scan;  // int(6)
   const char* total_frames;     // int(6)
@@ -42,47 +42,68 @@ TEST(AcquisitionPlan, SummaryOfEveryPlanExample) {
   const plan_case cases[] = {
       // 11 points of 30 frames; 10 ramps of 20 K at 120 K/h.
       {"reference series",
-       {"x", "100", "300", "20", "120", "1", "40", "1.0", "30", "20"},
+       {.label = "x", .t_initial = "100", .t_final = "300", .t_step = "20", .ramp_speed = "120",
+        .scan_type = "1", .distance = "40", .frame_width = "1.0", .scan_width = "30",
+        .time_per_frame = "20"},
        "    30", "   330", " 6600.", " 6000.", "     3", "    30"},
       // 7 points, the last at 280 K.
       {"step 30",
-       {"x", "100", "300", "30", "120", "1", "40", "1.0", "30", "20"},
+       {.label = "x", .t_initial = "100", .t_final = "300", .t_step = "30", .ramp_speed = "120",
+        .scan_type = "1", .distance = "40", .frame_width = "1.0", .scan_width = "30",
+        .time_per_frame = "20"},
        "    30", "   210", " 4200.", " 5400.", "     2", "    40"},
       // The step becomes -20: the same plan as the rising series.
       {"falling series",
-       {"x", "300", "100", "20", "120", "1", "40", "1.0", "30", "20"},
+       {.label = "x", .t_initial = "300", .t_final = "100", .t_step = "20", .ramp_speed = "120",
+        .scan_type = "1", .distance = "40", .frame_width = "1.0", .scan_width = "30",
+        .time_per_frame = "20"},
        "    30", "   330", " 6600.", " 6000.", "     3", "    30"},
       // 0.1 in single precision lies above 0.1: q is just below 10, so 10
       // points; the control time 27.0000004 is stored as 27.
       {"0.1 K steps",
-       {"x", "100", "101", "0.1", "120", "1", "40", "1.0", "30", "20"},
+       {.label = "x", .t_initial = "100", .t_final = "101", .t_step = "0.1", .ramp_speed = "120",
+        .scan_type = "1", .distance = "40", .frame_width = "1.0", .scan_width = "30",
+        .time_per_frame = "20"},
        "    30", "   300", " 6000.", "   27.", "     1", "    40"},
       // One point, eight phi/chi scans of 10 s.
       {"equal temperatures, phi/chi",
-       {"x", "150", "150", "10", "120", "2", "40", "10"},
+       {.label = "x", .t_initial = "150", .t_final = "150", .t_step = "10", .ramp_speed = "120",
+        .scan_type = "2", .distance = "40", .time_per_frame = "10"},
        "     8", "     8", "   80.", "    0.", "     0", "     1"},
       // q = 0.5: one point, no ramp.
       {"step larger than the range",
-       {"x", "100", "150", "100", "120", "1", "40", "1.0", "30", "20"},
+       {.label = "x", .t_initial = "100", .t_final = "150", .t_step = "100", .ramp_speed = "120",
+        .scan_type = "1", .distance = "40", .frame_width = "1.0", .scan_width = "30",
+        .time_per_frame = "20"},
        "    30", "    30", "  600.", "    0.", "     0", "    10"},
       // 90 / 0.7 (0.699999988 in single precision) = 128.57: 128 frames.
       {"frame width 0.7, total 90",
-       {"x", "150", "150", "10", "120", "1", "40", "0.7", "90", "10"},
+       {.label = "x", .t_initial = "150", .t_final = "150", .t_step = "10", .ramp_speed = "120",
+        .scan_type = "1", .distance = "40", .frame_width = "0.7", .scan_width = "90",
+        .time_per_frame = "10"},
        "   128", "   128", " 1280.", "    0.", "     0", "    21"},
       {"frame width 2.0, total 5",
-       {"x", "150", "150", "10", "120", "1", "40", "2.0", "5", "10"},
+       {.label = "x", .t_initial = "150", .t_final = "150", .t_step = "10", .ramp_speed = "120",
+        .scan_type = "1", .distance = "40", .frame_width = "2.0", .scan_width = "5",
+        .time_per_frame = "10"},
        "     2", "     2", "   20.", "    0.", "     0", "     0"},
       // 3600 s of acquisition and 3600 s of ramp: exactly 2 h.
       {"exactly 7200 s",
-       {"x", "100", "101", "1", "1", "1", "40", "1.0", "30", "60"},
+       {.label = "x", .t_initial = "100", .t_final = "101", .t_step = "1", .ramp_speed = "1",
+        .scan_type = "1", .distance = "40", .frame_width = "1.0", .scan_width = "30",
+        .time_per_frame = "60"},
        "    30", "    60", " 3600.", " 3600.", "     2", "     0"},
       {"exactly 60 s",
-       {"x", "150", "150", "10", "120", "1", "40", "2.0", "6", "20"},
+       {.label = "x", .t_initial = "150", .t_final = "150", .t_step = "10", .ramp_speed = "120",
+        .scan_type = "1", .distance = "40", .frame_width = "2.0", .scan_width = "6",
+        .time_per_frame = "20"},
        "     3", "     3", "   60.", "    0.", "     0", "     1"},
       // 281 points of 180 frames: 6069600 s and 1008000 s overflow their
       // fields; the 7077600 s in all are exactly 1966 h.
       {"worst case",
-       {"x", "90", "370", "1", "1", "1", "40", "0.5", "90", "120"},
+       {.label = "x", .t_initial = "90", .t_final = "370", .t_step = "1", .ramp_speed = "1",
+        .scan_type = "1", .distance = "40", .frame_width = "0.5", .scan_width = "90",
+        .time_per_frame = "120"},
        "   180", " 50580", "******", "******", "  1966", "     0"},
       // 1.2 K/h is 1.20000005 in single precision: the control time
       // 18000 / 1.20000005 = 14999.9994 is stored as 14999.9990234375, and the
@@ -90,19 +111,22 @@ TEST(AcquisitionPlan, SummaryOfEveryPlanExample) {
       // 12.0 in single precision, so the minutes (T - 43200) * M are a tiny
       // negative that truncates to 0; T * H = 12.00000002 gives 12 hours.
       {"total just short of 12 h",
-       {"x", "100", "105", "5", "1.2", "1", "40", "0.5", "60", "117.5"},
+       {.label = "x", .t_initial = "100", .t_final = "105", .t_step = "5", .ramp_speed = "1.2",
+        .scan_type = "1", .distance = "40", .frame_width = "0.5", .scan_width = "60",
+        .time_per_frame = "117.5"},
        "   120", "   240", "28200.", "15000.", "    12", "     0"},
       // No point: the control time is |0| * -3600 / 120, a negative zero,
       // shown without a sign.
       {"step 0",
-       {"x", "100", "300", "0", "120", "1", "40", "1.0", "30", "20"},
+       {.label = "x", .t_initial = "100", .t_final = "300", .t_step = "0", .ramp_speed = "120",
+        .scan_type = "1", .distance = "40", .frame_width = "1.0", .scan_width = "30",
+        .time_per_frame = "20"},
        "    30", "     0", "    0.", "    0.", "     0", "     0"},
   };
   for (const plan_case& c : cases) {
     SCOPED_TRACE(c.name);
-    std::string input;
-    for (const std::string& a : c.dialogue) input += a + "\n";
-    const e2e::run_result r = e2e::run_vtcollect(input);  // ends at the ending temperature
+    // The input ends where the ending temperature is awaited.
+    const e2e::run_result r = e2e::run_vtcollect(c.dialogue.text_before(e2e::q::t_ending));
 
     const std::size_t at = r.out.rfind(time_prompt);
     ASSERT_NE(at, std::string::npos);
