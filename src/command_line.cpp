@@ -23,6 +23,9 @@
 #ifndef VTCOLLECT_VERSION
 #error "VTCOLLECT_VERSION is set by the build from the project version"
 #endif
+#ifndef VTCOLLECT_COPYRIGHT
+#error "VTCOLLECT_COPYRIGHT is set by the build from the copyright line of LICENSE"
+#endif
 
 namespace vtcollect {
 namespace {
@@ -153,7 +156,14 @@ std::string help_text() {
     "  12  the console input ended while an answer was awaited\n";
 }
 
-constexpr std::string_view version_line = "vtcollect " VTCOLLECT_VERSION "\n";
+// The name and version first, alone on their line, then the terms, each line
+// ended by LF as in the help.
+constexpr std::string_view version_text =
+    "vtcollect " VTCOLLECT_VERSION "\n"
+    "Copyright (C) " VTCOLLECT_COPYRIGHT "\n"
+    "License: MIT <https://opensource.org/licenses/MIT>\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
 
 // Every option as it is spelt, for the hint at a near miss.
 constexpr std::string_view known_options[] = {"--help",  "--version", "--dry-run",
@@ -311,7 +321,7 @@ int run_program(int argc, char** argv, std::istream& in, std::ostream& out, std:
     }
   }
   if (answer_at_once == "--help") return print(help_text(), out, diagnostics);
-  if (answer_at_once == "--version") return print(version_line, out, diagnostics);
+  if (answer_at_once == "--version") return print(version_text, out, diagnostics);
   if (answers_from) {
     // It prints answers instead of asking them: a mode of the dialogue has
     // nothing to act on.

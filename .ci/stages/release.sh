@@ -26,7 +26,7 @@ fail() {
 # The one version: project() in CMakeLists.txt, which --version prints.
 version=$(sed -n 's/^project(vtcollect VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
 [ -n "$version" ] || fail "no version in CMakeLists.txt"
-[ "$("$plain" --version)" = "vtcollect $version" ] || fail "the plain build is not version $version"
+[ "$("$plain" --version | head -n 1)" = "vtcollect $version" ] || fail "the plain build is not version $version"
 
 cmake --workflow --preset release-linux
 cmake --workflow --preset release-windows
@@ -142,8 +142,8 @@ run_in() {
 # Both packaged programs give, for every example, what the plain build gives.
 "$wineserver" -p
 "$wine" wineboot -i >"$work/wineboot.log" 2>&1 || { cat "$work/wineboot.log" >&2; exit 1; }
-[ "$("$linux/bin/vtcollect" --version)" = "vtcollect $version" ] || fail "the .deb's program is not $version"
-[ "$("$wine" "$windows/vtcollect.exe" --version)" = "vtcollect $version" ] ||
+[ "$("$linux/bin/vtcollect" --version | head -n 1)" = "vtcollect $version" ] || fail "the .deb's program is not $version"
+[ "$("$wine" "$windows/vtcollect.exe" --version | head -n 1)" = "vtcollect $version" ] ||
   fail "the ZIP's program is not $version"
 for e in "${examples[@]}"; do
   run_in "$work/run/plain/$e" "$PWD/examples/$e" "$plain"
