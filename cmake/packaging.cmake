@@ -53,7 +53,7 @@ else()
 
   # Built as Debian builds its packages: fortified calls of the C library,
   # and relocations resolved and made read-only at start (bindnow, relro).
-  # Only here: the program of the other presets is built as it always was.
+  # Only here: the program of the other presets is built without them.
   foreach(target vtcollect vtcollect_core)
     target_compile_options(${target} PRIVATE -D_FORTIFY_SOURCE=2)
   endforeach()

@@ -64,7 +64,7 @@ std::string help_text() {
     "would be taken otherwise than typed (0,5 read as 0; Si crystal unquoted read\n"
     "as Si; yes taken as no; 3 at the menu taken as 1) gets one line saying why,\n"
     "and its question is asked again. From a pipe or a file the answers are\n"
-    "taken as always, and each slip is named on standard error at the end.\n"
+    "taken as read, and each slip is named on standard error at the end.\n"
     "\n"
     "Notes: a plan as asked that may surprise (the final temperature is not a\n"
     "point; the last scans end more than 7 days after the start) gets a line\n"
