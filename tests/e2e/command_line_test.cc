@@ -51,7 +51,11 @@ TEST(CommandLine, HelpTellsWhatTheProgramDoesAndEnds) {
            "  -h, --help ", "  --version ",
            "\nExit status:\n", "\n  0   normal end\n",
            "\n  1   an output file could not be created or written\n",
-           "\n  2   an unknown command-line argument\n", "\n  3   --batch: ", "\n  4   ",
+           "\n  2   an unknown command-line argument\n", "\n  3   --batch: ",
+           "\n  4   an answer holds a character not allowed in a number, or a quoted\n"
+           "      text where a number is read\n",
+           "\n  5   the files are in place, but the directory could not be flushed:\n",
+           "\n  6   at a terminal, the operator left at the review (nothing written)\n",
            "\n  8   ", "  --dry-run ", "  --batch ", "\n  --          end of the options",
            "  vtcollect --batch --dry-run < answers ", "  --plain ", "\nSlips: at a terminal",
            "\n  12  the console input ended while an answer was awaited\n"}) {
