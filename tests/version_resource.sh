@@ -15,7 +15,7 @@ fault() {
 }
 
 # The texts of the resource are UTF-16: each name is followed by its value.
-texts=$(strings -a -el "$exe")
+texts=$(strings -a -el -n 1 "$exe")
 value_of() { printf '%s\n' "$texts" | sed -n "/^$1\$/{n;p;q}"; }
 holder=$(sed -n 's/^Copyright (c) \([0-9][0-9]* .*\)$/\1/p' "$licence" | head -n 1)
 [ -n "$holder" ] || fault "no line 'Copyright (c) YEAR HOLDER' in $licence"
