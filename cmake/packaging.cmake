@@ -11,8 +11,8 @@ file(GLOB example_answers CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/examples/*.ans
 # Each file made from a source in the tree, by cmake/package_file.cmake.
 function(package_file mode source output)
   add_custom_command(OUTPUT ${package_files}/${output}
-                     COMMAND ${CMAKE_COMMAND} -DMODE=${mode} -DGROFF=${VTCOLLECT_GROFF}
-                             -DGZIP=${VTCOLLECT_GZIP} -DIN=${source} -DOUT=${package_files}/${output}
+                     COMMAND ${CMAKE_COMMAND} -DMODE=${mode} -DGZIP=${VTCOLLECT_GZIP}
+                             -DIN=${source} -DOUT=${package_files}/${output}
                              -P ${PROJECT_SOURCE_DIR}/cmake/package_file.cmake
                      DEPENDS ${source} ${PROJECT_SOURCE_DIR}/cmake/package_file.cmake
                      VERBATIM)
@@ -21,20 +21,22 @@ endfunction()
 
 if(WIN32)
   # Unpacked, the ZIP is one folder to work from: the program, and texts with
-  # CR LF for Notepad: the operator's guide as README.txt, the manual page
-  # rendered as text (Windows has no man), and the example answer files.
-  find_program(VTCOLLECT_GROFF groff REQUIRED
-               DOC "renders the manual page as text for the ZIP (Debian: groff-base)")
-  # The operator's guide is kept with CR LF already, and stays as it is.
+  # CR LF for Notepad: the operator's guide as README.txt, the manual of the
+  # Windows program as MANUAL.txt (the manual page is that of the Linux
+  # program), the licence, whose notice goes with every copy, and the example
+  # answer files.
+  # The guide and the manual are kept with CR LF already, and stay as they are.
   package_file(text ${PROJECT_SOURCE_DIR}/doc/operator-guide.txt README.txt)
-  package_file(manual ${PROJECT_SOURCE_DIR}/doc/vtcollect.1 MANUAL.txt)
+  package_file(text ${PROJECT_SOURCE_DIR}/doc/windows-manual.txt MANUAL.txt)
+  package_file(text ${PROJECT_SOURCE_DIR}/LICENSE LICENSE.txt)
   foreach(answers ${example_answers})
     get_filename_component(name ${answers} NAME)
     package_file(text ${answers} examples/${name})
   endforeach()
 
   install(TARGETS vtcollect RUNTIME DESTINATION .)
-  install(FILES ${package_files}/README.txt ${package_files}/MANUAL.txt DESTINATION .)
+  install(FILES ${package_files}/README.txt ${package_files}/MANUAL.txt ${package_files}/LICENSE.txt
+          DESTINATION .)
   list(TRANSFORM example_answers REPLACE "^.*/" "${package_files}/examples/"
        OUTPUT_VARIABLE packaged_answers)
   install(FILES ${packaged_answers} DESTINATION examples)
@@ -53,7 +55,7 @@ else()
 
   # Built as Debian builds its packages: fortified calls of the C library,
   # and relocations resolved and made read-only at start (bindnow, relro).
-  # Only here: the program of the other presets is built as it always was.
+  # Only here: the program of the other presets is built without them.
   foreach(target vtcollect vtcollect_core)
     target_compile_options(${target} PRIVATE -D_FORTIFY_SOURCE=2)
   endforeach()
@@ -64,9 +66,10 @@ else()
                      COMMAND ${VTCOLLECT_OBJCOPY} --remove-section=.comment $<TARGET_FILE:vtcollect>
                      VERBATIM)
 
-  # The layout of a Debian package: the manual page compressed; the guide,
-  # the README, the examples, the copyright file and the changelog (compressed,
-  # signed by the maintainer) with the package's documentation.
+  # The layout of a Debian package: the manual page compressed; the README,
+  # the examples, the copyright file and the changelog (compressed, signed by
+  # the maintainer) with the package's documentation. The operator's guide is
+  # for the Windows PC (CR LF, the Explorer, vtcollect.exe): not here.
   find_program(VTCOLLECT_GZIP gzip REQUIRED)
   package_file(gzip ${PROJECT_SOURCE_DIR}/doc/vtcollect.1 vtcollect.1.gz)
   configure_file(${PROJECT_SOURCE_DIR}/doc/debian/changelog.in ${PROJECT_BINARY_DIR}/changelog @ONLY)
@@ -74,7 +77,7 @@ else()
 
   install(TARGETS vtcollect RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
   install(FILES ${package_files}/vtcollect.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-  install(FILES README.md doc/operator-guide.txt doc/debian/copyright ${package_files}/changelog.gz
+  install(FILES README.md doc/debian/copyright ${package_files}/changelog.gz
           DESTINATION ${CMAKE_INSTALL_DOCDIR})
   install(FILES ${example_answers} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples)
 

@@ -23,6 +23,9 @@
 #ifndef VTCOLLECT_VERSION
 #error "VTCOLLECT_VERSION is set by the build from the project version"
 #endif
+#ifndef VTCOLLECT_COPYRIGHT
+#error "VTCOLLECT_COPYRIGHT is set by the build from the copyright line of LICENSE"
+#endif
 
 namespace vtcollect {
 namespace {
@@ -61,7 +64,7 @@ std::string help_text() {
     "would be taken otherwise than typed (0,5 read as 0; Si crystal unquoted read\n"
     "as Si; yes taken as no; 3 at the menu taken as 1) gets one line saying why,\n"
     "and its question is asked again. From a pipe or a file the answers are\n"
-    "taken as always, and each slip is named on standard error at the end.\n"
+    "taken as read, and each slip is named on standard error at the end.\n"
     "\n"
     "Notes: a plan as asked that may surprise (the final temperature is not a\n"
     "point; the last scans end more than 7 days after the start) gets a line\n"
@@ -102,7 +105,7 @@ std::string help_text() {
     "              Taken: a comma or a slash after the answer, a comment. A UTF-8\n"
     "              mark at the start is skipped; UTF-16 text and a terminal are\n"
     "              refused at once\n"
-      "  --plain     at a terminal too, the dialogue as from a pipe: slips are taken,\n"
+    "  --plain     at a terminal too, the dialogue as from a pipe: slips are taken,\n"
     "              then named on standard error, and there is no review\n"
     "  --start-temperature K\n"
     "              the crystal's temperature when the experiment starts, 1 to\n"
@@ -145,7 +148,9 @@ std::string help_text() {
     "  2   an unknown command-line argument\n"
     "      (or: a file given to --answers-from that is no answer record)\n"
     "  3   --batch: an answer refused (nothing was written)\n"
-    "  4   an answer holds a character not allowed in a number\n"    "  5   the files are in place, but the directory could not be flushed:\n"
+    "  4   an answer holds a character not allowed in a number, or a quoted\n"
+    "      text where a number is read\n"
+    "  5   the files are in place, but the directory could not be flushed:\n"
     "      a power cut could still lose their names\n"
     "  6   at a terminal, the operator left at the review (nothing written)\n"
     "  8   a number beyond the range of its field, a repeat count missing\n"
@@ -153,7 +158,14 @@ std::string help_text() {
     "  12  the console input ended while an answer was awaited\n";
 }
 
-constexpr std::string_view version_line = "vtcollect " VTCOLLECT_VERSION "\n";
+// The name and version first, alone on their line, then the terms, each line
+// ended by LF as in the help.
+constexpr std::string_view version_text =
+    "vtcollect " VTCOLLECT_VERSION "\n"
+    "Copyright (C) " VTCOLLECT_COPYRIGHT "\n"
+    "License: MIT <https://opensource.org/licenses/MIT>\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
 
 // Every option as it is spelt, for the hint at a near miss.
 constexpr std::string_view known_options[] = {"--help",  "--version", "--dry-run",
@@ -311,7 +323,7 @@ int run_program(int argc, char** argv, std::istream& in, std::ostream& out, std:
     }
   }
   if (answer_at_once == "--help") return print(help_text(), out, diagnostics);
-  if (answer_at_once == "--version") return print(version_line, out, diagnostics);
+  if (answer_at_once == "--version") return print(version_text, out, diagnostics);
   if (answers_from) {
     // It prints answers instead of asking them: a mode of the dialogue has
     // nothing to act on.

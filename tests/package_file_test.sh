@@ -38,23 +38,47 @@ gzip -dc "$work/page.gz" | cmp -s - "$work/page" || { echo "gzip: not the page";
 # The header's flags (no name) and time: five zero bytes from the fourth on.
 header=$(od -An -tx1 -j3 -N5 "$work/page.gz" | tr -d ' \n')
 [ "$header" = 0000000000 ] || { echo "gzip: a name or a time in the header: $header"; failed=1; }
-# The texts of the ZIP for Notepad, from the tree: the operator's guide as
-# it is kept (README.txt is its copy) and the manual page rendered as text,
-# by the rules of notepad_text.sh.
+# The texts of the ZIP for Notepad, from the tree, by the rules of
+# notepad_text.sh: the operator's guide and the manual of the Windows program
+# as they are kept (README.txt and MANUAL.txt are their copies, CR LF
+# already), and the licence given CR LF (LICENSE.txt).
 source_dir=$(cd "$(dirname "$script")/.." && pwd)
 rules=$source_dir/tests/notepad_text.sh
-guide=$source_dir/doc/operator-guide.txt
-"$cmake" -DMODE=text -DIN="$guide" -DOUT="$work/README.txt" -P "$script"
-cmp -s "$guide" "$work/README.txt" || { echo "the guide is not kept with CR LF"; failed=1; }
-sh "$rules" "$work/README.txt" || failed=1
+for kept in operator-guide.txt:README.txt windows-manual.txt:MANUAL.txt; do
+  source=$source_dir/doc/${kept%%:*}
+  packaged=$work/${kept#*:}
+  "$cmake" -DMODE=text -DIN="$source" -DOUT="$packaged" -P "$script"
+  cmp -s "$source" "$packaged" || { echo "doc/${kept%%:*} is not kept with CR LF"; failed=1; }
+  sh "$rules" "$packaged" || failed=1
+done
+"$cmake" -DMODE=text -DIN="$source_dir/LICENSE" -DOUT="$work/LICENSE.txt" -P "$script"
+sh "$rules" "$work/LICENSE.txt" || failed=1
+# The Windows manual names every exit status of the program, one per line
+# of its list ("    N   meaning"), and the status of Ctrl-C.
+statuses=$(sed -n 's/^ *[a-z_]* = \([0-9]*\),.*/\1/p' "$source_dir/src/status/exit_status.h")
+[ -n "$statuses" ] || { echo "no exit status found in exit_status.h"; failed=1; }
+for n in $statuses; do
+  grep -q "^    $n  *[a-z-]" "$work/MANUAL.txt" ||
+    { echo "MANUAL.txt does not list exit status $n"; failed=1; }
+done
+cr=$(printf '\r')
+grep -q "^    -1073741510$cr\$" "$work/MANUAL.txt" ||
+  { echo "MANUAL.txt does not list the status of Ctrl-C"; failed=1; }
+# The manual page: no warning of groff, and no word of its NAME line
+# hyphenated (man hyphenates where nothing stops it), at any usual width.
+page=$source_dir/doc/vtcollect.1
 if command -v groff >/dev/null; then
-  "$cmake" -DMODE=manual -DGROFF=groff -DIN="$source_dir/doc/vtcollect.1" -DOUT="$work/MANUAL.txt" \
-    -P "$script" || failed=1
-  sh "$rules" "$work/MANUAL.txt" || failed=1
-  # Ragged right: words stand one blank apart (two only in the examples
-  # and after the tag of a list item).
-  spaced=$(grep -c '[a-z,;]  [a-z]' "$work/MANUAL.txt" || true)
-  [ "$spaced" -eq 0 ] || { echo "MANUAL.txt is justified: $spaced lines with double blanks"; failed=1; }
+  complaints=$(groff -man -ww -z "$page" 2>&1)
+  [ -z "$complaints" ] || { echo "groff warns on the manual page: $complaints"; failed=1; }
+  for width in 60 70 78 80 90 100; do
+    name=$(groff -man -Tascii -P-c -rLL=${width}n "$page" 2>/dev/null | col -b |
+           sed -n '/^NAME/,/^SYNOPSIS/p')
+    if printf '%s\n' "$name" | grep -q '[A-Za-z]-$'; then
+      echo "the NAME line of the manual page is hyphenated at $width columns:"
+      printf '%s\n' "$name"
+      failed=1
+    fi
+  done
 else
   echo "groff is missing: the manual page is not rendered"
 fi

@@ -16,7 +16,7 @@ wineserver=/usr/lib/wine/wineserver
 
 source .ci/install.sh
 install_missing g++-mingw-w64-x86-64-posix=x86_64-w64-mingw32-g++-posix wine64="$wine" \
-  unzip=unzip groff-base=groff dpkg-dev=dpkg-shlibdeps lintian=lintian
+  unzip=unzip dpkg-dev=dpkg-shlibdeps lintian=lintian
 
 fail() {
   echo "release: $*" >&2
@@ -26,7 +26,7 @@ fail() {
 # The one version: project() in CMakeLists.txt, which --version prints.
 version=$(sed -n 's/^project(vtcollect VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
 [ -n "$version" ] || fail "no version in CMakeLists.txt"
-[ "$("$plain" --version)" = "vtcollect $version" ] || fail "the plain build is not version $version"
+[ "$("$plain" --version | head -n 1)" = "vtcollect $version" ] || fail "the plain build is not version $version"
 
 cmake --workflow --preset release-linux
 cmake --workflow --preset release-windows
@@ -60,31 +60,33 @@ expect_names() {
     fail "$package does not hold what it should"
 }
 
-# The ZIP: one folder with the program and its texts, with CR LF.
+# The ZIP: one folder with the program and its texts, with CR LF: the guide,
+# the manual of the Windows program and the licence.
 top=vtcollect-$version-win64
-expected=("$top/vtcollect.exe" "$top/README.txt" "$top/MANUAL.txt")
+expected=("$top/vtcollect.exe" "$top/README.txt" "$top/MANUAL.txt" "$top/LICENSE.txt")
 for e in "${examples[@]}"; do expected+=("$top/examples/$e"); done
 expect_names "$zip" "$(unzip -Z1 "$zip")" "${expected[@]}"
 unzip -q "$zip" -d "$work/zip"
 windows=$work/zip/$top
 with_crlf() { sed 's/$/\r/' "$1"; }
 cmp doc/operator-guide.txt "$windows/README.txt" || fail "README.txt is not the operator's guide"
+cmp doc/windows-manual.txt "$windows/MANUAL.txt" || fail "MANUAL.txt is not the manual of the Windows program"
+cmp <(with_crlf LICENSE) "$windows/LICENSE.txt" || fail "LICENSE.txt is not LICENSE with CR LF"
 for e in "${examples[@]}"; do
   cmp <(with_crlf "examples/$e") "$windows/examples/$e" || fail "examples/$e is not the tree's with CR LF"
 done
-# The manual page as plain text: no overstrike, every line ended by CR LF.
-! grep -q $'\b' "$windows/MANUAL.txt" || fail "MANUAL.txt holds overstrikes"
-! grep -qv $'\r$' "$windows/MANUAL.txt" || fail "MANUAL.txt has a line without CR LF"
-grep -q '^       vtcollect \[--dry-run\] \[--batch | --plain\] \[--start-temperature K\] \[--\]'$'\r$' "$windows/MANUAL.txt" ||
-  fail "MANUAL.txt does not show the synopsis"
-# Both read well in Notepad: ASCII, CR LF, at most 78 columns, no Markdown,
+# They read well in Notepad: ASCII, CR LF, at most 78 columns, no Markdown,
 # no word split across lines.
-sh tests/notepad_text.sh "$windows/README.txt" "$windows/MANUAL.txt" ||
-  fail "README.txt or MANUAL.txt breaks a rule of texts for Notepad"
+sh tests/notepad_text.sh "$windows/README.txt" "$windows/MANUAL.txt" "$windows/LICENSE.txt" ||
+  fail "README.txt, MANUAL.txt or LICENSE.txt breaks a rule of texts for Notepad"
+# The program's version resource names this version.
+sh tests/version_resource.sh "$windows/vtcollect.exe" "$version" LICENSE ||
+  fail "vtcollect.exe has not the version resource of $version"
 
-# The .deb and the .tar.gz: the same files in the layout of Debian.
+# The .deb and the .tar.gz: the same files in the layout of Debian, with the
+# documentation of Linux (no Windows guide).
 doc=share/doc/vtcollect
-doc_files=("$doc/README.md" "$doc/operator-guide.txt" "$doc/copyright" "$doc/changelog.gz")
+doc_files=("$doc/README.md" "$doc/copyright" "$doc/changelog.gz")
 expected=(./usr/bin/vtcollect ./usr/share/man/man1/vtcollect.1.gz)
 for f in "${doc_files[@]}"; do expected+=("./usr/$f"); done
 for e in "${examples[@]}"; do expected+=("./usr/$doc/examples/$e"); done
@@ -96,7 +98,6 @@ linux=$work/deb/usr
 cmp <(gzip -dc "$linux/share/man/man1/vtcollect.1.gz") doc/vtcollect.1 ||
   fail "the .deb's manual page is not doc/vtcollect.1"
 cmp README.md "$linux/$doc/README.md" || fail "the .deb's README is not the tree's"
-cmp doc/operator-guide.txt "$linux/$doc/operator-guide.txt" || fail "the .deb's guide is not the tree's"
 cmp doc/debian/copyright "$linux/$doc/copyright" || fail "the .deb's copyright is not the tree's"
 # The changelog's latest entry is this version, signed by the maintainer.
 maintainer=$(dpkg-deb -f "$deb" Maintainer)
@@ -116,6 +117,15 @@ echo "lintian: no error on $deb"
 for e in "${examples[@]}"; do
   cmp "examples/$e" "$linux/$doc/examples/$e" || fail "the .deb's $e is not the tree's"
 done
+# Texts of Linux: no line of the documentation or of the manual page ends
+# with CR LF (the compressed ones read uncompressed).
+while IFS= read -r -d '' f; do
+  case "$f" in
+    *.gz) text=$(gzip -dc "$f" | tr -d '\0') ;;
+    *) text=$(tr -d '\0' <"$f") ;;
+  esac
+  ! grep -q $'\r$' <<<"$text" || fail "the .deb's ${f#"$linux/"} has lines ended by CR LF"
+done < <(find "$linux/share/doc" "$linux/share/man" -type f -print0)
 
 top=vtcollect-$version-Linux
 expected=()
@@ -142,8 +152,8 @@ run_in() {
 # Both packaged programs give, for every example, what the plain build gives.
 "$wineserver" -p
 "$wine" wineboot -i >"$work/wineboot.log" 2>&1 || { cat "$work/wineboot.log" >&2; exit 1; }
-[ "$("$linux/bin/vtcollect" --version)" = "vtcollect $version" ] || fail "the .deb's program is not $version"
-[ "$("$wine" "$windows/vtcollect.exe" --version)" = "vtcollect $version" ] ||
+[ "$("$linux/bin/vtcollect" --version | head -n 1)" = "vtcollect $version" ] || fail "the .deb's program is not $version"
+[ "$("$wine" "$windows/vtcollect.exe" --version | head -n 1)" = "vtcollect $version" ] ||
   fail "the ZIP's program is not $version"
 for e in "${examples[@]}"; do
   run_in "$work/run/plain/$e" "$PWD/examples/$e" "$plain"

@@ -29,6 +29,10 @@ for dll in $imports; do
   esac
 done
 
+# Its version resource names the project version and the copyright of LICENSE.
+version=$(sed -n 's/^project(vtcollect VERSION \([0-9.]*\) .*/\1/p' CMakeLists.txt)
+sh tests/version_resource.sh "$exe" "$version" LICENSE
+
 # A fresh wine prefix of our own, gone when the stage ends.
 WINEPREFIX=$(mktemp -d "${TMPDIR:-/tmp}/vtcollect-wine.XXXXXX")
 export WINEPREFIX WINEDEBUG=-all

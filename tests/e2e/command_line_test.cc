@@ -37,6 +37,16 @@ const e2e::answer_set complete_answers = {
 };
 const std::string complete_run = complete_answers.text();
 
+// What --version prints: the name and version alone on the first line, then
+// the copyright of LICENSE, the licence and the absence of warranty; each
+// line ended by LF, as in the help.
+const std::string version_output =
+    "vtcollect 1.0.0\n"
+    "Copyright (C) 2026 The vtcollect developers\n"
+    "License: MIT <https://opensource.org/licenses/MIT>\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
+
 e2e::run_options with_arguments(std::vector<std::string> arguments) {
   e2e::run_options o;
   o.arguments = std::move(arguments);
@@ -57,7 +67,11 @@ TEST(CommandLine, HelpTellsWhatTheProgramDoesAndEnds) {
            "  -h, --help ", "  --version ",
            "\nExit status:\n", "\n  0   normal end\n",
            "\n  1   an output file could not be created or written\n",
-           "\n  2   an unknown command-line argument\n", "\n  3   --batch: ", "\n  4   ",
+           "\n  2   an unknown command-line argument\n", "\n  3   --batch: ",
+           "\n  4   an answer holds a character not allowed in a number, or a quoted\n"
+           "      text where a number is read\n",
+           "\n  5   the files are in place, but the directory could not be flushed:\n",
+           "\n  6   at a terminal, the operator left at the review (nothing written)\n",
            "\n  8   ", "  --dry-run ", "  --batch ", "\n  --          end of the options",
            "  vtcollect --batch --dry-run < answers ", "  --plain ", "\nSlips: at a terminal",
            "\n  12  the console input ended while an answer was awaited\n"}) {
@@ -65,12 +79,25 @@ TEST(CommandLine, HelpTellsWhatTheProgramDoesAndEnds) {
   }
 }
 
-TEST(CommandLine, VersionIsOneLine) {
+TEST(CommandLine, VersionNamesTheProgramThenItsTerms) {
   const e2e::run_result r = e2e::run_vtcollect(complete_run, with_arguments({"--version"}));
   EXPECT_EQ(r.exit_code, 0);
-  EXPECT_EQ(r.out, "vtcollect 1.0.0\n");
+  EXPECT_EQ(r.out, version_output);
   EXPECT_EQ(r.err, "");
   EXPECT_TRUE(r.files.empty());
+}
+
+// The copyright that --version prints is the one LICENSE states.
+TEST(CommandLine, VersionStatesTheCopyrightOfTheLicence) {
+  const std::filesystem::path licence = std::filesystem::path(VTCOLLECT_SOURCE_DIR) / "LICENSE";
+  std::ifstream in(licence);
+  std::string line;
+  bool found = false;
+  while (std::getline(in, line)) found = found || line == "Copyright (c) 2026 The vtcollect developers";
+  EXPECT_TRUE(found) << licence << " states another copyright than --version";
+  EXPECT_NE(e2e::run_vtcollect("", with_arguments({"--version"})).out.find(
+                "\nCopyright (C) 2026 The vtcollect developers\n"),
+            std::string::npos);
 }
 
 // The manual page is written by hand; its header names the same version.
@@ -79,14 +106,13 @@ TEST(CommandLine, ManualPageNamesTheVersion) {
   std::ifstream in(page);
   std::string header;
   ASSERT_TRUE(std::getline(in, header)) << page;
-  std::string version = e2e::run_vtcollect("", with_arguments({"--version"})).out;
-  version.pop_back();  // the LF
+  const std::string output = e2e::run_vtcollect("", with_arguments({"--version"})).out;
+  const std::string version = output.substr(0, output.find('\n'));  // the first line
   EXPECT_EQ(header, ".TH VTCOLLECT 1 \"\" \"" + version + "\" \"User Commands\"");
 }
 
 TEST(CommandLine, FirstOptionDecides) {
-  EXPECT_EQ(e2e::run_vtcollect("", with_arguments({"--version", "--help"})).out,
-            "vtcollect 1.0.0\n");
+  EXPECT_EQ(e2e::run_vtcollect("", with_arguments({"--version", "--help"})).out, version_output);
   EXPECT_EQ(e2e::run_vtcollect("", with_arguments({"--help", "--version"})).out.rfind("Usage:", 0),
             0u);
 }
@@ -282,7 +308,7 @@ TEST(CommandLine, OptionsInAnyOrder) {
   }
   // The first of --help and --version decides, whatever comes before.
   EXPECT_EQ(e2e::run_vtcollect("", with_arguments({"--dry-run", "--version", "--help"})).out,
-            "vtcollect 1.0.0\n");
+            version_output);
 }
 
 }  // namespace

@@ -204,7 +204,7 @@ const std::vector<ending>& endings() {
       {"a letter where a number is read", {"--plain"}, "RT-check\rabc\r",
        "while reading the initial temperature", 4},
       {"an unknown option", {"--verbose"}, "", "Try 'vtcollect --help' for more information.", 2},
-      {"--version", {"--version"}, "", "vtcollect 1.0.0", 0},
+      {"--version", {"--version"}, "", "There is NO WARRANTY, to the extent permitted by law.", 0},
   };
   return all;
 }
