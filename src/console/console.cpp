@@ -97,6 +97,16 @@ bool console::next_line(std::string& line) {
   }
   const bool offered = has_offer_;
   has_offer_ = false;
+  if (has_kept_) {
+    has_kept_ = false;
+    line = std::move(kept_);
+    ++line_number_;
+    last_line_ = line;
+    // As the terminal shows a line typed, and its Enter.
+    out_ << line << "\r\n";
+    out_.flush();
+    return true;
+  }
   if (failure_ != input_failure::none) return false;
   bool ended = false;
   if (!take_raw_line(*in_.rdbuf(), line, ended)) {

@@ -84,6 +84,15 @@ class console {
     has_offer_ = true;
   }
 
+  // A previous answer kept without asking, after the operator changed
+  // another one at the review: the next next_line() takes it instead of
+  // reading, and shows it after its prompt as if typed. Good for that one
+  // line.
+  void keep(std::string previous) {
+    kept_ = std::move(previous);
+    has_kept_ = true;
+  }
+
   // Number of input lines taken so far.
   std::int64_t line_number() const { return line_number_; }
   // The last input line taken, as typed.
@@ -167,6 +176,8 @@ class console {
   std::size_t replay_next_ = 0;
   std::string offered_;
   bool has_offer_ = false;
+  std::string kept_;
+  bool has_kept_ = false;
   input_failure failure_ = input_failure::none;
   int read_error_ = 0;
   int write_error_ = 0;

@@ -8,16 +8,26 @@
 namespace vtcollect::ask_detail {
 
 void show_prompt(session& s, const question_row& row) {
+  const given_answer* previous = nullptr;
   if (!s.con.replaying()) {
     for (const given_answer& a : s.previous) {
-      if (a.id != row.id) continue;
-      s.con.write_line("   Enter alone keeps the previous answer: " +
-                       shown_text(answer_shown(a), 80));
-      s.con.offer(a.line);
-      break;
+      if (a.id == row.id) previous = &a;
     }
   }
+  // After the answer changed at the review, a previous answer is kept
+  // without asking, once: asked again, it no longer held.
+  const bool kept_before = std::find(s.kept.begin(), s.kept.end(), row.id) != s.kept.end();
+  const bool keep = previous != nullptr && s.changing && row.id != *s.changing && !kept_before;
+  if (previous != nullptr && !keep && !kept_before) {
+    s.con.write_line("   Enter alone keeps the previous answer: " +
+                     shown_text(answer_shown(*previous), 80));
+    s.con.offer(previous->line);
+  }
   for (std::string_view record : row.prompt) s.con.write_record(record);
+  if (keep) {
+    s.kept.push_back(row.id);
+    s.con.keep(previous->line);
+  }
 }
 
 void taken(session& s, const question_row& row) {

@@ -1,8 +1,9 @@
 // The review at a terminal: after the last answer, before any file is
 // written, the answers numbered as an answer file lists them and when the
 // experiment ends, then one question: write the files, leave without
-// writing, or change an answer (the dialogue then asks again from that
-// answer on, each question offering its previous answer).
+// writing, or change an answer (that question is asked again, offering
+// its previous answer; the later ones keep theirs, asked only where the
+// change makes them new or their answer no longer holds).
 #pragma once
 
 #include <cstddef>

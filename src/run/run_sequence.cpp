@@ -106,6 +106,7 @@ status review_rounds(std::istream& in, std::ostream& out, std::ostream& err, run
                      std::unique_ptr<session>& shown, std::string& answers) {
   std::vector<given_answer> previous;
   std::size_t kept = 0;  // the answers given again, without a question
+  std::optional<question_id> changing;  // the answer chosen at the review
   bool announced = false;
   for (;;) {
     shown = std::make_unique<session>(in, out, err, mode);
@@ -116,6 +117,7 @@ status review_rounds(std::istream& in, std::ostream& out, std::ostream& err, run
     for (std::size_t i = 0; i < kept; ++i) replayed.push_back(previous[i].line);
     s.con.replay(std::move(replayed));
     s.previous = std::move(previous);
+    s.changing = changing;
     kappa_ccd_module m;
     RETURN_IF_ERROR(run_sequence(m, s));
     std::vector<status> unused;  // files only counted close without error
@@ -132,6 +134,7 @@ status review_rounds(std::istream& in, std::ostream& out, std::ostream& err, run
       case review_choice::action::change:
         previous = s.given;
         kept = choice.number - 1;
+        changing = s.given[kept].id;
         break;
     }
   }

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <algorithm>
+#include <optional>
 
 #include <array>
 #include <cstddef>
@@ -96,6 +97,11 @@ struct session {
   // The answers before the review sent the operator back to change one:
   // each question asked again offers its previous answer.
   std::vector<given_answer> previous;
+  // The question whose answer the operator chose to change at the review:
+  // asked again, offering its previous answer; every later question with a
+  // previous answer keeps it without asking, unless it no longer holds.
+  std::optional<question_id> changing;
+  std::vector<question_id> kept;  // the questions kept so far this round
   // --batch: the questions whose refused answer a plain run would not have
   // read either (it asks again): later answers are not judged on them.
   std::vector<question_id> unknown;

@@ -1,9 +1,10 @@
 // The review at a terminal: after the last answer the operator sees the
 // answers numbered as an answer file lists them, and writes the files,
-// leaves, or changes an answer. A change asks again from that answer on,
-// each question offering its previous answer, which Enter keeps; the files
-// are those of a plain run of the final answers. Whatever ends the run
-// before the files are written says that the files announced were not.
+// leaves, or changes an answer. A change asks that question again,
+// offering its previous answer, which Enter keeps; the later questions keep
+// theirs unless the change calls for them; the files are those of a plain
+// run of the final answers. Whatever ends the run before the files are
+// written says that the files announced were not.
 #include <gtest/gtest.h>
 #include <signal.h>
 
@@ -71,44 +72,65 @@ TEST(Review, ListsTheAnswersAndWritesOnYes) {
 // again, and what they showed is not shown again.
 TEST(Review, AChangedAnswerGivesTheFilesOfThePlainRunOfTheFinalAnswers) {
   if (e2e::has_launcher()) GTEST_SKIP() << "a pseudo-terminal does not reach a launched program";
+  // One point at 100 K: 100.4 K lies within the step of 0.5 K.
+  const std::vector<std::string> one_point = {"'Si'", "100", "100.4", "0.5", "120", "1", "40",
+                                              "1",    "30",  "20",    "293", "y",   "y", "1",
+                                              "n"};
   struct {
     const char* title;
-    std::string typed;  // after the omega answers
+    std::vector<std::string> first;  // the answers of the first round
+    std::string typed;               // at the review, and what it then asks
     std::vector<std::string> final_answers;
-    std::size_t asked_again;  // how many questions were asked again
+    std::size_t asked_again;  // how many questions offered their previous answer
     std::size_t banners;      // shown again only when the first answer is changed
+    std::size_t slips;        // kept answers that no longer hold
   } const cases[] = {
-      {"the step, then Enter at every later question",
-       "4\n10\n" + std::string(12, '\n') + "y\n",
+      {"the step: every later answer is kept", omega, "4\n10\ny\n",
        {"'Omega 100-300 K'", "100", "300", "10", "120", "1", "40", "1", "30", "20", "293", "y", "y",
         "1", "y", "P21/c"},
-       13,
-       1},
-      {"phi/chi scans: the omega widths and the processing are no longer asked",
-       "6\n2\n" + std::string(6, '\n') + "y\n",
+       1, 1, 0},
+      {"phi/chi scans: the omega widths and the processing are no longer asked", omega,
+       "6\n2\ny\n",
        {"'Omega 100-300 K'", "100", "300", "20", "120", "2", "40", "20", "293", "y", "y", "1"},
-       7,
-       1},
-      {"the label, twice, and the last answer",
-       "1\n'Si'\n" + std::string(15, '\n') + "16\nP1\ny\n",
+       1, 1, 0},
+      {"the label, twice, and the last answer", omega, "1\n'Si'\n16\nP1\ny\n",
        {"'Si'", "100", "300", "20", "120", "1", "40", "1", "30", "20", "293", "y", "y", "1", "y",
         "P1"},
-       17,
-       2},
+       2, 2, 0},
+      // The final temperature moved to 101 K: the kept step of 0.5 K would
+      // give 100 and 100.5 K, which share their frame names, so it is asked.
+      {"a kept answer that no longer holds is asked", one_point, "3\n101\n1\ny\n",
+       {"'Si'", "100", "101", "1", "120", "1", "40", "1", "30", "20", "293", "y", "y", "1", "n"},
+       1, 1, 1},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title);
     const e2e::run_result plain = e2e::run_vtcollect(joined(c.final_answers));
     ASSERT_EQ(plain.exit_code, 0) << plain.err;
     e2e::scratch_directory dir;
-    const e2e::terminal_ending t = e2e::run_at_terminal(dir.work(), {}, joined(omega) + c.typed);
+    const e2e::terminal_ending t = e2e::run_at_terminal(dir.work(), {}, joined(c.first) + c.typed);
     EXPECT_EQ(t.exit_code, 0) << t.screen;
     EXPECT_EQ(dir.files(), plain.files) << t.screen;
     EXPECT_EQ(occurrences(t.screen, "Enter alone keeps the previous answer: "), c.asked_again)
         << t.screen;
     EXPECT_EQ(occurrences(t.screen, "Create command file for NKCD"), c.banners);
-    EXPECT_EQ(occurrences(t.screen, "\r\n ! \""), 0u) << "no slip";
+    EXPECT_EQ(occurrences(t.screen, "\r\n ! \""), c.slips) << t.screen;
   }
+}
+
+// A kept answer is shown after its prompt, as if typed; the answers before
+// the one changed are not shown again.
+TEST(Review, KeptAnswersAreShownNotAsked) {
+  if (e2e::has_launcher()) GTEST_SKIP() << "a pseudo-terminal does not reach a launched program";
+  e2e::scratch_directory dir;
+  const e2e::terminal_ending t = e2e::run_at_terminal(dir.work(), {}, joined(omega) + "4\n10\ny\n");
+  EXPECT_EQ(t.exit_code, 0) << t.screen;
+  // The terminal does not echo here: only the kept answers show after a prompt.
+  EXPECT_EQ(occurrences(t.screen, " >>> Enter speed (1 - 360 K/h)                  : 120\r\n"), 1u)
+      << t.screen;
+  EXPECT_EQ(occurrences(t.screen, "  >>> Enter space group (ex: P2):  P21/c\r\n"), 1u)
+      << t.screen;
+  EXPECT_EQ(occurrences(t.screen, ": 100\r\n"), 0u) << "the initial temperature is not shown";
 }
 
 // The previous answer is offered, and what Enter keeps is listed again.
