@@ -6,6 +6,7 @@
 
 #include "experiment/acquisition_plan.h"
 #include "text/shown_text.h"
+#include "text/wrapped.h"
 
 namespace vtcollect {
 namespace {
@@ -194,7 +195,12 @@ verdict judge(console& c, const question& q, const noticed& n) {
       return {verdict::action::pass};
     case reading::guided:
       // Enter alone: the question again is answer enough.
-      if (n.kind != slip::blank_line) c.write_line(guide_text(q, n.typed, n.kind, n.detail));
+      // In lines that fit the screen.
+      if (n.kind != slip::blank_line) {
+        for (const std::string& line : wrapped(guide_text(q, n.typed, n.kind, n.detail))) {
+          c.write_line(line);
+        }
+      }
       return {verdict::action::ask_again};
     case reading::plain:
       break;

@@ -124,8 +124,24 @@ TEST(Terminal, EachSlipGetsItsLineAndTheCorrectedRunsFiles) {
         e2e::run_at_terminal(dir.work(), {},
                              written(joined(with(c.question, {c.slip, c.correction}))));
     EXPECT_EQ(t.exit_code, 0) << t.screen;
-    // The line, where the next record starts, then the question again.
-    EXPECT_EQ(occurrences(t.screen, "\r\n" + c.guide + "\r\n"), 1u) << t.screen;
+    // The line, where the next record starts, then the question again: in
+    // lines of at most 79 columns, each after the first indented.
+    const std::size_t from = t.screen.find("\r\n ! \"");
+    ASSERT_NE(from, std::string::npos) << t.screen;
+    std::string shown;
+    for (std::size_t start = from + 2;;) {
+      const std::size_t end = t.screen.find("\r\n", start);
+      ASSERT_NE(end, std::string::npos) << t.screen;
+      const std::string line = t.screen.substr(start, end - start);
+      EXPECT_LE(line.size(), 79u) << line;
+      shown += shown.empty() ? line : " " + line.substr(3);
+      start = end + 2;
+      // A line of its own goes on after three blanks; a prompt starts ">>>".
+      const bool goes_on = t.screen.compare(start, 3, "   ") == 0 && start + 3 < t.screen.size() &&
+                           t.screen[start + 3] != ' ' && t.screen[start + 3] != '>';
+      if (!goes_on) break;
+    }
+    EXPECT_EQ(shown, c.guide) << t.screen;
     EXPECT_EQ(occurrences(t.screen, "\r\n ! \""), 1u) << "one line, for one slip";
     EXPECT_EQ(t.screen.find("warning"), std::string::npos) << t.screen;
     EXPECT_EQ(dir.files(), plain.files);

@@ -3,6 +3,7 @@
 // mode of the reading alone decides which one a slip gets.
 #include "console/answer_encoding.h"
 #include "console/answer_rules.h"
+#include "text/wrapped.h"
 
 #include <gtest/gtest.h>
 
@@ -73,8 +74,12 @@ TEST(AnswerRules, TheReadingDecidesWhatASlipGets) {
   const verdict again = judge(guided.con, step, in_last_line(guided.con, slip::decimal_comma, "0"));
   EXPECT_EQ(again.what, verdict::action::ask_again);
   EXPECT_TRUE(again.ending.is_ok());
-  // A free-form console line, shown as it stands (CR: the first record).
-  EXPECT_EQ(guided.out.str(), "\r" + guide_text(step, "0,5", slip::decimal_comma));
+  // Free-form console lines, fitted to the screen (CR: the first record).
+  std::string shown;
+  for (const std::string& line : wrapped(guide_text(step, "0,5", slip::decimal_comma))) {
+    shown += (shown.empty() ? "\r" : "\r\n") + line;
+  }
+  EXPECT_EQ(guided.out.str(), shown);
   EXPECT_TRUE(guided.con.slips().empty());
   EXPECT_EQ(guided.err.str(), "");
 

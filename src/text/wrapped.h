@@ -1,0 +1,20 @@
+// Text for the operator's screen in lines of at most a given width: broken
+// at blanks, the lines after the first indented. A word longer than a line
+// stays whole, on a line of its own.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vtcollect {
+
+// The widest line the program adds at a terminal: 79 columns, so that an
+// 80-column window never wraps it on its own.
+inline constexpr std::size_t screen_width = 79;
+
+std::vector<std::string> wrapped(std::string_view text, std::size_t width = screen_width,
+                                 std::string_view indent = "   ");
+
+}  // namespace vtcollect

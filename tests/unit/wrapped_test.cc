@@ -1,0 +1,55 @@
+// Lines for the screen: broken at blanks within the width, the next lines
+// indented, the text's own blanks kept.
+#include "text/wrapped.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace vtcollect::wrapped_test {
+namespace {
+
+TEST(Wrapped, BreaksAtBlanksWithinTheWidth) {
+  struct {
+    const char* what;
+    std::string text;
+    std::size_t width;
+    std::vector<std::string> lines;
+  } const cases[] = {
+      {"short enough", " ! \"abc\" is blank.", 79, {" ! \"abc\" is blank."}},
+      {"exactly the width", "aaaa bbbb", 9, {"aaaa bbbb"}},
+      {"one over", "aaaa bbbbb", 9, {"aaaa", "   bbbbb"}},
+      {"the leading blanks are the text's", " ! aa bb cc", 8, {" ! aa bb", "   cc"}},
+      {"blanks inside kept, but not at a break", "\"a  b\"  cc dd", 10,
+       {"\"a  b\"  cc", "   dd"}},
+      {"a word longer than a line stays whole", "a " + std::string(12, 'x') + " b", 8,
+       {"a", "   " + std::string(12, 'x'), "   b"}},
+      {"empty", "", 79, {""}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(wrapped(c.text, c.width), c.lines);
+  }
+}
+
+// No line is wider than the screen's 79 columns, and joined again at their
+// breaks, the lines are the text.
+TEST(Wrapped, EveryLineFitsAndNothingIsLost) {
+  const std::string text =
+      " ! \"0.5\" gives points that share their frame names (points 1 and 2, 100 and 100.5 K, "
+      "both name their frames 100K_*.kcd); accepted: a step that gives each point a whole "
+      "kelvin of its own, as any step of 1 K or more does.";
+  const std::vector<std::string> lines = wrapped(text);
+  ASSERT_GT(lines.size(), 1u);
+  std::string joined = lines[0];
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    ASSERT_EQ(lines[i].substr(0, 3), "   ");
+    joined += " " + lines[i].substr(3);
+  }
+  EXPECT_EQ(joined, text);
+  for (const std::string& line : lines) EXPECT_LE(line.size(), screen_width) << line;
+}
+
+}  // namespace
+}  // namespace vtcollect::wrapped_test
