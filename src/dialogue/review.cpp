@@ -5,7 +5,9 @@
 #include "console/console_reader.h"
 #include "dialogue/plan_summary.h"
 #include "files/run_files.h"
+#include "text/fields.h"
 #include "text/shown_text.h"
+#include "text/wrapped.h"
 
 namespace vtcollect {
 namespace {
@@ -23,6 +25,29 @@ std::size_t answer_number(std::string_view text, std::size_t count) {
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), n);
   if (error != std::errc() || end != text.data() + text.size() || n > count) return 0;
   return n;
+}
+
+// A review line after its number, fitted to the screen: only its comment
+// is broken, each piece going on under the comment's start; the answer,
+// whole, may be wider.
+std::vector<std::string> numbered_lines(const std::string& number, const std::string& line,
+                                        question_id id) {
+  const std::string whole = number + line;
+  const question_row& row = row_of(id);
+  // A whole-line answer has no comment; another's ends the line.
+  if (whole.size() <= screen_width || row.kind == answer_kind::line) return {whole};
+  const std::size_t comment = line.size() - row.answer_comment.size() - 2;
+  const std::size_t head = number.size() + comment + 2;
+  // Behind a long label the comment stays whole: too little room to break.
+  constexpr std::size_t least_room = 20;
+  if (head + least_room > screen_width) return {whole};
+  const std::size_t room = screen_width - head;
+  std::vector<std::string> pieces = wrapped(line.substr(comment + 2), room, "");
+  std::vector<std::string> out = {whole.substr(0, head) + pieces[0]};
+  for (std::size_t i = 1; i < pieces.size(); ++i) {
+    out.push_back(blanks(static_cast<int>(head)) + pieces[i]);
+  }
+  return out;
 }
 
 }  // namespace
@@ -51,7 +76,9 @@ status review_answers(const kappa_ccd_module& m, session& s, review_choice& choi
   for (std::size_t i = 0; i < lines.size(); ++i) {
     std::string n = std::to_string(i + 1);
     n.insert(0, 4 - n.size(), ' ');
-    s.con.write_line(n + "  " + lines[i]);
+    for (const std::string& line : numbered_lines(n + "  ", lines[i], s.given[i].id)) {
+      s.con.write_line(line);
+    }
   }
   show_end_by_clock(m, s);
   // What writing would meet, said while the operator can still see to it
@@ -67,7 +94,8 @@ status review_answers(const kappa_ccd_module& m, session& s, review_choice& choi
   const question q{"the choice at the review", accepted};
   for (;;) {
     s.con.write_line(" ");
-    s.con.write_line("   y: write the files   n: leave, writing nothing   1 to " + last +
+    // 79 columns with 16 answers.
+    s.con.write_line("  y: write the files   n: leave, writing nothing   1 to " + last +
                      ": change that answer");
     s.con.write_record("  >>> Write the files? : ");
     std::string line;

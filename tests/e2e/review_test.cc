@@ -118,6 +118,27 @@ TEST(Review, AChangedAnswerGivesTheFilesOfThePlainRunOfTheFinalAnswers) {
   }
 }
 
+// The list fits an 80-column window: a comment too long goes on under its
+// start, and the choices fit too.
+TEST(Review, TheListFitsTheScreen) {
+  if (e2e::has_launcher()) GTEST_SKIP() << "a pseudo-terminal does not reach a launched program";
+  e2e::scratch_directory dir;
+  const e2e::terminal_ending t = e2e::run_at_terminal(dir.work(), {}, joined(omega) + "y\n");
+  EXPECT_EQ(t.exit_code, 0) << t.screen;
+  EXPECT_NE(t.screen.find("\r\n  14  1                 ! cell determination (0: none, 1: "
+                          "DENZOINDEX, 2:\r\n                          ROTINDEX)\r\n"),
+            std::string::npos)
+      << t.screen;
+  const std::size_t from = t.screen.find("Your answers");
+  const std::size_t to = t.screen.find("Write the files?");
+  ASSERT_LT(from, to);
+  for (std::size_t at = from; at < to;) {
+    const std::size_t end = t.screen.find("\r\n", at);
+    EXPECT_LE(end - at, 79u) << t.screen.substr(at, end - at);
+    at = end + 2;
+  }
+}
+
 // A kept answer is shown after its prompt, as if typed; the answers before
 // the one changed are not shown again.
 TEST(Review, KeptAnswersAreShownNotAsked) {
