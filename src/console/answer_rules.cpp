@@ -197,7 +197,10 @@ verdict judge(console& c, const question& q, const noticed& n) {
       // Enter alone: the question again is answer enough.
       // In lines that fit the screen.
       if (n.kind != slip::blank_line) {
-        for (const std::string& line : wrapped(guide_text(q, n.typed, n.kind, n.detail))) {
+        // The marker and the answer it quotes stay on the first line.
+        const std::size_t marker_and_answer = std::string(" ! ").size() + quoted(n.typed).size();
+        for (const std::string& line : wrapped(guide_text(q, n.typed, n.kind, n.detail),
+                                               screen_width, "   ", marker_and_answer)) {
           c.write_line(line);
         }
       }

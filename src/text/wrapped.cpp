@@ -5,14 +5,15 @@
 namespace vtcollect {
 
 std::vector<std::string> wrapped(std::string_view text, std::size_t width,
-                                 std::string_view indent) {
+                                 std::string_view indent, std::size_t whole) {
   std::vector<std::string> lines;
   // Blanks at the start of the text are its own (" ! "); between words the
   // blanks stay as they are (an answer quoted in the text keeps its own),
   // except where the line breaks.
-  std::size_t at = std::min(text.find_first_not_of(' '), text.size());
+  const std::size_t first = std::min(text.find_first_not_of(' '), text.size());
+  std::size_t at = std::max(first, std::min(whole, text.size()));
   std::string line(text.substr(0, at));
-  bool line_has_word = false;
+  bool line_has_word = at > first;
   while (at < text.size()) {
     const std::size_t word_start = std::min(text.find_first_not_of(' ', at), text.size());
     const std::size_t word_end = std::min(text.find(' ', word_start), text.size());

@@ -14,7 +14,9 @@ namespace vtcollect {
 // 80-column window never wraps it on its own.
 inline constexpr std::size_t screen_width = 79;
 
+// The first `whole` characters stay together on the first line (a marker
+// and the answer it quotes, blanks and all).
 std::vector<std::string> wrapped(std::string_view text, std::size_t width = screen_width,
-                                 std::string_view indent = "   ");
+                                 std::string_view indent = "   ", std::size_t whole = 0);
 
 }  // namespace vtcollect

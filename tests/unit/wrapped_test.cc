@@ -33,6 +33,20 @@ TEST(Wrapped, BreaksAtBlanksWithinTheWidth) {
   }
 }
 
+// A marker and the answer it quotes are never parted, however long the
+// answer: the first line always starts " ! \"".
+TEST(Wrapped, TheFirstCharactersStayTogether) {
+  const std::string answer = "\"" + std::string(70, 'x') + " y\"";
+  const std::string text = " ! " + answer + " is quoted, where a number is read";
+  EXPECT_EQ(wrapped(text, 79, "   ", 3 + answer.size()),
+            (std::vector<std::string>{" ! " + answer, "   is quoted, where a number is read"}));
+  // Without it, a marker before an answer too long for the line stands alone.
+  const std::string long_answer = " ! \"" + std::string(80, 'x') + "\" is blank";
+  EXPECT_EQ(wrapped(long_answer, 79).front(), " !");
+  EXPECT_EQ(wrapped(long_answer, 79, "   ", 85).front(), " ! \"" + std::string(80, 'x') + "\"");
+  EXPECT_EQ(wrapped("ab cd", 79, "   ", 99), (std::vector<std::string>{"ab cd"}));
+}
+
 // No line is wider than the screen's 79 columns, and joined again at their
 // breaks, the lines are the text.
 TEST(Wrapped, EveryLineFitsAndNothingIsLost) {
