@@ -3,11 +3,10 @@
 #pragma once
 
 #include <algorithm>
-#include <optional>
-
 #include <array>
 #include <cstddef>
 #include <istream>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <string_view>

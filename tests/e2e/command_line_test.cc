@@ -16,25 +16,11 @@
 namespace command_line_test {
 namespace {
 
-// Answers of a complete run: a program that ignored its arguments and ran the
-// dialogue would leave files behind.
-const e2e::answer_set complete_answers = {
-    .label = "label",
-    .t_initial = "100",
-    .t_final = "300",
-    .t_step = "20",
-    .ramp_speed = "120",
-    .scan_type = "1",
-    .distance = "40",
-    .frame_width = "1",
-    .scan_width = "30",
-    .time_per_frame = "20",
-    .t_ending = "293",
-    .shutdown = "y",
-    .execute = "y",
-    .cell_method = "1",
-    .continue_process = "n",
-};
+// Answers of a complete run (the README's example, labelled "label", without
+// the processing): a program that ignored its arguments and ran the dialogue
+// would leave files behind.
+const e2e::answer_set complete_answers = e2e::omega_example.with(e2e::q::label, "label")
+                                             .with(e2e::q::continue_process, "n");
 const std::string complete_run = complete_answers.text();
 
 // What --version prints: the name and version alone on the first line, then

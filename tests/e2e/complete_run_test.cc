@@ -64,26 +64,10 @@ lines dialogue_opening() {
 // ---------------------------------------------------------------------------
 // Omega scans, 100 to 300 K by 20 K at 120 K/h, 40 mm, 1 degree per frame
 // over 30 degrees, 20 s per frame, ending at 293 K, with controller shutdown,
-// execution, denzoindex and processing in space group P21.
-
-const e2e::answer_set omega_set = {
-    .label = "'Si crystal'",
-    .t_initial = "100",
-    .t_final = "300",
-    .t_step = "20",
-    .ramp_speed = "120",
-    .scan_type = "1",
-    .distance = "40",
-    .frame_width = "1",
-    .scan_width = "30",
-    .time_per_frame = "20",
-    .t_ending = "293",
-    .shutdown = "y",
-    .execute = "y",
-    .cell_method = "1",
-    .continue_process = "y",
-    .space_group = "P21",
-};
+// execution, denzoindex and processing in space group P21: the README's
+// example run, with its own label and space group.
+const e2e::answer_set omega_set = e2e::omega_example.with(e2e::q::label, "'Si crystal'")
+                                      .with(e2e::q::space_group, "P21");
 const std::string omega_answers = omega_set.text();
 
 const std::vector<point> omega_points = {
