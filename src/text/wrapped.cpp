@@ -8,8 +8,9 @@ std::vector<std::string> wrapped(std::string_view text, std::size_t width,
                                  std::string_view indent, std::size_t whole) {
   std::vector<std::string> lines;
   // Blanks at the start of the text are its own (" ! "); between words the
-  // blanks stay as they are (an answer quoted in the text keeps its own),
-  // except where the line breaks.
+  // blanks stay as they are (an answer quoted in the text keeps its own):
+  // where the line breaks, the break takes the place of one of them, and
+  // the others start the next line after the indent.
   const std::size_t first = std::min(text.find_first_not_of(' '), text.size());
   std::size_t at = std::max(first, std::min(whole, text.size()));
   std::string line(text.substr(0, at));
@@ -22,6 +23,7 @@ std::vector<std::string> wrapped(std::string_view text, std::size_t width,
     if (line_has_word && !word.empty() && line.size() + blanks.size() + word.size() > width) {
       lines.push_back(line);
       line = std::string(indent);
+      line += blanks.substr(std::min<std::size_t>(1, blanks.size()));
     } else {
       line += blanks;
     }

@@ -23,6 +23,8 @@ TEST(Wrapped, BreaksAtBlanksWithinTheWidth) {
       {"the leading blanks are the text's", " ! aa bb cc", 8, {" ! aa bb", "   cc"}},
       {"blanks inside kept, but not at a break", "\"a  b\"  cc dd", 10,
        {"\"a  b\"  cc", "   dd"}},
+      {"a break takes the place of one blank of several", "aaaa   bbbb", 8,
+       {"aaaa", "     bbbb"}},
       {"a word longer than a line stays whole", "a " + std::string(12, 'x') + " b", 8,
        {"a", "   " + std::string(12, 'x'), "   b"}},
       {"empty", "", 79, {""}},
