@@ -336,6 +336,9 @@ int run_program(int argc, char** argv, std::istream& in, std::ostream& out, std:
                                    : "--start-temperature") +
                      "'"));
     }
+    // Its messages quote the label as typed to an operator whose console
+    // shows UTF-8.
+    show_utf8_as_typed(is_terminal(2) && console_shows_utf8());
     return to_int(print_answers_from(*answers_from, out, err));
   }
   mode.how_read = batch ? reading::batch

@@ -5,11 +5,13 @@
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <optional>
 #include <sstream>
 #include <streambuf>
 
 #include "console/discarding_buffer.h"
+#include "driver_script/manip_kccd.h"
 #include "experiment/kappa_ccd_module.h"
 #include "questions/questions.h"
 #include "run/run_sequence.h"
@@ -26,10 +28,6 @@ constexpr std::string_view said = "vtcollect: --answers-from: ";
 // in the order of output_files::names.
 constexpr std::size_t run_files_beside = output_files::names.size() - 1;
 
-// How much of a run's file is kept beyond the size of the file beside it:
-// enough to show the first line that differs.
-constexpr std::size_t kept_beyond = 4096;
-
 // How much of a line a message shows.
 constexpr std::size_t shown_line = 100;
 
@@ -39,27 +37,37 @@ constexpr int thousandths_around = 5;
 
 // The most runs of the search for the values that the record rounded:
 // each real tried with its neighbours alone and then one after another, and
-// the pairs of initial temperature and step (300 runs, 3.5 s and 20 MB for
-// the largest plan, 2801 points of phi/chi scans, with the nine reals).
+// the pairs of initial temperature and step. Each run stops where it parts
+// from the files beside the record, most of them within the first points.
 int most_trial_runs() {
   constexpr int neighbours = 2 * thousandths_around;
   constexpr int pairs = (neighbours + 1) * (neighbours + 1) - 1;
   return 2 * static_cast<int>(real_questions()) * neighbours + pairs;
 }
 
-// What one run of some answers wrote, file by file.
+// The files beside the record, by their place in output_files::names.
+using beside_files = std::array<const file_beside*, run_files_beside>;
+
+// What one run of some answers wrote, file by file, against the files
+// beside the record.
 struct written {
   bool ended_normally = false;
+  bool stopped = false;  // at its first parting
   std::array<bool, run_files_beside> opened{};
-  std::array<std::string, run_files_beside> kept;  // cut after its limit
+  std::array<std::optional<std::uint64_t>, run_files_beside> parted_at{};
+  std::array<std::string, run_files_beside> kept;  // from the record where it parts
   std::array<std::uint64_t, run_files_beside> bytes{};
 };
 
-using limits = std::array<std::size_t, run_files_beside>;
+// Thrown to end a trial run where its files part from those beside.
+struct parted_here {};
 
 // The whole dialogue and every writer on `lines`, read as from a pipe: the
-// files of a dry run, which touch nothing, kept in memory up to `keep`.
-written run_in_memory(const std::vector<std::string>& lines, const limits& keep) {
+// files of a dry run, which touch nothing, each compared as it is written
+// with the file beside of its name. With `stop`, the run ends at the first
+// parting: what follows it cannot bring the run nearer.
+written run_compared(const std::vector<std::string>& lines, const beside_files& beside,
+                     bool stop) {
   std::string input;
   for (const std::string& line : lines) input += line + "\r\n";
   std::istringstream in(input);
@@ -68,19 +76,48 @@ written run_in_memory(const std::vector<std::string>& lines, const limits& keep)
   kappa_ccd_module m;
   session s(in, nowhere, nowhere, run_mode{.dry_run = true, .how_read = reading::plain});
   const auto files = s.files.all();
-  for (std::size_t i = 0; i < run_files_beside; ++i) files[i]->keep_in_memory(keep[i]);
+  for (std::size_t i = 0; i < run_files_beside; ++i) {
+    if (beside[i] == nullptr) continue;
+    files[i]->compare_with(beside[i]->bytes, [stop] {
+      if (stop) throw parted_here{};
+    });
+  }
   written w;
-  w.ended_normally = run_sequence(m, s).is_ok();
+  try {
+    w.ended_normally = run_sequence(m, s).is_ok();
+  } catch (const parted_here&) {
+    w.stopped = true;
+  }
   for (std::size_t i = 0; i < run_files_beside; ++i) {
     w.opened[i] = files[i]->opened();
+    w.parted_at[i] = files[i]->parted_at();
     w.kept[i] = std::string(files[i]->kept());
     w.bytes[i] = files[i]->bytes();
   }
   return w;
 }
 
-// The files beside the record, by their place in output_files::names.
-using beside_files = std::array<const file_beside*, run_files_beside>;
+// How far a run agrees with the files beside the record, in the order a run
+// writes its files: the file and the byte where they first part, as one
+// number; `all_same` when every file compared is the same.
+using reach = std::uint64_t;
+constexpr reach all_same = std::numeric_limits<reach>::max();
+
+// A file beside the record holds at most 2^25 bytes (answers_from.cpp).
+reach reach_at(std::size_t file, std::uint64_t at) {
+  return (static_cast<std::uint64_t>(file) << 32) | at;
+}
+
+reach reach_of(const written& w, const beside_files& beside) {
+  if (!w.ended_normally && !w.stopped) return 0;
+  for (std::size_t i = 0; i < run_files_beside; ++i) {
+    if (beside[i] == nullptr) continue;
+    if (!w.opened[i]) return reach_at(i, 0);
+    if (w.parted_at[i]) return reach_at(i, *w.parted_at[i]);
+    if (w.bytes[i] < beside[i]->bytes.size()) return reach_at(i, w.bytes[i]);
+  }
+  return all_same;
+}
 
 // The next record of `rest`, with its CR LF (the last one may lack it).
 std::optional<std::string_view> next_record(std::string_view& rest) {
@@ -92,32 +129,6 @@ std::optional<std::string_view> next_record(std::string_view& rest) {
   return r;
 }
 
-// How near a run came to the files beside the record: all the same, or
-// how many of their bytes stand in records that are the same at the same
-// place (a value that moves every point's temperature counts for more than
-// one that changes a single line).
-struct agreement {
-  bool same = false;
-  std::uint64_t agreeing = 0;
-};
-
-agreement measure(const written& w, const beside_files& beside) {
-  agreement a{w.ended_normally, 0};
-  if (!w.ended_normally) return a;
-  for (std::size_t i = 0; i < run_files_beside; ++i) {
-    if (beside[i] == nullptr) continue;
-    const std::string& held = beside[i]->bytes;
-    std::string_view h = held;
-    std::string_view k = w.kept[i];
-    for (auto hr = next_record(h), kr = next_record(k); hr && kr;
-         hr = next_record(h), kr = next_record(k)) {
-      if (*hr == *kr) a.agreeing += hr->size();
-    }
-    if (!(w.opened[i] && w.bytes[i] == held.size() && w.kept[i] == held)) a.same = false;
-  }
-  return a;
-}
-
 std::string shown_record(std::string_view r) {
   const bool ended = r.ends_with("\r\n");
   if (ended) r.remove_suffix(2);
@@ -126,28 +137,42 @@ std::string shown_record(std::string_view r) {
 
 // The first line where the file beside the record and what the answers
 // write part, said; none when they are the same.
-std::optional<std::string> first_difference(const file_beside& f, std::string_view run) {
-  std::string_view held = f.bytes;
-  for (std::size_t line = 1;; ++line) {
-    const std::optional<std::string_view> h = next_record(held);
-    const std::optional<std::string_view> w = next_record(run);
-    if (!h && !w) return std::nullopt;
-    if (h == w) continue;
-    const std::string at = std::to_string(line);
-    const std::string before = std::to_string(line - 1);
-    std::string what = !h   ? "it ends after line " + before + ", they write line " + at +
-                                  " as " + shown_record(*w)
-                       : !w ? "line " + at + " holds " + shown_record(*h) +
-                                  ", they end after line " + before
-                            : "line " + at + " holds " + shown_record(*h) + ", they write " +
-                                  shown_record(*w);
-    return std::string(said) + f.shown + " is not what the printed answers write: " + what + ".";
+std::optional<std::string> first_difference(const file_beside& f, const written& w,
+                                             std::size_t i) {
+  const std::string_view held_all = f.bytes;
+  // The record where they part: what the run wrote before it is what the
+  // file holds.
+  std::size_t record_at = 0;
+  if (w.parted_at[i]) {
+    const std::size_t at = static_cast<std::size_t>(*w.parted_at[i]);
+    record_at = at == 0 ? 0 : held_all.rfind('\n', at - 1) + 1;  // npos + 1 is 0
+  } else if (w.bytes[i] < held_all.size()) {
+    record_at = static_cast<std::size_t>(w.bytes[i]);
+  } else {
+    return std::nullopt;
   }
+  const std::size_t line = 1 + static_cast<std::size_t>(
+                                   std::count(held_all.begin(), held_all.begin() + record_at, '\n'));
+  std::string_view held = held_all.substr(record_at);
+  std::string_view run = w.kept[i];
+  const std::optional<std::string_view> h = next_record(held);
+  const std::optional<std::string_view> r = next_record(run);
+  const std::string at = std::to_string(line);
+  const std::string before = std::to_string(line - 1);
+  const std::string what =
+      !h   ? "it ends after line " + before + ", they write line " + at + " as " + shown_record(*r)
+      : !r ? "line " + at + " holds " + shown_record(*h) + ", they end after line " + before
+           : "line " + at + " holds " + shown_record(*h) + ", they write " + shown_record(*r);
+  return std::string(said) + f.shown + " is not what the printed answers write: " + what + ".";
 }
 
 // ---- the label, which the record keeps in its first 16 characters
 
 constexpr std::string_view list_title = "! TITLE: ";
+// Where the label is looked for: the lists hold it as it is, so they come
+// first; the script (manip.kccd), quoted for the shell.
+constexpr std::size_t script = 1;
+constexpr std::array<std::size_t, 6> label_sources = {2, 3, 4, 5, 6, script};
 constexpr std::string_view script_label = "echo ' >>>>> EXPERIMENT LABEL:    ";
 
 // The label as a list's header or the script's summary holds it, its
@@ -179,11 +204,9 @@ std::optional<std::string> label_in(const file_beside& f, bool is_list) {
 // the 16 characters the record keeps of it.
 std::optional<std::string> label_cut(const fixed_text<16>& recorded, const beside_files& beside) {
   if (recorded == fixed_text<16>()) return std::nullopt;  // none was given
-  // The lists hold it as it is; the script, quoted for the shell.
-  constexpr std::array<std::size_t, 6> order = {2, 3, 4, 5, 6, 1};
-  for (const std::size_t i : order) {
+  for (const std::size_t i : label_sources) {
     if (beside[i] == nullptr) continue;
-    const std::optional<std::string> label = label_in(*beside[i], i != 1);
+    const std::optional<std::string> label = label_in(*beside[i], i != script);
     if (!label) continue;
     if (label->size() > recorded.size() && label->size() <= fixed_text<64>::size() &&
         std::string_view(*label).substr(0, recorded.size()) == recorded.view()) {
@@ -241,45 +264,46 @@ struct value_found {
 };
 
 // The values that give the files again when given a third decimal, or
-// none. First each value alone, which finds the one that the record rounded
-// whatever its effect. Then the initial temperature with the step, which
+// none. First each other value alone, which finds the one that the record
+// rounded whatever its effect. Then the initial temperature with the step, which
 // together set every point's temperature: of all their pairs (either may
-// stay as recorded), the one that gives the files, or else the nearest
-// (measure()) is kept. Last, one value after another, each kept when it
-// brings the run nearer, until they are the same or the trials run out.
+// stay as recorded), the one that gives the files, or else the one that
+// agrees with them furthest, is kept. Last, one value after another, each
+// kept when it brings the run further, until they are the same or the
+// trials run out.
 std::optional<std::vector<value_found>> search_rounded(const repeated_answers& printed,
-                                                       std::vector<std::string> lines,
-                                                       agreement now, const limits& keep,
+                                                       std::vector<std::string> lines, reach now,
                                                        const beside_files& beside) {
   int runs = 0;
   const int most_runs = most_trial_runs();
-  // How the run goes with these values changed; none when no trial is left.
-  auto trial = [&](const std::vector<value_found>& values) -> std::optional<agreement> {
+  // How far the run goes with these values changed; none when no trial is
+  // left.
+  auto trial = [&](const std::vector<value_found>& values) -> std::optional<reach> {
     if (runs == most_runs) return std::nullopt;
     ++runs;
     std::vector<std::string> changed = lines;
     for (const value_found& v : values) changed[v.line] = v.text;
-    return measure(run_in_memory(changed, keep), beside);
+    return reach_of(run_compared(changed, beside, true), beside);
   };
   auto candidates = [&](std::size_t i) {
     const question_row& row = row_of(printed.asked[i]);
     return row.kind == answer_kind::real ? values_rounded_as(row, printed.lines[i])
                                          : std::vector<std::string>{};
   };
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    for (const std::string& value : candidates(i)) {
-      const std::optional<agreement> a = trial({{i, value}});
-      if (a && a->same) return std::vector<value_found>{{i, value}};
-    }
-  }
-
-  std::vector<value_found> found;
   auto line_of = [&](question_id id) {
     return static_cast<std::size_t>(
         std::find(printed.asked.begin(), printed.asked.end(), id) - printed.asked.begin());
   };
   const std::size_t initial = line_of(question_id::t_initial);
   const std::size_t step = line_of(question_id::t_step);
+  // The initial temperature and the step alone are among their pairs.
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i == initial || i == step) continue;
+    for (const std::string& value : candidates(i)) {
+      if (trial({{i, value}}) == all_same) return std::vector<value_found>{{i, value}};
+    }
+  }
+
   // Either may be as recorded.
   auto as_recorded_or = [&](std::size_t line) {
     std::vector<std::string> values = candidates(line);
@@ -293,81 +317,124 @@ std::optional<std::vector<value_found>> search_rounded(const repeated_answers& p
       std::vector<value_found> pair;
       if (i != lines[initial]) pair.push_back({initial, i});
       if (s != lines[step]) pair.push_back({step, s});
-      const std::optional<agreement> a = trial(pair);
-      if (a && a->same) return pair;
-      if (a && a->agreeing > now.agreeing) {
-        now = *a;
+      const std::optional<reach> r = trial(pair);
+      if (r == all_same) return pair;
+      if (r && *r > now) {
+        now = *r;
         nearest = pair;
       }
     }
   }
   for (const value_found& v : nearest) lines[v.line] = v.text;
-  found = nearest;
+  std::vector<value_found> found = nearest;
 
-  for (std::size_t i = 0; i < lines.size() && !now.same; ++i) {
+  for (std::size_t i = 0; i < lines.size() && now != all_same; ++i) {
     for (const std::string& value : candidates(i)) {
       if (value == lines[i]) continue;
-      const std::optional<agreement> a = trial({{i, value}});
-      if (!a || !(a->same || a->agreeing > now.agreeing)) continue;
-      now = *a;
+      const std::optional<reach> r = trial({{i, value}});
+      if (!r || *r <= now) continue;
+      now = *r;
       lines[i] = value;
       std::erase_if(found, [i](const value_found& v) { return v.line == i; });
       found.push_back({i, value});
-      if (now.same) break;
+      if (now == all_same) break;
     }
   }
-  if (!now.same) return std::nullopt;
+  if (now != all_same) return std::nullopt;
   std::sort(found.begin(), found.end(),
             [](const value_found& a, const value_found& b) { return a.line < b.line; });
   return found;
 }
 
-}  // namespace
+// ---- what the files beside the record were written with
 
-std::vector<std::string> check_files_beside(const recorded_answers& recorded,
-                                            const repeated_answers& printed,
-                                            const std::vector<file_beside>& files,
-                                            std::string_view record) {
-  // Lines ended by LF alone, as a transfer in ASCII mode to the Linux PC
-  // leaves them, are compared as the CR LF that a run writes.
-  std::vector<file_beside> as_written = files;
-  std::vector<std::string> lf_alone;
-  for (file_beside& f : as_written) {
-    if (f.bytes.find('\r') != std::string::npos || f.bytes.find('\n') == std::string::npos) {
+// The values that the script's summary and the lists show otherwise than
+// the record, as answers: the label, and the reals to two decimals. A value
+// the record holds shows the same; one that shows otherwise tells that the
+// record or the files were changed since the run, or that they come from
+// different runs.
+std::vector<value_found> shown_otherwise(const recorded_answers& recorded,
+                                         const repeated_answers& printed,
+                                         const beside_files& beside) {
+  std::vector<value_found> found;
+  for (std::size_t line = 0; line < printed.asked.size(); ++line) {
+    const question_row& row = row_of(printed.asked[line]);
+    if (row.id == question_id::label) {
+      std::optional<std::string> label;
+      for (const std::size_t i : label_sources) {
+        if (beside[i] != nullptr && (label = label_in(*beside[i], i != script))) break;
+      }
+      if (!label || label->size() > fixed_text<64>::size()) continue;
+      // The record keeps its first 16 characters, blanks after it.
+      std::string first = label->substr(0, fixed_text<16>::size());
+      first.resize(fixed_text<16>::size(), ' ');
+      if (first != recorded[row.id].view()) found.push_back({line, quoted_answer(*label)});
       continue;
     }
-    std::string with_cr;
-    with_cr.reserve(f.bytes.size() + f.bytes.size() / 16);
-    for (const char ch : f.bytes) {
-      if (ch == '\n') with_cr += '\r';
-      with_cr += ch;
+    if (row.recorded != recorded_as::real || beside[script] == nullptr ||
+        recorded.is_too_wide(row.id)) {
+      continue;
     }
-    f.bytes = std::move(with_cr);
+    for (const shown_value& v : shown_in_summary(beside[script]->bytes)) {
+      if (v.field != row.real) continue;
+      const std::optional<float> x = number_in(v.text);
+      if (x && v.text != two_decimals(recorded.values.*row.real)) {
+        found.push_back({line, v.text});
+      }
+    }
+  }
+  return found;
+}
+
+}  // namespace
+
+checked_answers check_files_beside(const recorded_answers& recorded,
+                                   const repeated_answers& printed,
+                                   const std::vector<file_beside>& files,
+                                   std::string_view record) {
+  checked_answers c;
+  c.answers = printed;
+  // Lines ended by LF alone, as a transfer in ASCII mode to the Linux PC
+  // leaves them, are compared as the CR LF that a run writes.
+  std::vector<file_beside> with_cr;
+  with_cr.reserve(files.size());  // no move: `beside` points into it
+  std::vector<std::string> lf_alone;
+  std::vector<const file_beside*> as_written;
+  for (const file_beside& f : files) {
+    if (f.bytes.find('\r') != std::string::npos || f.bytes.find('\n') == std::string::npos) {
+      as_written.push_back(&f);
+      continue;
+    }
+    file_beside& c = with_cr.emplace_back(file_beside{f.name, f.shown, {}});
+    c.bytes.reserve(f.bytes.size() + f.bytes.size() / 16);
+    for (const char ch : f.bytes) {
+      if (ch == '\n') c.bytes += '\r';
+      c.bytes += ch;
+    }
+    as_written.push_back(&c);
     lf_alone.push_back(f.name);
   }
   beside_files beside{};
-  limits keep{};
-  for (const file_beside& f : as_written) {
-    const auto at = std::find(output_files::names.begin(), output_files::names.end(), f.name);
+  for (const file_beside* f : as_written) {
+    const auto at = std::find(output_files::names.begin(), output_files::names.end(), f->name);
     const auto i = static_cast<std::size_t>(at - output_files::names.begin());
-    if (i >= run_files_beside) continue;
-    beside[i] = &f;
-    keep[i] = f.bytes.size() + kept_beyond;
+    if (i < run_files_beside) beside[i] = f;
   }
   if (std::all_of(beside.begin(), beside.end(), [](const file_beside* f) { return !f; })) {
-    return {};
+    return c;
   }
   const std::string of_record = std::string(said) + std::string(record) + ": ";
-  const written run = run_in_memory(printed.lines, keep);
+  const written run = run_compared(printed.lines, beside, false);
   if (!run.ended_normally) {
-    return {of_record + "a plain run of the printed answers ends on an error, so the files "
-                        "beside it were not compared."};
+    c.said.push_back(of_record + "a plain run of the printed answers ends on an error, so the " +
+                     "files beside it were not compared.");
+    return c;
   }
   // A file that these answers would not write is another run's.
   for (std::size_t i = 0; i < run_files_beside; ++i) {
     if (!run.opened[i]) beside[i] = nullptr;
   }
-  std::vector<std::string> said_lines;
+  c.compared = std::any_of(beside.begin(), beside.end(), [](const file_beside* f) { return f; });
   std::string ended_by_lf;
   std::size_t lf_files = 0;
   for (std::size_t i = 0; i < run_files_beside; ++i) {
@@ -378,57 +445,102 @@ std::vector<std::string> check_files_beside(const recorded_answers& recorded,
     ended_by_lf += (lf_files++ == 0 ? "" : ", ") + beside[i]->shown;
   }
   if (lf_files > 0) {
-    said_lines.push_back(std::string(said) + ended_by_lf +
-                         (lf_files == 1 ? " ends its" : " end their") +
-                         " lines with LF alone (as carried in ASCII mode), where a run ends them "
-                         "with CR LF: compared line by line.");
+    c.said.push_back(std::string(said) + ended_by_lf +
+                     (lf_files == 1 ? " ends its" : " end their") +
+                     " lines with LF alone (as carried in ASCII mode), where a run ends them " +
+                     "with CR LF: compared line by line.");
   }
-  const std::size_t differing_from = said_lines.size();
+  std::vector<std::string> differences;
   for (std::size_t i = 0; i < run_files_beside; ++i) {
     if (beside[i] == nullptr) continue;
-    if (std::optional<std::string> d = first_difference(*beside[i], run.kept[i])) {
-      said_lines.push_back(std::move(*d));
+    if (std::optional<std::string> d = first_difference(*beside[i], run, i)) {
+      differences.push_back(std::move(*d));
     }
   }
-  if (said_lines.size() == differing_from) return said_lines;
+  if (differences.empty()) {
+    c.agree = c.compared;
+    return c;
+  }
 
   std::vector<std::string> lines = printed.lines;
   // The label is the first answer, and asked in every run.
   const fixed_text<16>& label_recorded = recorded[question_id::label];
-  const std::string label_record = "record " + std::to_string(record_number(question_id::label));
+  std::optional<std::string> label;
   if (label_recorded == fixed_text<16>()) {
     // A comma gives the files of a run that took one for the label, as the
     // record's loss already says.
     lines[0] = ",";
-  } else if (const std::optional<std::string> label = label_cut(label_recorded, beside)) {
+  } else if ((label = label_cut(label_recorded, beside))) {
     lines[0] = quoted_answer(*label);
-    said_lines.push_back(of_record + label_record + " keeps the first 16 characters of the " +
-                         "label; the files beside it hold all " + std::to_string(label->size()) +
-                         ", \"" + shown_text(*label) + "\": write " +
-                         shown_text(lines[0], 2 * fixed_text<64>::size() + 2) + " on line 1.");
   }
-  const agreement now = measure(run_in_memory(lines, keep), beside);
-  if (now.same) return said_lines;
-  const std::optional<std::vector<value_found>> found =
-      search_rounded(printed, lines, now, keep, beside);
-  if (!found) {
-    said_lines.push_back(
-        of_record + "the printed answers do not give the files beside it again, nor do the " +
-        "values of the record given a third decimal: the files may have been edited or come " +
-        "from another run, or an answer had more decimals.");
-    return said_lines;
+  const reach now = reach_of(run_compared(lines, beside, true), beside);
+  std::optional<std::vector<value_found>> found;
+  if (now == all_same) {
+    found.emplace();
+  } else {
+    found = search_rounded(printed, lines, now, beside);
   }
-  for (const value_found& v : *found) {
-    const question_row& row = row_of(printed.asked[v.line]);
-    const std::string line = printed.lines[v.line];
-    said_lines.push_back(of_record + "record " + std::to_string(record_number(row.id)) +
-                         " rounds " +
-                         std::string(row.what) + " to " +
-                         two_decimals(*number_in(line.substr(0, line.find(' ')))) +
-                         "; the files beside it were written with " + v.text + ": write " +
-                         v.text + " on line " + std::to_string(v.line + 1) + ".");
+  if (found) {
+    const std::string label_record = "record " + std::to_string(record_number(question_id::label));
+    if (label) {
+      c.answers.lines[0] = answer_file_line(lines[0], question_id::label);
+      c.said.push_back(of_record + "line 1 gives the label as the files beside it hold it, all " +
+                       std::to_string(characters(*label)) + " characters of \"" +
+                       shown_text(*label) + "\"; " + label_record +
+                       " keeps its first 16.");
+    }
+    for (const value_found& v : *found) {
+      const question_row& row = row_of(printed.asked[v.line]);
+      const std::string& line = printed.lines[v.line];
+      c.answers.lines[v.line] = answer_file_line(v.text, row.id);
+      c.said.push_back(of_record + "line " + std::to_string(v.line + 1) + " gives " + v.text +
+                       " as " + std::string(row.what) +
+                       ", with which the files beside it were written; record " +
+                       std::to_string(record_number(row.id)) + " rounds it to " +
+                       two_decimals(*number_in(line.substr(0, line.find(' ')))) + ".");
+    }
+    // What the files gave back is no longer lost.
+    for (std::size_t k = c.answers.losses.size(); k-- > 0;) {
+      if (label && c.answers.lost[k] == question_id::label) {
+        c.answers.losses.erase(c.answers.losses.begin() + static_cast<std::ptrdiff_t>(k));
+        c.answers.lost.erase(c.answers.lost.begin() + static_cast<std::ptrdiff_t>(k));
+      }
+    }
+    c.agree = true;
+    return c;
   }
-  return said_lines;
+
+  // The files hold other answers than the record: which, when those
+  // answers give them again.
+  const std::vector<value_found> other = shown_otherwise(recorded, printed, beside);
+  if (!other.empty()) {
+    std::vector<std::string> with_other = printed.lines;
+    for (const value_found& v : other) with_other[v.line] = v.text;
+    if (reach_of(run_compared(with_other, beside, true), beside) == all_same) {
+      std::string which;
+      for (std::size_t k = 0; k < other.size(); ++k) {
+        const question_row& row = row_of(printed.asked[other[k].line]);
+        // The answer without its comment.
+        std::string_view held = printed.lines[other[k].line];
+        held = held.substr(0, held.find("! "));
+        held = held.substr(0, held.find_last_not_of(' ') + 1);
+        which += std::string(k == 0 ? "" : k + 1 == other.size() ? " and " : ", ") + "record " +
+                 std::to_string(record_number(row.id)) + " holds " + shown_text(held) + " as " +
+                 std::string(row.what) + ", the files " + shown_text(other[k].text);
+      }
+      c.said.push_back(of_record + "the files beside it were written with other answers than " +
+                       "it holds: " + which + ". The record was changed after its run, or the " +
+                       "files come from another run; the printed answers are the record's.");
+      c.said.insert(c.said.end(), differences.begin(), differences.end());
+      return c;
+    }
+  }
+  c.said.push_back(of_record + "nothing proves the answers that wrote the files beside it: " +
+                   "neither the printed answers nor the record's values given a third decimal " +
+                   "give them again. The files were edited or come from another run, or an " +
+                   "answer had more decimals; the printed answers are the record's.");
+  c.said.insert(c.said.end(), differences.begin(), differences.end());
+  return c;
 }
 
 }  // namespace vtcollect

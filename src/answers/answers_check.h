@@ -20,21 +20,36 @@ struct file_beside {
   std::string bytes;
 };
 
+// What the files beside a record prove of the answers that repeat its run.
+struct checked_answers {
+  // The answers to print: the record's, with what the files beside it prove
+  // in place of what the record lost (the label in full, a third decimal).
+  repeated_answers answers;
+  // The diagnostic lines, each starting "vtcollect: --answers-from: ",
+  // without line end.
+  std::vector<std::string> said;
+  // Whether any file beside was compared, and whether every one compared is
+  // what a plain run of `answers` writes.
+  bool compared = false;
+  bool agree = false;
+};
+
 // Runs the dialogue and every writer in memory (no file created, nothing
-// locked) on `printed` as a plain reading's input, and compares what they
-// write with `beside`. A file that this run would not write is not
-// compared; one whose lines end with LF alone is compared as if they ended
-// with CR LF. Returns the diagnostic lines, each starting
-// "vtcollect: --answers-from: ", without line end, in this order: the
-// files with LF alone, if any; then, unless every file compared is the
-// same, each file that differs with its first differing line, and what the
-// record lost that the files show (the label in full, the values with a
-// third decimal that give the files again) or that nothing it rounds
-// explains them. When the answers end a plain run on an error, that alone
-// is said. `record` is the record's name as messages show it.
-std::vector<std::string> check_files_beside(const recorded_answers& recorded,
-                                            const repeated_answers& printed,
-                                            const std::vector<file_beside>& beside,
-                                            std::string_view record);
+// locked) on the printed answers as a plain reading's input, and compares
+// what they write with `beside`; where they part, looks for what the record
+// lost that the files prove: the label in full (from the lists or the
+// script), values with a third decimal that give the files again. A file
+// that this run would not write is not compared; one whose lines end with
+// LF alone is compared as if they ended with CR LF. What is said, in this
+// order: the files with LF alone, if any; what was taken from the files;
+// or else, when the files stay apart, why (the record holds other values
+// than those the files were written with, or nothing explains it), then
+// each file that differs with its first differing line. When the answers
+// end a plain run on an error, that alone is said. `record` is the
+// record's name as messages show it.
+checked_answers check_files_beside(const recorded_answers& recorded,
+                                   const repeated_answers& printed,
+                                   const std::vector<file_beside>& beside,
+                                   std::string_view record);
 
 }  // namespace vtcollect

@@ -1,21 +1,25 @@
 #include "answers/answers_from.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <new>
+#include <sstream>
 #include <string_view>
 #include <system_error>
 #include <vector>
 
 #include "companion_files/input_file_reader.h"
 #include "console/console.h"
+#include "platform/platform.h"
 #include "answers/repeated_answers.h"
 #include "answers/answers_check.h"
 #include "session/session.h"
 #include "text/shown_text.h"
+#include "text/wrapped.h"
 
 namespace vtcollect {
 namespace {
@@ -31,20 +35,22 @@ constexpr std::size_t beside_limit = std::size_t{1} << 25;
 
 // The first `limit` bytes of the file, or the system's reason.
 bool read_start(const std::string& path, std::string& bytes, std::string& reason,
-                std::size_t limit = read_limit) {
+                std::size_t limit = read_limit, std::size_t expected_size = 0) {
   std::FILE* f = std::fopen(path.c_str(), "rb");
   if (f == nullptr) {
     reason = std::strerror(errno);
     return false;
   }
-  // In pieces: a small file takes no more memory than it holds.
+  // In pieces: a small file takes no more memory than it holds, and
+  // reading stops at the limit whatever the file has become since its size
+  // was known.
   bytes.clear();
+  bytes.reserve(std::min(limit, expected_size));
   errno = 0;
+  std::array<char, read_limit> piece;
   while (bytes.size() < limit) {
-    const std::size_t at = bytes.size();
-    bytes.resize(std::min(limit, at + read_limit));
-    const std::size_t n = std::fread(bytes.data() + at, 1, bytes.size() - at, f);
-    bytes.resize(at + n);
+    const std::size_t n = std::fread(piece.data(), 1, std::min(piece.size(), limit - bytes.size()), f);
+    bytes.append(piece.data(), n);
     if (n == 0) break;
   }
   const bool failed = std::ferror(f) != 0;
@@ -53,7 +59,10 @@ bool read_start(const std::string& path, std::string& bytes, std::string& reason
   return !failed;
 }
 
-void diagnostic(std::ostream& err, const std::string& line) { err << line << "\r\n"; }
+// A line for the operator, in lines of at most 79 columns.
+void diagnostic(std::ostream& err, const std::string& line) {
+  for (const std::string& piece : wrapped(line)) err << piece << "\r\n";
+}
 
 // The files of the run that lie beside the record, each read whole when it
 // is a regular file (a device or a FIFO there is never opened) of at most
@@ -86,13 +95,14 @@ std::vector<file_beside> files_beside(const std::string& record, std::ostream& e
     }
     const std::string too_large =
         "it holds more than " + std::to_string(beside_limit) + " bytes, more than a run writes";
-    if (const std::uintmax_t size = fs::file_size(path, error); !error && size > beside_limit) {
+    const std::uintmax_t size = fs::file_size(path, error);
+    if (!error && size > beside_limit) {
       not_compared(too_large);
       continue;
     }
     file_beside f{std::string(name), shown, {}};
     std::string reason;
-    if (!read_start(path, f.bytes, reason, beside_limit + 1)) {
+    if (!read_start(path, f.bytes, reason, beside_limit + 1, error ? 0 : size + 1)) {
       not_compared("it cannot be read: " + reason);
       continue;
     }
@@ -105,20 +115,22 @@ std::vector<file_beside> files_beside(const std::string& record, std::ostream& e
   return files;
 }
 
-// What a plain run of the printed answers would write, against the files
-// beside the record: said on `err` where they part.
-void check_beside(const std::string& path, const std::string& shown_path,
-                  const input_file_reading& reading, const repeated_answers& answers,
-                  std::ostream& err) {
+// The answers that repeat the recorded run, with what the files beside
+// the record prove; what was not compared is said on `err` at once.
+checked_answers check_beside(const std::string& path, const std::string& shown_path,
+                             const input_file_reading& reading, const repeated_answers& answers,
+                             std::ostream& err) {
+  keep_freed_memory();
   try {
-    const std::vector<file_beside> files = files_beside(path, err);
-    for (const std::string& line : check_files_beside(reading.answers, answers, files, shown_path)) {
-      diagnostic(err, line);
-    }
+    return check_files_beside(reading.answers, answers, files_beside(path, err), shown_path);
   } catch (const std::bad_alloc&) {
-    // The answers are printed: the check is no reason to end otherwise.
-    diagnostic(err, "vtcollect: --answers-from: " + shown_path +
-                        ": out of memory, so the files beside it were not compared.");
+    // The record's answers are printed: the check is no reason to end
+    // otherwise.
+    checked_answers c;
+    c.answers = answers;
+    c.said = {"vtcollect: --answers-from: " + shown_path +
+              ": out of memory, so the files beside it were not compared."};
+    return c;
   }
 }
 
@@ -142,17 +154,22 @@ exit_status print_answers_from(const std::string& path, std::ostream& out, std::
     err.flush();
     return exit_status::usage;
   }
-  const repeated_answers answers = repeat_answers(reading.answers);
-  for (const std::string& line : answers.lines) out << line << "\r\n";
+  // What the record lost and nothing proves is said first, then what was
+  // not compared, then what the files beside it tell.
+  std::ostringstream not_compared;
+  const checked_answers checked =
+      check_beside(path, shown_path, reading, repeat_answers(reading.answers), not_compared);
+  for (const std::string& line : checked.answers.lines) out << line << "\r\n";
   if (!close_out(out).is_ok()) {
     diagnostic(err, "vtcollect: --answers-from: write error");
     err.flush();
     return exit_status::file_error;
   }
-  for (const std::string& lost : answers.losses) {
+  for (const std::string& lost : checked.answers.losses) {
     diagnostic(err, "vtcollect: --answers-from: " + shown_path + ": " + lost + ".");
   }
-  check_beside(path, shown_path, reading, answers, err);
+  err << not_compared.str();
+  for (const std::string& line : checked.said) diagnostic(err, line);
   err.flush();
   return exit_status::success;
 }

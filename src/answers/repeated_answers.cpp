@@ -29,7 +29,10 @@ class answer_lines {
     out_.lines.push_back(answer_file_line(std::move(value), id));
     out_.asked.push_back(id);
   }
-  void lost(std::string what) { out_.losses.push_back(std::move(what)); }
+  void lost(std::string what, question_id id) {
+    out_.losses.push_back(std::move(what));
+    out_.lost.push_back(id);
+  }
 
  private:
   repeated_answers& out_;
@@ -42,16 +45,19 @@ void label_line(const question_row& row, const recorded_answers& r, answer_lines
   const std::string line = "line " + std::to_string(a.next_line());
   if (label == fixed_text<16>()) {
     a.lost(record + " holds no label: the run took a comma for it and its files carry 64 " +
-           "code-0 characters; " + line + " gives the default label instead");
+           "code-0 characters; " + line + " gives the default label instead",
+           row.id);
     a.add(quoted_answer(default_label), row.id);
     return;
   }
   if (label.is_blank()) {
     a.lost(record + " holds 16 blanks, the start of a label whose rest is lost; " + line +
-           " gives '', the default label");
+           " gives '', the default label",
+           row.id);
   } else if (label[15] != ' ') {
     a.lost(record + " keeps the first 16 characters of the label and all are used: if it was " +
-           "longer, complete it on " + line);
+           "longer, complete it on " + line,
+           row.id);
   }
   a.add(quoted_answer(label.trimmed()), row.id);
 }
@@ -68,7 +74,8 @@ void step_line(const question_row& row, const recorded_answers& r, answer_lines&
     const float step = r.values.*row.real;
     if (step == 0) {
       a.lost(record + ": the temperature step is 0, so the run had no temperature point; " +
-             "--batch refuses such a step (line " + std::to_string(line) + ")");
+             "--batch refuses such a step (line " + std::to_string(line) + ")",
+             row.id);
     }
     a.add(number(step), row.id);
     return;
@@ -79,12 +86,14 @@ void step_line(const question_row& row, const recorded_answers& r, answer_lines&
     const std::string one_point = rising ? "1000" : "-100";
     a.lost(record + " shows the temperature step as ******; any step that wide gives the one " +
            "point at the initial temperature, as " + one_point + " on line " +
-           std::to_string(line) + " does");
+           std::to_string(line) + " does",
+           row.id);
     a.add(one_point, row.id);
     return;
   }
   a.lost(record + " shows the temperature step as ******: its value is lost (-100 K or below); " +
-         "write it on line " + std::to_string(line) + " instead of the asterisks");
+         "write it on line " + std::to_string(line) + " instead of the asterisks",
+         row.id);
   a.add("******", row.id);
 }
 

@@ -21,6 +21,8 @@ struct repeated_answers {
   // What could not be recovered, one sentence each, naming the record of
   // TK_input and the answer line at stake.
   std::vector<std::string> losses;
+  // The question that each loss is of, loss by loss.
+  std::vector<question_id> lost;
 };
 
 // The answers that give the recorded run's files again: byte for byte when

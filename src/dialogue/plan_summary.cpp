@@ -48,7 +48,7 @@ void show_acquisition_plan(const kappa_ccd_module& m, session& s) {
                  plan.points.back().scans_end);
   }
   s.con.write_record(" ");
-  for (const std::string& note : plan_notes(m, start)) {
+  for (const std::string& note : plan_notes(m, plan)) {
     if (guided) {
       s.con.write_record(record({"  >>> Note: ", note, "."}));
     } else {

@@ -1,5 +1,8 @@
 #include "driver_script/manip_kccd.h"
 
+#include <algorithm>
+#include <span>
+
 #include "experiment/acquisition_plan.h"
 #include "experiment/point_temperatures.h"
 #include "text/fields.h"
@@ -9,6 +12,10 @@ namespace {
 
 void write_summary(output_file& f, std::string_view label, std::string_view value) {
   f.write_record({label, value, "'"});
+}
+
+void write_summary(output_file& f, const summary_value& row, const kappa_ccd_module& m) {
+  write_summary(f, row.label, fixed(m.*row.field, 6, 2));
 }
 
 void write_title_and_summary(const kappa_ccd_module& m, output_file& f) {
@@ -38,20 +45,14 @@ void write_title_and_summary(const kappa_ccd_module& m, output_file& f) {
   f.write_record("echo ' '");
   f.write_record("echo ' >>>>> TEMPERATURE PARAMETERS '");
   f.write_record("echo ' '");
-  write_summary(f, "echo '    > Initial temperature (K)             : ", fixed(m.t_initial, 6, 2));
-  write_summary(f, "echo '    > Final temperature (K)               : ", fixed(m.t_final, 6, 2));
-  write_summary(f, "echo '    > Step temperature (K)                : ", fixed(m.t_step, 6, 2));
-  write_summary(f, "echo '    > Speed (K/h)                         : ", fixed(m.ramp_speed, 6, 2));
+  for (const summary_value& row : std::span(summary_values).first(4)) write_summary(f, row, m);
   f.write_record("echo ' '");
   f.write_record("echo ' >>>>> SCANS PARAMETERS '");
   f.write_record("echo ' '");
-  write_summary(f, "echo '    > Crystal-detector distance (mm)      : ",
-                fixed(m.detector_distance, 6, 2));
+  write_summary(f, summary_values[4], m);
   if (omega) {
-    write_summary(f, "echo '    > Omega width per frame (deg.)        : ",
-                  fixed(m.frame_width, 6, 2));
-    write_summary(f, "echo '    > Total Omega width (deg.)            : ",
-                  fixed(m.scan_width, 6, 2));
+    write_summary(f, summary_values[5], m);
+    write_summary(f, summary_values[6], m);
     write_summary(f, "echo '    > Number of frames  per scan          : ",
                   integer(m.frames_per_scan, 6));
     write_summary(f, "echo '    > Total number of frames  an          : ",
@@ -60,8 +61,7 @@ void write_title_and_summary(const kappa_ccd_module& m, output_file& f) {
     // Phi/chi scans always sweep 5 degrees.
     write_summary(f, "echo '    > Scan width (deg.)                   : ", fixed(5.0f, 6, 2));
   }
-  write_summary(f, "echo '    > Time per frame (sec.)               : ",
-                fixed(m.time_per_frame, 6, 2));
+  write_summary(f, summary_values[7], m);
   f.write_record("echo ' '");
   write_summary(f, "echo '    > Total acquisition time (sec).       : ",
                 fixed(m.acquisition_time, 6, 0));
@@ -163,6 +163,26 @@ status create_manip_kccd(const kappa_ccd_module& m, session& s) {
   write_data_collection(m, f);
   write_cell_determination(m, f);
   return f.flush();
+}
+
+std::vector<shown_value> shown_in_summary(std::string_view script) {
+  std::vector<shown_value> shown;
+  std::size_t at = 0;
+  while (at < script.size()) {
+    std::size_t end = script.find('\n', at);
+    if (end == std::string_view::npos) end = script.size();
+    std::string_view line = script.substr(at, end - at);
+    at = end + 1;
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    for (const summary_value& row : summary_values) {
+      if (!line.starts_with(row.label) || !line.ends_with('\'')) continue;
+      std::string_view value = line.substr(row.label.size(), line.size() - row.label.size() - 1);
+      value.remove_prefix(std::min(value.find_first_not_of(' '), value.size()));
+      shown.push_back({row.field, std::string(value)});
+    }
+    if (line == script_separator) break;  // the summary is over
+  }
+  return shown;
 }
 
 }  // namespace vtcollect

@@ -5,6 +5,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "experiment/kappa_ccd_module.h"
 #include "session/session.h"
@@ -31,5 +32,35 @@ std::string escape_single_quotes(std::string_view text);
 // The space group as one shell word: unchanged when made only of letters,
 // digits and / - + . : _, otherwise single-quoted.
 std::string space_group_word(std::string_view space_group);
+
+// A value of the script's summary: its line up to the value, which follows
+// with two decimals, and the field of the experiment record it shows.
+struct summary_value {
+  std::string_view label;
+  float kappa_ccd_module::*field;
+};
+
+// In the order the summary shows them; the widths of the omega scans (5 and
+// 6) only for omega scans.
+inline constexpr summary_value summary_values[] = {
+    {"echo '    > Initial temperature (K)             : ", &kappa_ccd_module::t_initial},
+    {"echo '    > Final temperature (K)               : ", &kappa_ccd_module::t_final},
+    {"echo '    > Step temperature (K)                : ", &kappa_ccd_module::t_step},
+    {"echo '    > Speed (K/h)                         : ", &kappa_ccd_module::ramp_speed},
+    {"echo '    > Crystal-detector distance (mm)      : ", &kappa_ccd_module::detector_distance},
+    {"echo '    > Omega width per frame (deg.)        : ", &kappa_ccd_module::frame_width},
+    {"echo '    > Total Omega width (deg.)            : ", &kappa_ccd_module::scan_width},
+    {"echo '    > Time per frame (sec.)               : ", &kappa_ccd_module::time_per_frame},
+};
+
+// A value as a script's summary shows it, without its leading blanks.
+struct shown_value {
+  float kappa_ccd_module::*field;
+  std::string text;
+};
+
+// The values that the summary of `script` (manip.kccd's bytes) shows, in
+// its order; none that it does not hold.
+std::vector<shown_value> shown_in_summary(std::string_view script);
 
 }  // namespace vtcollect

@@ -64,8 +64,12 @@ bool final_temperature_is_a_point(const kappa_ccd_module& m) {
 }
 
 std::vector<std::string> plan_notes(const kappa_ccd_module& m, double start) {
+  return plan_notes(m, experiment_schedule(m, start));
+}
+
+std::vector<std::string> plan_notes(const kappa_ccd_module& m, const schedule& plan) {
+  const double start = plan.start_temperature;
   std::vector<std::string> notes;
-  const schedule plan = experiment_schedule(m, start);
   if (plan.points.empty()) return notes;
   const point_times& last = plan.points.back();
   if (!final_temperature_is_a_point(m)) {

@@ -50,5 +50,7 @@ inline constexpr std::int64_t long_plan_seconds = 7 * 24 * 3600;
 // the scans of the last point end more than 7 days after a start at `start`
 // K, the ramps included. None without a point.
 std::vector<std::string> plan_notes(const kappa_ccd_module& m, double start = room_temperature);
+// The same for the plan's schedule, already worked out.
+std::vector<std::string> plan_notes(const kappa_ccd_module& m, const schedule& plan);
 
 }  // namespace vtcollect

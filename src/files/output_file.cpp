@@ -66,6 +66,8 @@ status output_file::open(std::string name) {
   opened_ = true;
   records_ = 0;
   bytes_ = 0;
+  compared_ = 0;
+  parted_at_.reset();
   kept_.clear();
   if (counting_) {
     counted_open_ = true;
@@ -96,9 +98,33 @@ void output_file::append(std::string_view bytes) {
   }
 }
 
-void output_file::keep(std::string_view bytes) {
-  const std::size_t room = keep_limit_ - std::min(keep_limit_, kept_.size());
-  kept_.append(bytes.substr(0, room));
+void output_file::compare_with(std::string_view expected, std::function<void()> on_parting) {
+  counting_ = true;
+  comparing_ = true;
+  expected_ = expected;
+  on_parting_ = std::move(on_parting);
+}
+
+void output_file::compare(std::string_view bytes) {
+  if (!comparing_) return;
+  const std::uint64_t at = compared_;
+  compared_ += bytes.size();
+  if (parted_at_) {
+    kept_.append(bytes.substr(0, kept_limit - std::min(kept_limit, kept_.size())));
+    return;
+  }
+  const std::string_view rest = expected_.substr(std::min<std::uint64_t>(at, expected_.size()));
+  const std::size_t same = static_cast<std::size_t>(
+      std::mismatch(bytes.begin(), bytes.end(), rest.begin(), rest.end()).first - bytes.begin());
+  if (same == bytes.size()) return;
+  parted_at_ = at + same;
+  // What came before the parting is what was expected: the record where
+  // they part starts after the last line end before it.
+  const std::size_t record_at =
+      *parted_at_ == 0 ? 0 : expected_.rfind('\n', *parted_at_ - 1) + 1;  // npos + 1 is 0
+  kept_.assign(expected_.substr(record_at, *parted_at_ - record_at));
+  kept_.append(bytes.substr(same, kept_limit - std::min(kept_limit, kept_.size())));
+  if (on_parting_) on_parting_();
 }
 
 void output_file::write_record(std::string_view record) {
@@ -106,8 +132,8 @@ void output_file::write_record(std::string_view record) {
   ++records_;
   bytes_ += record.size() + record_end.size();
   if (counting_) {
-    keep(record);
-    keep(record_end);
+    compare(record);
+    compare(record_end);
     return;
   }
   append(record);
@@ -121,8 +147,8 @@ void output_file::write_record(std::initializer_list<std::string_view> fields) {
   ++records_;
   bytes_ += size;
   if (counting_) {
-    for (std::string_view field : fields) keep(field);
-    keep(record_end);
+    for (std::string_view field : fields) compare(field);
+    compare(record_end);
     return;
   }
   if (buffer_.size() - used_ >= size) {  // the common case: room for it all
@@ -144,7 +170,7 @@ void output_file::write_records(const record_block& block) {
   records_ += block.records();
   bytes_ += block.bytes().size();
   if (counting_) {
-    keep(block.bytes());
+    compare(block.bytes());
     return;
   }
   append(block.bytes());

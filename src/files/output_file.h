@@ -9,8 +9,8 @@
 // error is kept and reported by flush() and close(). A file whose write
 // failed is not kept: its temporary goes, and the target stays as it was.
 // A file may instead only be counted (a dry run): then nothing touches the
-// disk, and the counts tell what the file would have held; or kept in
-// memory as well, to be compared with a file that a run wrote.
+// disk, and the counts tell what the file would have held; or compared as
+// well, as it is written, with a file that a run wrote.
 //
 // A record is given whole, or as its fields, which go straight into the
 // buffer; the records that recur at every temperature point are prepared
@@ -19,7 +19,9 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <initializer_list>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -76,14 +78,17 @@ class output_file {
   // From now on open() creates nothing, records are only counted, and
   // close() touches no file. Called before the first open.
   void count_only() { counting_ = true; }
-  // Counted, and its bytes kept in memory too, up to `limit` (beyond it only
-  // counted: kept() is then shorter than bytes()). Called before the first
-  // open; opening the file again starts it afresh. Writing then allocates.
-  void keep_in_memory(std::size_t limit) {
-    counting_ = true;
-    keep_limit_ = limit;
-  }
+  // Counted, and compared as it is written with `expected`, which must
+  // outlive the file: parted_at() tells where the bytes first part from it
+  // (a file that stops short of `expected` does not part: its bytes() tell),
+  // and kept() holds what was written from the start of that record on, up
+  // to `kept_limit` bytes. `on_parting` is called once, as they part, and may
+  // throw to end the run there. Called before the first open; opening the
+  // file again starts the comparison afresh.
+  void compare_with(std::string_view expected, std::function<void()> on_parting = {});
+  std::optional<std::uint64_t> parted_at() const { return parted_at_; }
   std::string_view kept() const { return kept_; }
+  static constexpr std::size_t kept_limit = 4096;
   // Whether open() was ever called: the file is written (or would be).
   bool opened() const { return opened_; }
   // Records and bytes (CR LF included) written since the last open.
@@ -110,8 +115,8 @@ class output_file {
   void write_out(const char* data, std::size_t size);
   // Appends bytes to the buffer, writing it out whenever it is full.
   void append(std::string_view bytes);
-  // Keeps bytes in memory, up to the limit.
-  void keep(std::string_view bytes);
+  // Compares bytes with what is expected next, when compared.
+  void compare(std::string_view bytes);
   status error_status() const;
 
   run_files* run_ = nullptr;
@@ -121,7 +126,11 @@ class output_file {
   bool counting_ = false;
   bool counted_open_ = false;  // open in counting mode
   bool opened_ = false;
-  std::size_t keep_limit_ = 0;  // 0 unless kept in memory
+  bool comparing_ = false;
+  std::string_view expected_;
+  std::function<void()> on_parting_;
+  std::uint64_t compared_ = 0;
+  std::optional<std::uint64_t> parted_at_;
   std::string kept_;
   std::uint64_t records_ = 0;
   std::uint64_t bytes_ = 0;

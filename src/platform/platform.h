@@ -18,6 +18,12 @@ namespace vtcollect {
 // memory and removes the temporaries of the run instead of aborting.
 void prepare_console();
 
+// For many runs in memory one after another (the --answers-from check),
+// which each take and free the same few hundred kilobytes: the memory freed
+// stays with the process instead of going back to the system, to be faulted
+// in again by the next run. Nothing where the allocator keeps it anyway.
+void keep_freed_memory();
+
 // Console input read straight from a descriptor (standard input by default)
 // in blocks. Unlike std::cin it keeps the error of a failed read, so that a
 // read error is not taken for the end of the input.

@@ -1,5 +1,8 @@
 // platform.h and file_system.h on POSIX systems.
 #include <fcntl.h>
+#if __has_include(<malloc.h>)
+#include <malloc.h>
+#endif
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/file.h>
@@ -217,6 +220,15 @@ void hold_stack() {
 }  // namespace
 
 // ---- platform.h
+
+void keep_freed_memory() {
+#if defined(M_TRIM_THRESHOLD) && defined(M_MMAP_THRESHOLD)
+  // Far above what one run in memory takes (a few megabytes at most).
+  constexpr int kept = 32 << 20;
+  mallopt(M_TRIM_THRESHOLD, kept);
+  mallopt(M_MMAP_THRESHOLD, kept);
+#endif
+}
 
 void prepare_console() {
   // A standard stream started closed would hand its descriptor to the first

@@ -196,6 +196,9 @@ std::string random_part() {
 
 // ---- platform.h
 
+// The system's heap keeps what is freed for the process.
+void keep_freed_memory() {}
+
 void prepare_console() {
   _setmode(_fileno(stdin), _O_BINARY);
   _setmode(_fileno(stdout), _O_BINARY);

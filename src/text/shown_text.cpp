@@ -74,4 +74,10 @@ std::string shown_text(std::string_view text, std::size_t limit) {
   return shown;
 }
 
+std::size_t characters(std::string_view text) {
+  std::size_t n = 0;
+  for (const char ch : text) n += (static_cast<unsigned char>(ch) & 0xc0u) != 0x80u;
+  return n;
+}
+
 }  // namespace vtcollect

@@ -15,6 +15,10 @@ namespace vtcollect {
 // direction of the text; the cut then falls between characters.
 std::string shown_text(std::string_view text, std::size_t limit = 64);
 
+// The characters of a text in UTF-8: its bytes but those that continue a
+// character.
+std::size_t characters(std::string_view text);
+
 // For a console that shows UTF-8 and an operator reading it: the program
 // sets it once, before the dialogue, for an operator at such a terminal.
 // Off by default: files, pipes and other consoles get the escapes.

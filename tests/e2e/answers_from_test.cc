@@ -9,6 +9,7 @@
 #include <fstream>
 #include <functional>
 #include <map>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -56,6 +57,27 @@ e2e::run_options answers_from(std::map<std::string, std::string> files,
   return o;
 }
 
+// A line of --answers-from that is longer than 79 columns goes on in lines
+// that start with 3 blanks: joined again, so that each message is compared
+// whole.
+std::string unwrapped(std::string err) {
+  for (std::size_t at; (at = err.find("\r\n   ")) != std::string::npos;) err.replace(at, 5, " ");
+  return err;
+}
+
+// --answers-from with these options; its standard error with each message
+// on one line, after checking that no line of it is wider than 79 columns.
+e2e::run_result run_answers_from(const e2e::run_options& o) {
+  e2e::run_result r = e2e::run_vtcollect("", o);
+  std::istringstream lines(r.err);
+  for (std::string line; std::getline(lines, line);) {
+    if (line.ends_with('\r')) line.pop_back();
+    EXPECT_LE(line.size(), 79u) << line;
+  }
+  r.err = unwrapped(r.err);
+  return r;
+}
+
 // A run of `answers`, the answers printed from its TK_input, and a plain
 // run of those.
 struct round_trip {
@@ -69,7 +91,7 @@ round_trip repeat(const std::string& answers) {
   t.original = e2e::run_vtcollect(answers);
   EXPECT_EQ(t.original.exit_code, 0) << t.original.err;
   const std::map<std::string, std::string> record = {{"TK_input", t.original.files["TK_input"]}};
-  t.printed = e2e::run_vtcollect("", answers_from(record));
+  t.printed = run_answers_from(answers_from(record));
   EXPECT_EQ(t.printed.exit_code, 0) << t.printed.err;
   EXPECT_EQ(t.printed.files, record) << "--answers-from changes no file";
   t.repeated = e2e::run_vtcollect(t.printed.out);
@@ -223,8 +245,8 @@ const std::string not_explained =
     "run, or an answer had more decimals.";
 
 // A run of `answers`; then --answers-from on its TK_input alone, and with
-// the run's other files beside it as `beside` leaves them. Standard output
-// and the exit status are the same either way, and no file changes.
+// the run's other files beside it as `beside` leaves them. The exit status
+// is the same either way, and no file changes.
 struct beside_check {
   e2e::run_result original;
   e2e::run_result alone;
@@ -238,15 +260,14 @@ beside_check check_beside(const std::string& answers,
   beside_check c;
   c.original = e2e::run_vtcollect(answers);
   EXPECT_EQ(c.original.exit_code, 0) << c.original.err;
-  c.alone = e2e::run_vtcollect("", answers_from({{"TK_input", c.original.files["TK_input"]}}));
+  c.alone = run_answers_from(answers_from({{"TK_input", c.original.files["TK_input"]}}));
   std::map<std::string, std::string> files = c.original.files;
   beside(files);
   e2e::run_options o = answers_from(files);
   o.prepare = prepare;
   o.time_limit = 60;
-  c.with_files = e2e::run_vtcollect("", o);
+  c.with_files = run_answers_from(o);
   EXPECT_EQ(c.with_files.exit_code, c.alone.exit_code);
-  EXPECT_EQ(c.with_files.out, c.alone.out) << "standard output byte for byte as without files";
   // What `prepare` made is looked at by its test.
   std::map<std::string, std::string> left = c.with_files.files;
   std::erase_if(left, [&files](const auto& f) { return !files.contains(f.first); });
@@ -260,41 +281,48 @@ TEST(AnswersFrom, FilesOfTheRunBesideAgreeAndNothingMoreIsSaid) {
   for (const std::string& answers : runs_of_every_kind()) {
     SCOPED_TRACE(answers);
     const beside_check c = check_beside(answers);
+    EXPECT_EQ(c.with_files.out, c.alone.out);
     EXPECT_EQ(c.with_files.err, c.alone.err);
   }
 }
 
-// Where the printed answers would write other bytes than the files beside
-// the record: each file named with its first differing line, then what the
-// record lost that the files show. Worked out from the layouts of the
-// files: nkcd.cmd has 8 records a point of omega scans, its ramp second;
-// manip.kccd (scans not executed) has the label in record 15 and the total
-// frames in record 30; a list has its header in 2 records, then a record a
-// point (its name to column 32, then the temperature).
-TEST(AnswersFrom, NamesWhatTheFilesBesideShowOtherwise) {
+// The printed answers with the value of answer line `line` (from 1) made
+// `value`: the comment stays in column 19, after one blank at least.
+std::string with_value(const std::string& printed, std::size_t line, const std::string& value) {
+  std::size_t at = 0;
+  for (std::size_t n = 1; n < line; ++n) at = printed.find("\r\n", at) + 2;
+  const std::size_t comment = printed.find("! ", at);
+  std::string padded = value;
+  padded.resize(std::max<std::size_t>(value.size() + 1, 18), ' ');
+  return printed.substr(0, at) + padded + printed.substr(comment);
+}
+
+// Where the files beside the record prove what it lost, the printed answers
+// hold it, and one line says what was taken from the files; where nothing
+// explains them, that is said first, then each file with its first
+// differing line. Worked out from the layouts of the files: nkcd.cmd has 8
+// records a point of omega scans, its ramp second; manip.kccd (scans not
+// executed) has the label in record 15, the speed in record 23 and the
+// total frames in record 30; a list has its header in 2 records, then a
+// record a point (its name to column 32, then the temperature).
+TEST(AnswersFrom, TakesFromTheFilesBesideWhatTheRecordLost) {
   using files = std::map<std::string, std::string>;
   // 100 to 101 K every 0.125 K: 9 points, the third at 100.25 K. Recorded
   // as 0.13, the step gives 8 points, the third at 100.26 K.
   const e2e::answer_set step_set = omega_x.with(q::t_final, "101").with(q::t_step, "0.125");
   const std::string step_answers = step_set.text();
-  // What the files of a step of 0.125 hold against those of 0.13.
-  const std::string step_differences = said(
-      {differs("nkcd.cmd", "line 18 holds \"CRYO RAMP 100.25   60.00   WAIT\", they write "
-                           "\"CRYO RAMP 100.26   60.00   WAIT\""),
-       differs("manip.kccd",
-               "line 30 holds \"echo '    > Total number of frames  an          :    270'\", "
-               "they write \"echo '    > Total number of frames  an          :    240'\""),
-       differs("TK_HTML.buf", "line 5 holds \"nreport_100K.html               100.25\", "
-                              "they write \"nreport_100K.html               100.26\""),
-       differs("TK_nprocess_out.buf", "line 5 holds \"nprocess_100K.out               100.25\", "
-                                      "they write \"nprocess_100K.out               100.26\"")});
-  const std::string rounded_step =
-      "'TK_input': record 4 rounds the temperature step to 0.13; the files beside it were "
-      "written with 0.125: write 0.125 on " + line_of(step_set, q::t_step) + ".";
+  const std::size_t step_line = step_set.line_of(q::t_step);
+  const std::string step_taken =
+      "'TK_input': " + line_of(step_set, q::t_step) + " gives 0.125 as the temperature step, "
+      "with which the files beside it were written; record 4 rounds it to 0.13.";
   // Its 16th character a blank: the record keeps "ABCDEFGHIJKLMNO ".
-  const e2e::answer_set label_set = omega_x.with(q::label, "'ABCDEFGHIJKLMNO PQRS'");
-  const std::string label_answers = label_set.text();
+  const std::string label_answers = omega_x.with(q::label, "'ABCDEFGHIJKLMNO PQRS'").text();
   const std::string quick = example("quick_check.answers");
+  const std::string nothing_proves =
+      "'TK_input': nothing proves the answers that wrote the files beside it: neither the "
+      "printed answers nor the record's values given a third decimal give them again. The "
+      "files were edited or come from another run, or an answer had more decimals; the "
+      "printed answers are the record's.";
   // Every file, the record too, carried to the Linux PC in ASCII mode.
   const auto carried_in_ascii_mode = [](files& f) {
     for (auto& [name, bytes] : f) std::erase(bytes, '\r');
@@ -306,84 +334,90 @@ TEST(AnswersFrom, NamesWhatTheFilesBesideShowOtherwise) {
     const char* what;
     std::string answers;
     std::function<void(files&)> beside;
+    std::vector<std::pair<std::size_t, std::string>> taken;  // line, value
     std::string err;
   };
   const beside_case cases[] = {
-      {"a step with a third decimal", step_answers, [](files&) {},
-       step_differences + said({rounded_step})},
+      {"a step with a third decimal", step_answers, [](files&) {}, {{step_line, "0.125"}},
+       said({step_taken})},
       // 20.125 s a frame is recorded as 20.13: the script's acquisition
       // time, 5434 s, becomes 5435 s once the step is right. Neither value
       // alone gives the files again; both do.
       {"a step and a time per frame with a third decimal",
        step_set.with(q::time_per_frame, "20.125").text(),
        [](files&) {},
-       step_differences + said({rounded_step,
-             "'TK_input': record 10 rounds the time per frame to 20.13; the files beside it were "
-             "written with 20.125: write 20.125 on " +
-                 line_of(step_set, q::time_per_frame) + "."})},
+       {{step_line, "0.125"}, {step_set.line_of(q::time_per_frame), "20.125"}},
+       said({step_taken, "'TK_input': " + line_of(step_set, q::time_per_frame) +
+                             " gives 20.125 as the time per frame, with which the files beside "
+                             "it were written; record 10 rounds it to 20.13."})},
+      // 0.145 is a little less in single precision, and recorded as 0.14:
+      // the value with a third decimal lies above the one recorded.
+      {"a step with a third decimal that the record rounds down",
+       omega_x.with(q::t_final, "101").with(q::t_step, "0.145").text(), [](files&) {},
+       {{step_line, "0.145"}},
+       said({"'TK_input': " + line_of(step_set, q::t_step) + " gives 0.145 as the temperature "
+             "step, with which the files beside it were written; record 4 rounds it to 0.14."})},
       {"the same with nkcd.cmd alone beside the record", step_answers,
        [](files& f) {
          for (const char* name : {"manip.kccd", "TK_HTML.buf", "TK_nprocess_out.buf"}) f.erase(name);
        },
-       said({differs("nkcd.cmd", "line 18 holds \"CRYO RAMP 100.25   60.00   WAIT\", they write "
-                                 "\"CRYO RAMP 100.26   60.00   WAIT\""),
-             rounded_step})},
+       {{step_line, "0.125"}}, said({step_taken})},
       {"a label of 20 characters, its 16th a blank", label_answers, [](files&) {},
-       said({differs("manip.kccd",
-                     "line 15 holds \"echo ' >>>>> EXPERIMENT LABEL:    ABCDEFGHIJKLMNO PQRS'\", "
-                     "they write \"echo ' >>>>> EXPERIMENT LABEL:    ABCDEFGHIJKLMNO'\""),
-             differs("TK_HTML.buf", "line 1 holds \"! TITLE: ABCDEFGHIJKLMNO PQRS\", they write "
-                                    "\"! TITLE: ABCDEFGHIJKLMNO\""),
-             differs("TK_nprocess_out.buf", "line 1 holds \"! TITLE: ABCDEFGHIJKLMNO PQRS\", they "
-                                            "write \"! TITLE: ABCDEFGHIJKLMNO\""),
-             "'TK_input': record 1 keeps the first 16 characters of the label; the files beside "
-             "it hold all 20, \"ABCDEFGHIJKLMNO PQRS\": write 'ABCDEFGHIJKLMNO PQRS' on " +
-                 line_of(label_set, q::label) + "."})},
+       {{1, "'ABCDEFGHIJKLMNO PQRS'"}},
+       said({"'TK_input': line 1 gives the label as the files beside it hold it, all 20 "
+             "characters of \"ABCDEFGHIJKLMNO PQRS\"; record 1 keeps its first 16."})},
       // No list beside it: the label comes from the script, where the shell
-      // quoting writes the apostrophe '\''.
+      // quoting writes the apostrophe '\''. What the record lost is no
+      // longer said to be lost.
       {"a label with an apostrophe, the script alone beside the record",
        omega_x.with(q::label, "'Bob''s crystal at 100 K'").text(),
        [](files& f) {
          for (const char* name : {"nkcd.cmd", "TK_HTML.buf", "TK_nprocess_out.buf"}) f.erase(name);
        },
-       said({"'TK_input': record 1 keeps the first 16 characters of the label and all are used: "
-             "if it was longer, complete it on line 1.",
-             differs("manip.kccd",
-                     "line 15 holds \"echo ' >>>>> EXPERIMENT LABEL:    Bob'\\\\''s crystal at 100 "
-                     "K'\", they write \"echo ' >>>>> EXPERIMENT LABEL:    Bob'\\\\''s crystal at'\""),
-             "'TK_input': record 1 keeps the first 16 characters of the label; the files beside "
-             "it hold all 22, \"Bob's crystal at 100 K\": write 'Bob''s crystal at 100 K' on line "
-             "1."})},
-      // One point at 293 K at 360 K/h; the ramp speed edited to 120.
+       {{1, "'Bob''s crystal at 100 K'"}},
+       said({"'TK_input': line 1 gives the label as the files beside it hold it, all 22 "
+             "characters of \"Bob's crystal at 100 K\"; record 1 keeps its first 16."})},
+      // A label with letters beyond ASCII, counted in characters: 20 of
+      // them in 24 bytes.
+      {"a label of 19 characters, three of them two bytes long",
+       omega_x.with(q::label, "'Crist\xc3\xa1l \xc3\xa0 100 K, \xc3\xa9t\xc3\xa9'").text(),
+       [](files&) {}, {{1, "'Crist\xc3\xa1l \xc3\xa0 100 K, \xc3\xa9t\xc3\xa9'"}},
+       said({"'TK_input': line 1 gives the label as the files beside it hold it, all 20 "
+             "characters of \"Crist\\xc3\\xa1l \\xc3\\xa0 100 K, \\xc3\\xa9t\\xc3\\xa9\"; "
+             "record 1 keeps its first 16."})},
+      // One point at 293 K at 360 K/h; the ramp speed edited to 120 in
+      // nkcd.cmd alone: the script's summary still shows the record's 360.
       {"nkcd.cmd edited by hand", quick,
        [](files& f) {
          std::string& cmd = f.at("nkcd.cmd");
          cmd.replace(cmd.find("CRYO RAMP 293.00  360.00"), 24, "CRYO RAMP 293.00  120.00");
        },
-       said({differs("nkcd.cmd", "line 2 holds \"CRYO RAMP 293.00  120.00   WAIT\", they write "
-                                 "\"CRYO RAMP 293.00  360.00   WAIT\""),
-             not_explained})},
+       {},
+       said({nothing_proves,
+             differs("nkcd.cmd", "line 2 holds \"CRYO RAMP 293.00  120.00   WAIT\", they write "
+                                 "\"CRYO RAMP 293.00  360.00   WAIT\"")})},
       {"nkcd.cmd cut inside a record", quick,
        [](files& f) { f.at("nkcd.cmd").resize(61); },  // its first record is 53 characters
-       said({differs("nkcd.cmd", "line 2 holds \"CRYO R\" without its CR LF, they write \"CRYO "
-                                 "RAMP 293.00  360.00   WAIT\""),
-             not_explained})},
-      {"files with LF alone, the same otherwise", quick, carried_in_ascii_mode,
+       {},
+       said({nothing_proves,
+             differs("nkcd.cmd", "line 2 holds \"CRYO R\" without its CR LF, they write \"CRYO "
+                                 "RAMP 293.00  360.00   WAIT\"")})},
+      {"files with LF alone, the same otherwise", quick, carried_in_ascii_mode, {},
        said({"'nkcd.cmd', 'manip.kccd', 'TK_HTML.buf', 'TK_denzo_x.buf', 'TK_denzo_out.buf', "
              "'TK_nprocess_out.buf' end their" + carried_lf})},
       {"files with LF alone and a step with a third decimal", step_answers,
-       carried_in_ascii_mode,
+       carried_in_ascii_mode, {{step_line, "0.125"}},
        said({"'nkcd.cmd', 'manip.kccd', 'TK_HTML.buf', 'TK_nprocess_out.buf' end their" +
-             carried_lf}) +
-           step_differences + said({rounded_step})},
+                 carried_lf,
+             step_taken})},
       {"one file with LF alone", quick,
-       [](files& f) { std::erase(f.at("TK_HTML.buf"), '\r'); },
+       [](files& f) { std::erase(f.at("TK_HTML.buf"), '\r'); }, {},
        said({"'TK_HTML.buf' ends its" + carried_lf})},
       {"files missing beside the record", quick,
        [](files& f) {
          for (const char* name : {"manip.kccd", "TK_HTML.buf", "TK_denzo_x.buf"}) f.erase(name);
        },
-       ""},
+       {}, ""},
       // A list that the recorded run did not write (no cell determination)
       // is an earlier run's: not compared.
       {"a list of another run", step_answers,
@@ -391,14 +425,63 @@ TEST(AnswersFrom, NamesWhatTheFilesBesideShowOtherwise) {
          f["TK_denzo_x.buf"] = "! TITLE: other\r\n!\r\n";
          for (const char* name : {"manip.kccd", "TK_HTML.buf", "TK_nprocess_out.buf"}) f.erase(name);
        },
-       said({differs("nkcd.cmd", "line 18 holds \"CRYO RAMP 100.25   60.00   WAIT\", they write "
-                                 "\"CRYO RAMP 100.26   60.00   WAIT\""),
-             rounded_step})},
+       {{step_line, "0.125"}}, said({step_taken})},
   };
   for (const beside_case& c : cases) {
     SCOPED_TRACE(c.what);
     const beside_check r = check_beside(c.answers, c.beside);
     EXPECT_EQ(r.with_files.err, c.err);
+    std::string out = r.alone.out;
+    for (const auto& [line, value] : c.taken) out = with_value(out, line, value);
+    EXPECT_EQ(r.with_files.out, out);
+    // The printed answers give the files again, byte for byte.
+    if (!c.taken.empty()) {
+      EXPECT_EQ(e2e::run_vtcollect(r.with_files.out).files, r.original.files);
+    }
+  }
+}
+
+// The record edited after its run, or the files of another run beside it:
+// the values that the files were written with, as the script's summary and
+// the lists show them, give them again. The printed answers stay the
+// record's.
+TEST(AnswersFrom, ToldWhenTheRecordHoldsOtherAnswersThanTheFiles) {
+  using files = std::map<std::string, std::string>;
+  struct record_case {
+    const char* what;
+    std::function<void(std::string&)> edit;  // of TK_input
+    std::string err;
+  };
+  // omega_x: 40 mm in record 7, 60 K/h in record 5, the label in record 1.
+  const record_case cases[] = {
+      {"the distance edited",
+       [](std::string& r) { r.replace(r.find(" 40.00          !"), 6, " 45.00"); },
+       "'TK_input': the files beside it were written with other answers than it holds: record "
+       "7 holds 45 as the crystal-detector distance, the files 40.00. The record was changed "
+       "after its run, or the files come from another run; the printed answers are the "
+       "record's."},
+      {"the label and the speed edited",
+       [](std::string& r) {
+         r.replace(0, 1, "y");
+         r.replace(r.find(" 60.00          !"), 6, " 90.00");
+       },
+       "'TK_input': the files beside it were written with other answers than it holds: record "
+       "1 holds 'y' as the experiment label, the files 'x' and record 5 holds 90 as the ramp "
+       "speed, the files 60.00. The record was changed after its run, or the "
+       "files come from another run; the printed answers are the record's."},
+  };
+  for (const record_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const e2e::run_result original = e2e::run_vtcollect(omega_x.text());
+    ASSERT_EQ(original.exit_code, 0);
+    files edited = original.files;
+    c.edit(edited.at("TK_input"));
+    const e2e::run_result alone = run_answers_from(answers_from({{"TK_input", edited.at("TK_input")}}));
+    const e2e::run_result r = run_answers_from(answers_from(edited));
+    EXPECT_EQ(r.exit_code, 0);
+    EXPECT_EQ(r.out, alone.out);
+    ASSERT_TRUE(r.err.starts_with(said({c.err}))) << r.err;
+    EXPECT_NE(r.err.find(said({differs("manip.kccd", "")}).substr(0, 60)), std::string::npos);
   }
 }
 
@@ -450,8 +533,8 @@ TEST(AnswersFrom, FilesBesideThatAreNotCompared) {
 // Memory that runs out during the check ends it, not the program: the
 // answers are printed as without the files, the status is 0, and one line
 // says that the files were not compared. The largest plan (2801 points of
-// phi/chi scans, a 3 MB nkcd.cmd) cannot be checked in 6 MiB more than the
-// program holds at its start.
+// phi/chi scans, a 3 MB nkcd.cmd) cannot be checked in 2 MiB more than the
+// program holds at its start: its files alone hold 3.5 MB.
 TEST(AnswersFrom, MemoryThatRunsOutDuringTheCheck) {
   if (const std::string why = e2e::memory_limit_untestable(); !why.empty()) GTEST_SKIP() << why;
   const std::uintmax_t base = e2e::peak_at_first_question_kib();
@@ -460,10 +543,10 @@ TEST(AnswersFrom, MemoryThatRunsOutDuringTheCheck) {
       e2e::largest_plan);
   ASSERT_EQ(original.exit_code, 0);
   const e2e::run_result alone =
-      e2e::run_vtcollect("", answers_from({{"TK_input", original.files.at("TK_input")}}));
+      run_answers_from(answers_from({{"TK_input", original.files.at("TK_input")}}));
   e2e::run_options o = answers_from(original.files);
-  o.memory_limit_kib = base + 6 * 1024;
-  const e2e::run_result r = e2e::run_vtcollect("", o);
+  o.memory_limit_kib = base + 2 * 1024;
+  const e2e::run_result r = run_answers_from(o);
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out, alone.out);
   EXPECT_EQ(r.err, alone.err + said({"'TK_input': out of memory, so the files beside it were not "
@@ -483,27 +566,17 @@ TEST(AnswersFrom, FilesBesideARecordInAnotherDirectory) {
     for (const auto& [name, bytes] : original.files) {
       std::ofstream(work / "old" / name, std::ios::binary) << bytes;
     }
+    fs::create_directory(work / "old" / "TK_denzo_x.buf");
   };
-  const e2e::run_result r = e2e::run_vtcollect("", o);
+  const e2e::run_result r = run_answers_from(o);
   EXPECT_EQ(r.exit_code, 0);
-  // Phi/chi scans with the scans executed: the label in record 16 of the
-  // script; the lists of phi/chi scans.
-  const auto title = [](std::string_view file) {
-    return differs(file, "line 1 holds \"! TITLE: PhiChi falling 300-100 K\", they write \"! "
-                         "TITLE: PhiChi falling 3\"");
-  };
+  // The label in full, from the lists there; a directory named as a list
+  // there, named by its path.
   EXPECT_EQ(r.err,
-            said({"'old/TK_input': record 1 keeps the first 16 characters of the label and all "
-                  "are used: if it was longer, complete it on line 1.",
-                  differs("old/manip.kccd",
-                          "line 16 holds \"echo ' >>>>> EXPERIMENT LABEL:    PhiChi falling "
-                          "300-100 K'\", they write \"echo ' >>>>> EXPERIMENT LABEL:    PhiChi "
-                          "falling 3'\""),
-                  title("old/TK_HTML.buf"), title("old/TK_dirax_out.buf"),
-                  title("old/TK_nprocess_out.buf"),
-                  "'old/TK_input': record 1 keeps the first 16 characters of the label; the "
-                  "files beside it hold all 24, \"PhiChi falling 300-100 K\": write 'PhiChi "
-                  "falling 300-100 K' on line 1."}));
+            said({"'old/TK_denzo_x.buf' is not compared: it is no regular file.",
+                  "'old/TK_input': line 1 gives the label as the files beside it hold it, all 24 "
+                  "characters of \"PhiChi falling 300-100 K\"; record 1 keeps its first 16."}));
+  EXPECT_TRUE(r.out.starts_with("'PhiChi falling 300-100 K' ! experiment label\r\n")) << r.out;
 }
 
 // Refused: nothing on standard output, one line on standard error naming
@@ -533,7 +606,7 @@ TEST(AnswersFrom, RefusesAFileThatIsNoAnswerRecord) {
   for (const refusal& c : cases) {
     SCOPED_TRACE(c.what);
     const std::map<std::string, std::string> before = {{"TK_input", c.bytes}};
-    const e2e::run_result r = e2e::run_vtcollect("", answers_from(before));
+    const e2e::run_result r = run_answers_from(answers_from(before));
     EXPECT_EQ(r.exit_code, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "vtcollect: --answers-from: 'TK_input' is not an answer record as a run "
@@ -544,14 +617,14 @@ TEST(AnswersFrom, RefusesAFileThatIsNoAnswerRecord) {
 
 TEST(AnswersFrom, AFileThatCannotBeReadIsStatusOne) {
   const e2e::run_result missing =
-      e2e::run_vtcollect("", answers_from({}, {"--answers-from", "nothing"}));
+      run_answers_from(answers_from({}, {"--answers-from", "nothing"}));
   EXPECT_EQ(missing.exit_code, 1);
   EXPECT_EQ(missing.out, "");
   EXPECT_EQ(missing.err,
             "vtcollect: --answers-from: cannot read 'nothing': No such file or directory\r\n");
   if (e2e::has_launcher()) GTEST_SKIP() << "the reason for a directory is the system's own";
   e2e::run_options directory = answers_from({}, {"--answers-from=."});
-  const e2e::run_result r = e2e::run_vtcollect("", directory);
+  const e2e::run_result r = run_answers_from(directory);
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, "vtcollect: --answers-from: cannot read '.': Is a directory\r\n");
 }
@@ -562,7 +635,7 @@ TEST(AnswersFrom, OutputThatCannotBeWrittenIsAnError) {
   const std::string record = e2e::run_vtcollect(example("quick_check.answers")).files["TK_input"];
   e2e::run_options o = answers_from({{"TK_input", record}});
   o.stdout_to = "/dev/full";
-  const e2e::run_result r = e2e::run_vtcollect("", o);
+  const e2e::run_result r = run_answers_from(o);
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, "vtcollect: --answers-from: write error\r\n");
 }
@@ -584,9 +657,9 @@ TEST(AnswersFrom, CommandLine) {
   const std::string record = e2e::run_vtcollect(example("quick_check.answers")).files["TK_input"];
   const std::map<std::string, std::string> before = {{"TK_input", record}};
   const e2e::run_result joined =
-      e2e::run_vtcollect("", answers_from(before, {"--answers-from=TK_input"}));
+      run_answers_from(answers_from(before, {"--answers-from=TK_input"}));
   EXPECT_EQ(joined.exit_code, 0);
-  EXPECT_EQ(joined.out, e2e::run_vtcollect("", answers_from(before)).out);
+  EXPECT_EQ(joined.out, run_answers_from(answers_from(before)).out);
 
   struct usage_case {
     std::vector<std::string> arguments;

@@ -13,9 +13,11 @@
 #include <cstring>
 #include <filesystem>
 #include <fstream>
-#include <memory>
-#include <set>
 #include <functional>
+#include <memory>
+#include <optional>
+#include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -209,41 +211,55 @@ TEST_F(OutputFileTest, CountedLikeWritten) {
   EXPECT_EQ(names_here(), std::set<std::string>{"written.txt"});
 }
 
-// A file kept in memory holds the bytes a written file would, records of
-// fields and blocks alike, up to its limit; it touches no file, and opened
-// again it starts afresh.
-TEST_F(OutputFileTest, KeptInMemoryLikeWritten) {
+// A compared file parts from what is expected at its first differing byte,
+// whether records come whole, as fields or as blocks; it keeps what it wrote
+// from the start of that record; it touches no file, and opened again it
+// starts afresh.
+TEST_F(OutputFileTest, ComparedWhileWritten) {
   record_block block;
   block.add({"a", "bc"});
   block.add("d", 2, "e");
   block.fill({block.bytes().find("d") + 1, 2}, "xy");
-  auto write = [&](output_file& f) {
+  const std::string written = "CRYO RAMP 100.00  120.00   WAIT\r\nabc\r\ndxye\r\nend\r\n";
+  struct case_ {
+    std::string expected;
+    std::optional<std::uint64_t> parted_at;
+    std::string kept;
+  };
+  const case_ cases[] = {
+      {written, std::nullopt, ""},
+      {written + "more\r\n", std::nullopt, ""},  // stops short: told by bytes()
+      {"CRYO RAMP 100.01  120.00   WAIT\r\n", 15, "CRYO RAMP 100.00  120.00   WAIT\r\nabc\r\ndxye\r\nend\r\n"},
+      {"CRYO RAMP 100.00  120.00   WAIT\r\nabc\r\ndxxe\r\n", 40, "dxye\r\nend\r\n"},
+      {"CRYO RAMP 100.00  120.00   WAIT\r\nabc\r\ndxye\r\n", 44, "end\r\n"},  // longer
+      {"", 0, written},
+  };
+  for (const case_& c : cases) {
+    SCOPED_TRACE(c.expected);
+    output_file f(run_);
+    int partings = 0;
+    f.compare_with(c.expected, [&] { ++partings; });
+    ASSERT_TRUE(f.open("compared.txt").is_ok());
     f.write_record({"CRYO RAMP ", "100.00", "  120.00   WAIT"});
     f.write_records(block);
-    f.write_record(std::string(9000, 'x'));
-  };
-  output_file written(run_), kept(run_), cut(run_);
-  kept.keep_in_memory(100000);
-  cut.keep_in_memory(40);
-  ASSERT_TRUE(written.open("written.txt").is_ok());
-  ASSERT_TRUE(kept.open("kept.txt").is_ok());
-  ASSERT_TRUE(cut.open("cut.txt").is_ok());
-  for (output_file* f : {&written, &kept, &cut}) write(*f);
-  ASSERT_TRUE(written.close().is_ok());
-  ASSERT_TRUE(kept.close().is_ok());
-  ASSERT_TRUE(cut.close().is_ok());
-  const std::string on_disk = contents("written.txt");
-  ASSERT_EQ(on_disk.substr(0, 44), "CRYO RAMP 100.00  120.00   WAIT\r\nabc\r\ndxye\r\n");
-  EXPECT_EQ(kept.kept(), on_disk);
-  EXPECT_EQ(kept.bytes(), on_disk.size());
-  EXPECT_EQ(cut.kept(), on_disk.substr(0, 40));  // beyond the limit only counted
-  EXPECT_EQ(cut.bytes(), on_disk.size());
-  EXPECT_EQ(names_here(), std::set<std::string>{"written.txt"});
+    f.write_record("end");
+    ASSERT_TRUE(f.close().is_ok());
+    EXPECT_EQ(f.parted_at(), c.parted_at);
+    EXPECT_EQ(partings, c.parted_at ? 1 : 0);
+    EXPECT_EQ(f.kept(), c.kept);
+    EXPECT_EQ(f.bytes(), written.size());
+  }
+  EXPECT_EQ(names_here(), std::set<std::string>{});
 
-  ASSERT_TRUE(kept.open("kept.txt").is_ok());
-  kept.write_record("again");
-  EXPECT_EQ(kept.kept(), "again\r\n");
-  EXPECT_EQ(names_here(), std::set<std::string>{"written.txt"});
+  // The hook may end the writing as the bytes part.
+  output_file f(run_);
+  f.compare_with("abc\r\n", [] { throw std::runtime_error("parted"); });
+  ASSERT_TRUE(f.open("compared.txt").is_ok());
+  f.write_record("abc");
+  EXPECT_THROW(f.write_record("abd"), std::runtime_error);
+  ASSERT_TRUE(f.open("compared.txt").is_ok());
+  f.write_record("abc");
+  EXPECT_FALSE(f.parted_at());
 }
 
 // A file the run leaves open keeps its records when it goes away.

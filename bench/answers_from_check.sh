@@ -1,0 +1,86 @@
+#!/bin/sh
+# The CPU (user + system, whole process) of --answers-from on the record of
+# the largest plan with the run's files beside it, against one plain run of
+# that plan: the check runs the dialogue and the writers in memory, once
+# when the files agree and once per trial when it looks for what the record
+# rounded. Two records are checked: one whose answers give the files again
+# (a step of 0.1 K, 2800 points), and the largest plan itself (a step of
+# 0.09999 K, 2801 points), which the record rounds to 0.10, so that the
+# search runs through all its trials and finds nothing. The commands run in
+# turn on a tmpfs; medians and ranges are printed, and each ratio to the
+# plain run.
+#
+#   bench/answers_from_check.sh [RUNS]        (default 31; at least 21)
+#
+# Environment: VTCOLLECT, the program to measure (default: built here with
+# the `program` preset); BENCH_TMPFS, a tmpfs directory (default /dev/shm).
+# Needs cmake and python3 (for wait4's accounting).
+set -eu
+
+runs=${1:-31}
+root=$(cd "$(dirname "$0")/.." && pwd)
+tmpfs=${BENCH_TMPFS:-/dev/shm}
+
+if [ "$(stat -f -c %T "$tmpfs")" != tmpfs ]; then
+  echo "answers_from_check.sh: $tmpfs is no tmpfs (set BENCH_TMPFS)" >&2
+  exit 2
+fi
+
+if [ -z "${VTCOLLECT:-}" ]; then
+  (cd "$root" && cmake --preset program >/dev/null &&
+     cmake --build --preset program --target vtcollect >/dev/null)
+  VTCOLLECT=$root/build/program/vtcollect
+fi
+
+work=$(mktemp -d "$tmpfs/vtcollect-check.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+mkdir "$work/plain" "$work/agree" "$work/search"
+printf 'largest\n90\n370\n0.09999\n360\n2\n40\n120\n293\ny\ny\n1\n' >"$work/largest"
+printf 'step01\n90\n370\n0.1\n360\n2\n40\n120\n293\ny\ny\n1\n' >"$work/step01"
+(cd "$work/agree" && "$VTCOLLECT" <"$work/step01" >/dev/null 2>&1)
+(cd "$work/search" && "$VTCOLLECT" <"$work/largest" >/dev/null 2>&1)
+
+python3 - "$runs" "$work" "$VTCOLLECT" <<'PYTHON'
+import os, statistics, sys
+
+runs, work, program = int(sys.argv[1]), sys.argv[2], sys.argv[3]
+if runs < 21:
+    sys.exit("answers_from_check.sh: give at least 21 runs")
+
+def cpu(argv, directory, stdin):
+    """user + system seconds of one whole process, as wait4 reports them"""
+    os.chdir(directory)
+    pid = os.posix_spawn(argv[0], argv, os.environ, file_actions=[
+        (os.POSIX_SPAWN_OPEN, 0, stdin, os.O_RDONLY, 0),
+        (os.POSIX_SPAWN_OPEN, 1, os.devnull, os.O_WRONLY, 0),
+        (os.POSIX_SPAWN_OPEN, 2, os.devnull, os.O_WRONLY, 0)])
+    _, status, usage = os.wait4(pid, 0)
+    if os.waitstatus_to_exitcode(status) != 0:
+        sys.exit(f"answers_from_check.sh: {argv[0]} ended with status {status}")
+    return usage.ru_utime + usage.ru_stime
+
+check = [program, "--answers-from", "TK_input"]
+commands = {
+    "plain run": ([program], os.path.join(work, "plain"), os.path.join(work, "largest")),
+    "check, agreeing": (check, os.path.join(work, "agree"), os.devnull),
+    "check, searching": (check, os.path.join(work, "search"), os.devnull),
+}
+for argv, directory, stdin in commands.values():
+    cpu(argv, directory, stdin)  # warm-up
+times = {name: [] for name in commands}
+for _ in range(runs):
+    for name, (argv, directory, stdin) in commands.items():
+        times[name].append(cpu(argv, directory, stdin))
+
+print(f"largest plan; {runs} runs of each in turn on a tmpfs;"
+      f" CPU = user + system of the whole process")
+for name, t in times.items():
+    print(f"{name:<17} median {statistics.median(t) * 1e3:7.3f} ms"
+          f"   range {min(t) * 1e3:7.3f} .. {max(t) * 1e3:7.3f} ms")
+for name in ("check, agreeing", "check, searching"):
+    a, b = times[name], times["plain run"]
+    pairs = [x / y for x, y in zip(a, b)]
+    print(f"{name} / plain run: {statistics.median(a) / statistics.median(b):.2f} (medians);"
+          f" run by run: median {statistics.median(pairs):.2f},"
+          f" range {min(pairs):.2f} .. {max(pairs):.2f}")
+PYTHON
