@@ -13,6 +13,7 @@
 #include "experiment/acquisition_plan.h"
 #include "questions/questions.h"
 #include "answers/answers_from.h"
+#include "run/resume.h"
 #include "run/run_sequence.h"
 #include "console/console.h"
 #include "platform/terminal.h"
@@ -273,6 +274,7 @@ int run_program(int argc, char** argv, std::istream& in, std::ostream& out, std:
   bool options_ended = false;
   bool start_given = false;
   std::optional<std::string> answers_from;
+  std::optional<std::string> resume_at;
   // Usage errors and failed writes are diagnostics like any other: written
   // by the console, their lines ended by CR LF.
   console diagnostics(in, out, err);
@@ -318,12 +320,29 @@ int run_program(int argc, char** argv, std::istream& in, std::ostream& out, std:
       } else {
         return refuse(usage_line("option '--answers-from' requires an argument"));
       }
+    } else if (a == "--resume-at" || a.starts_with("--resume-at=")) {
+      if (resume_at) return refuse(usage_line("option '--resume-at' given twice"));
+      if (a.size() > 11) {
+        resume_at = std::string(a.substr(12));
+      } else if (i + 1 < argc) {
+        resume_at = argv[++i];
+      } else {
+        return refuse(usage_line("option '--resume-at' requires an argument"));
+      }
     } else {
       return refuse(usage_error(a, false));
     }
   }
   if (answer_at_once == "--help") return print(help_text(), out, diagnostics);
   if (answer_at_once == "--version") return print(version_text, out, diagnostics);
+  if (resume_at) {
+    // The answers come from TK_input: no way of reading them applies.
+    if (batch || plain || answers_from) {
+      return refuse(usage_line(std::string("option '--resume-at' asks no question: it takes no '") +
+                               (batch ? "--batch" : plain ? "--plain" : "--answers-from") + "'"));
+    }
+    return to_int(resume_experiment(*resume_at, start_given, in, out, err, mode));
+  }
   if (answers_from) {
     // It prints answers instead of asking them: a mode of the dialogue has
     // nothing to act on.

@@ -64,6 +64,31 @@ void diagnostic(std::ostream& err, const std::string& line) {
   for (const std::string& piece : wrapped(line)) err << piece << "\r\n";
 }
 
+// The answers that repeat the recorded run, with what the files beside
+// the record prove; what was not compared is said on `err` at once.
+checked_answers check_beside(const std::string& path, const std::string& shown_path,
+                             const input_file_reading& reading, const repeated_answers& answers,
+                             std::ostream& err) {
+  keep_freed_memory();
+  try {
+    return check_files_beside(reading.answers, answers, files_beside(path, err), shown_path);
+  } catch (const std::bad_alloc&) {
+    // The record's answers are printed: the check is no reason to end
+    // otherwise.
+    checked_answers c;
+    c.answers = answers;
+    c.said = {"vtcollect: --answers-from: " + shown_path +
+              ": out of memory, so the files beside it were not compared."};
+    return c;
+  }
+}
+
+}  // namespace
+
+bool read_record_bytes(const std::string& path, std::string& bytes, std::string& reason) {
+  return read_start(path, bytes, reason);
+}
+
 // The files of the run that lie beside the record, each read whole when it
 // is a regular file (a device or a FIFO there is never opened) of at most
 // `beside_limit` bytes. Why one is not compared goes to `err`; one that is
@@ -115,32 +140,11 @@ std::vector<file_beside> files_beside(const std::string& record, std::ostream& e
   return files;
 }
 
-// The answers that repeat the recorded run, with what the files beside
-// the record prove; what was not compared is said on `err` at once.
-checked_answers check_beside(const std::string& path, const std::string& shown_path,
-                             const input_file_reading& reading, const repeated_answers& answers,
-                             std::ostream& err) {
-  keep_freed_memory();
-  try {
-    return check_files_beside(reading.answers, answers, files_beside(path, err), shown_path);
-  } catch (const std::bad_alloc&) {
-    // The record's answers are printed: the check is no reason to end
-    // otherwise.
-    checked_answers c;
-    c.answers = answers;
-    c.said = {"vtcollect: --answers-from: " + shown_path +
-              ": out of memory, so the files beside it were not compared."};
-    return c;
-  }
-}
-
-}  // namespace
-
 exit_status print_answers_from(const std::string& path, std::ostream& out, std::ostream& err) {
   const std::string shown_path = "'" + shown_text(path) + "'";
   std::string bytes;
   std::string reason;
-  if (!read_start(path, bytes, reason)) {
+  if (!read_record_bytes(path, bytes, reason)) {
     diagnostic(err, "vtcollect: --answers-from: cannot read " + shown_path + ": " + reason);
     err.flush();
     return exit_status::file_error;

@@ -88,7 +88,7 @@ status create_nkcd_cmd(const kappa_ccd_module& m, session& s) {
   output_file& f = s.files.nkcd_cmd;
   RETURN_IF_ERROR(f.open("nkcd.cmd"));
   point_records point(m);
-  for_each_point(m, [&](float t_current) { point.write(t_current, f); });
+  for_each_point(m, [&](float t_current) { point.write(t_current, f); }, s.first_point);
   f.write_record(fixed_position);
   f.write_record({ramp_start, fixed(m.t_ending, ramp_target_width, 2), ramp_tail(m)});
   // The file stays open, but is written out now: its announcement must not

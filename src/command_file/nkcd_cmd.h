@@ -9,7 +9,8 @@
 
 namespace vtcollect {
 
-// Writes nkcd.cmd completely (it stays open) and announces it.
+// Writes nkcd.cmd completely (it stays open) and announces it: every point
+// from the session's first point, then the ramp to the ending temperature.
 status create_nkcd_cmd(const kappa_ccd_module& m, session& s);
 
 }  // namespace vtcollect

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <istream>
 #include <optional>
 #include <ostream>
@@ -107,6 +108,9 @@ struct session {
   bool is_known(question_id id) const {
     return std::find(unknown.begin(), unknown.end(), id) == unknown.end();
   }
+  // The first point that nkcd.cmd holds: 1, or the point from which an
+  // interrupted experiment is resumed.
+  std::int32_t first_point = 1;
   // Whether the console has announced a file as created at a terminal,
   // where the files are written only after the review.
   bool announced = false;

@@ -16,6 +16,8 @@ enum class exit_status : int {
   names_not_flushed = 5,  // the files are in place, but the directory could not
                           // be flushed: a power cut could still lose their names
   left_at_review = 6,     // at a terminal, the operator left at the review: nothing written
+  resume_refused = 7,     // --resume-at: a point, TK_input or files of the experiment
+                          // that do not allow the resume: nothing written
   out_of_range = 8,       // a number beyond its field, a repeat without count,
                           // or an input line longer than two megabytes
   end_of_input = 12,      // the console input ended while an answer was awaited
