@@ -1,4 +1,4 @@
-#include "run/resume.h"
+#include "resume/resume.h"
 
 #include <algorithm>
 #include <new>
@@ -187,7 +187,16 @@ status resume(const std::string& given, bool start_told, std::istream& in, std::
     return refused("no nkcd.cmd beside TK_input: this folder holds no command file of the "
                    "experiment.");
   }
-  const std::string command_bytes = command->bytes;
+  // Lines ended by LF alone (carried in ASCII mode) are read as CR LF.
+  std::string command_bytes = command->bytes;
+  if (command_bytes.find('\r') == std::string::npos) {
+    std::string with_cr;
+    for (const char ch : command_bytes) {
+      if (ch == '\n') with_cr += '\r';
+      with_cr += ch;
+    }
+    command_bytes = std::move(with_cr);
+  }
   files.erase(command);
   // The answers, proven by the files that a resume leaves as they are.
   const checked_answers checked = check_files_beside(
