@@ -121,11 +121,15 @@ status with_first_line(std::string line, const status& diagnostic) {
 
 std::string quoted(std::string_view typed) { return "\"" + shown_text(typed) + "\""; }
 
+// "input line 4, the temperature step: "0,5""
+std::string answer_located(std::int64_t line, const question& q, std::string_view typed) {
+  return "input line " + std::to_string(line) + ", " + std::string(q.what) + ": " + quoted(typed);
+}
+
 // "input line 4, the temperature step: "0,5" holds more than one value (...)"
 std::string located(std::int64_t line, const question& q, std::string_view typed, slip kind,
                     std::string_view detail) {
-  return "input line " + std::to_string(line) + ", " + std::string(q.what) + ": " +
-         quoted(typed) + " " + problem_text(kind, detail);
+  return answer_located(line, q, typed) + " " + problem_text(kind, detail);
 }
 
 }  // namespace
@@ -218,7 +222,8 @@ verdict judge(console& c, const question& q, const noticed& n) {
   }
   const answer_rule& r = rule_of(n.kind);
   if (!r.taken.empty() && !n.as_it_reads) {
-    c.note_slip(warning_text(n.line, q, n.typed, n.kind, n.value, n.detail));
+    c.note_slip(warning_text(n.line, q, n.typed, n.kind, n.value, n.detail),
+                answer_located(n.line, q, n.typed).size());
   }
   return {r.plain_asks_again ? verdict::action::ask_again : verdict::action::take};
 }

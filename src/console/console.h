@@ -114,7 +114,8 @@ class console {
   // Writes the diagnostic of an error to standard error.
   void report(const status& s);
   // Writes lines that are no error (what the run found or did) to standard
-  // error.
+  // error. Every line of standard error is fitted to the screen: broken at
+  // blanks, the lines after the first indented two columns more.
   void tell(const std::vector<std::string>& lines);
 
   // The errno of the first write to standard output that failed, 0 while
@@ -129,14 +130,19 @@ class console {
   // Only the first max_slips are kept, the rest counted: endless input
   // keeps memory and standard error bounded.
   static constexpr std::size_t max_slips = 100;
-  void note_slip(std::string description) {
+  // `answer_end`: where the quoted answer ends in the description, so that
+  // a line fitted to the screen does not part it from what goes before.
+  void note_slip(std::string description, std::size_t answer_end = 0) {
     if (slips_.size() < max_slips) {
       slips_.push_back(std::move(description));
+      slip_answer_ends_.push_back(answer_end);
     } else {
       ++slips_not_kept_;
     }
   }
   const std::vector<std::string>& slips() const { return slips_; }
+  // For each slip kept, where its quoted answer ends (0: not known).
+  const std::vector<std::size_t>& slip_answer_ends() const { return slip_answer_ends_; }
   // Notes on a plan as asked that may surprise (the text after "note: "),
   // kept to be written to standard error after the slips.
   void note(std::string text) { notes_.push_back(std::move(text)); }
@@ -166,6 +172,7 @@ class console {
   reading reading_ = reading::plain;
   bool show_lines_ = false;
   std::vector<std::string> slips_;
+  std::vector<std::size_t> slip_answer_ends_;
   std::vector<std::string> refusals_;
   std::size_t refusals_left_out_ = 0;
   std::vector<std::string> notes_;

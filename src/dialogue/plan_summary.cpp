@@ -8,18 +8,29 @@
 #include "experiment/plan_notes.h"
 #include "experiment/schedule.h"
 #include "text/fields.h"
+#include "text/wrapped.h"
 
 namespace vtcollect {
 namespace {
 
 // A line of the summary's kind for a guided run: the label in the column of
 // the others, then "now + 5 h 6 mn = Wed 16 Dec 19:32".
+// Too wide for the screen, the day and time go on a line of their own,
+// under the "now".
 void end_by_clock(session& s, const std::string& label, double exact_seconds) {
   std::string padded = label;
   if (padded.size() < 37) padded.resize(37, ' ');
   const std::int64_t seconds = clock_seconds(exact_seconds);
-  s.con.write_record(record({"  >>> ", padded, ": now + ", duration_text(seconds), " = ",
-                             day_and_time(std::time(nullptr), seconds)}));
+  const std::string start = record({"  >>> ", padded, ": "});
+  const std::string from_now = "now + " + duration_text(seconds);
+  const std::string at = "= " + day_and_time(std::time(nullptr), seconds);
+  // A record's first character is its line-start control, not shown.
+  if (start.size() - 1 + from_now.size() + 1 + at.size() <= screen_width) {
+    s.con.write_record(start + from_now + " " + at);
+  } else {
+    s.con.write_record(start + from_now);
+    s.con.write_record(std::string(start.size(), ' ') + at);
+  }
 }
 
 }  // namespace
@@ -50,7 +61,10 @@ void show_acquisition_plan(const kappa_ccd_module& m, session& s) {
   s.con.write_record(" ");
   for (const std::string& note : plan_notes(m, plan)) {
     if (guided) {
-      s.con.write_record(record({"  >>> Note: ", note, "."}));
+      // The lines after the first go on under the note's text.
+      for (const std::string& line : fitted(" >>> Note: " + note + ".", std::string(11, ' '))) {
+        s.con.write_line(line);
+      }
     } else {
       s.con.note(note);
     }

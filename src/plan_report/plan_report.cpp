@@ -15,6 +15,7 @@
 #include "files/run_files.h"
 #include "plan_report/plan_picture.h"
 #include "text/shown_text.h"
+#include "text/wrapped.h"
 
 namespace vtcollect {
 namespace {
@@ -29,11 +30,20 @@ std::string seconds_value(float seconds) {
   return value_text(seconds);
 }
 
-// `label` padded to the column of the colons, then the value.
-std::string labelled(std::string_view label, std::string_view value) {
+// `text` added in lines that fit the screen (see fitted()).
+void add_fitted(std::vector<std::string>& out, std::string_view text, std::string_view indent,
+                std::size_t together = 0) {
+  for (std::string& line : fitted(text, indent, together)) out.push_back(std::move(line));
+}
+
+// `label` padded to the column of the colons, then the value, which goes
+// on under its start when it is too long.
+void add_labelled(std::vector<std::string>& out, std::string_view label, std::string_view value) {
   std::string line(label);
   if (line.size() < 40) line.resize(40, ' ');
-  return line + ": " + std::string(value);
+  line += ": ";
+  const std::string indent(line.size(), ' ');
+  add_fitted(out, line + std::string(value), indent);
 }
 
 // Where the clock starts: "room temperature (293 K)", or the temperature
@@ -50,10 +60,12 @@ bool is_asterisks(std::string_view field) {
 
 void points_table(const kappa_ccd_module& m, const schedule& plan, std::vector<std::string>& out) {
   const std::vector<point_times>& points = plan.points;
-  out.push_back(count(static_cast<std::int64_t>(points.size())) +
-                (points.size() == 1 ? " temperature point, " : " temperature points, ") +
-                value_text(m.t_initial) + " K to " + value_text(m.t_final) + " K every " +
-                value_text(m.t_step) + " K, ramps at " + value_text(m.ramp_speed) + " K/h;");
+  add_fitted(out,
+             count(static_cast<std::int64_t>(points.size())) +
+                 (points.size() == 1 ? " temperature point, " : " temperature points, ") +
+                 value_text(m.t_initial) + " K to " + value_text(m.t_final) + " K every " +
+                 value_text(m.t_step) + " K, ramps at " + value_text(m.ramp_speed) + " K/h;",
+             "  ");
   out.push_back("each point scans " + count(m.frames_per_scan) + " frames of " +
                 value_text(m.time_per_frame) + " s, " +
                 seconds_value(m.time_per_frame * static_cast<float>(m.frames_per_scan)) +
@@ -89,13 +101,12 @@ void times(const kappa_ccd_module& m, const schedule& plan, std::vector<std::str
   auto both = [](std::int64_t clock, float exact) {
     return clock_text(clock) + " (" + seconds_value(exact) + " s)";
   };
-  out.push_back(labelled("Total acquisition time", both(estimate.acquisition, m.acquisition_time)));
-  out.push_back(
-      labelled("Total temperature control time", both(estimate.control, m.control_time)));
+  add_labelled(out, "Total acquisition time", both(estimate.acquisition, m.acquisition_time));
+  add_labelled(out, "Total temperature control time", both(estimate.control, m.control_time));
   const experiment_time printed = split_experiment_time(m);
-  out.push_back(labelled("Estimate as printed", count(printed.hours) + " h " +
-                                                    count(printed.minutes) + " mn (" +
-                                                    clock_text(estimate.estimate) + ")"));
+  add_labelled(out, "Estimate as printed",
+               count(printed.hours) + " h " + count(printed.minutes) + " mn (" +
+                   clock_text(estimate.estimate) + ")");
 
   // From the last point, or straight from room temperature without one.
   const std::vector<point_times>& points = plan.points;
@@ -104,16 +115,15 @@ void times(const kappa_ccd_module& m, const schedule& plan, std::vector<std::str
   const std::int64_t to_ending = ending - last_end;
   const std::string from_text = points.empty() ? kelvin_text(plan.start_temperature)
                                                : value_text(points.back().temperature) + " K";
-  out.push_back(labelled("Estimate + ramp to the ending " + value_text(m.t_ending) + " K",
-                         clock_text(estimate.estimate + to_ending) + " (from " + from_text +
-                             ": " + clock_text(to_ending) + ")"));
-  out.push_back(labelled("Ramp from " + kelvin_text(plan.start_temperature) + " to the first point",
-                         points.empty()
-                             ? std::string("no point")
-                             : clock_text(clock_seconds(points.front().scans_start)) + " (to " +
-                                   value_text(points.front().temperature) + " K)"));
-  out.push_back(labelled("From the start to the ending temperature", clock_text(ending)));
-  out.push_back(labelled("Started now, it would end", day_and_time(std::time(nullptr), ending)));
+  add_labelled(out, "Estimate + ramp to the ending " + value_text(m.t_ending) + " K",
+               clock_text(estimate.estimate + to_ending) + " (from " + from_text + ": " +
+                   clock_text(to_ending) + ")");
+  add_labelled(out, "Ramp from " + kelvin_text(plan.start_temperature) + " to the first point",
+               points.empty() ? std::string("no point")
+                              : clock_text(clock_seconds(points.front().scans_start)) + " (to " +
+                                    value_text(points.front().temperature) + " K)");
+  add_labelled(out, "From the start to the ending temperature", clock_text(ending));
+  add_labelled(out, "Started now, it would end", day_and_time(std::time(nullptr), ending));
 }
 
 // The choices of the second half of the dialogue, as the script carries
@@ -125,23 +135,23 @@ void options(const kappa_ccd_module& m, std::vector<std::string>& out) {
     shutdown = m.execute_scans != 0 ? "yes, after the scans"
                                     : "no: it would follow the scans, which are not executed";
   }
-  out.push_back(labelled("Temperature controller shut down", shutdown));
-  out.push_back(labelled("Scans executed by the script",
-                         m.execute_scans != 0 ? "yes" : "no: the script leaves them out"));
+  add_labelled(out, "Temperature controller shut down", shutdown);
+  add_labelled(out, "Scans executed by the script",
+               m.execute_scans != 0 ? "yes" : "no: the script leaves them out");
   std::string cells = "none";
   if (m.index_cells != 0) {
     cells = phichi ? "with phichi, at every point (phi/chi scans)"
                    : (m.cell_method == 2 ? "with ROTINDEX, at every point"
                                          : "with DENZOINDEX, at every point");
   }
-  out.push_back(labelled("Cell determination", cells));
+  add_labelled(out, "Cell determination", cells);
   std::string processing = "no";
   if (phichi) {
     processing = "not asked for phi/chi scans";
   } else if (m.continue_process != 0) {
     processing = "yes, in space group " + shown_text(m.space_group.trimmed());
   }
-  out.push_back(labelled("Automatic processing", processing));
+  add_labelled(out, "Automatic processing", processing);
 }
 
 // Values that the plan summary or the files show as asterisks. The other
@@ -185,8 +195,7 @@ void shared_names_warning(const kappa_ccd_module& m, std::vector<std::string>& w
                      (shared == 1 ? " point gets" : " points get") +
                      " the file names of the point before (first: points " +
                      count(first.points[0].number) + " and " + count(first.points[1].number) +
-                     ",");
-  warnings.push_back("  both " + first.name + "): their files would overwrite each other.");
+                     ", both " + first.name + "): their files would overwrite each other.");
 }
 
 // A note in lines of at most 76 characters (78 in the section), the first
@@ -262,7 +271,8 @@ void warnings(const kappa_ccd_module& m, const session& s, const schedule& plan,
     return;
   }
   out.push_back("Warnings:");
-  for (std::string& line : w) out.push_back("  " + line);
+  // A warning too long goes on under its text, after the "! ".
+  for (const std::string& line : w) add_fitted(out, "  " + line, "    ");
 }
 
 // The answers a plain reading took otherwise than typed ("yes" taken as no,
@@ -271,10 +281,13 @@ void warnings(const kappa_ccd_module& m, const session& s, const schedule& plan,
 void slips(const session& s, std::vector<std::string>& out) {
   if (s.con.slips().empty()) return;
   out.push_back("Answers taken otherwise than typed:");
-  for (const std::string& slip : s.con.slips()) {
-    std::string line = "  ! " + slip + ".";
+  const std::vector<std::string>& all = s.con.slips();
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    std::string line = "  ! " + all[i] + ".";
     line[4] = static_cast<char>(std::toupper(static_cast<unsigned char>(line[4])));
-    out.push_back(line);
+    // The answer stays on the line of the question it answers.
+    const std::size_t answer_end = s.con.slip_answer_ends()[i];
+    add_fitted(out, line, "    ", answer_end == 0 ? 0 : 4 + answer_end);
   }
   out.push_back("");
 }
@@ -285,30 +298,43 @@ void files(const session& s, std::vector<std::string>& out) {
   for (std::size_t i = 0; i < all.size(); ++i) {
     const std::string name(output_files::names[i]);
     const existing_file there = look_at(name);
-    std::string line = "  " + name + blanks(21 - static_cast<int>(name.size()));
+    const std::string column = "  " + name + blanks(21 - static_cast<int>(name.size()));
+    // What the run would write, then what becomes of the file.
+    std::string written;
+    std::string state;
     if (all[i]->opened()) {
-      line += "would be written: " + integer(static_cast<std::int64_t>(all[i]->bytes()), 8) +
-              " bytes, " + integer(static_cast<std::int64_t>(all[i]->records()), 6) +
-              " records, ";
+      written = "would be written: " + integer(static_cast<std::int64_t>(all[i]->bytes()), 8) +
+                " bytes, " + integer(static_cast<std::int64_t>(all[i]->records()), 6) +
+                " records,";
       // Looked at exactly as the run will look at it.
       const target_check check = check_target(name);
       if (check.replaceable()) {
-        line += check.kind == target_kind::absent ? "new" : "replacing a file";
+        state = check.kind == target_kind::absent ? "new" : "replacing a file";
       } else if (there.exists && !there.regular) {
-        line += "but in the way: something that is not a file";
+        state = "but in the way: something that is not a file";
       } else {
-        line += "cannot be replaced: " + refusal_reason(check);
+        state = "cannot be replaced: " + refusal_reason(check);
       }
     } else if (!there.exists) {
       continue;
     } else if (!there.regular) {
-      line += "stays: something that is not a file";
+      state = "stays: something that is not a file";
     } else {
-      line += there.first_line.empty()
+      state = there.first_line.empty()
                   ? "stays as it is; its first line is empty"
                   : "stays as it is; first line: " + shown_text(there.first_line);
     }
-    out.push_back(line);
+    // Too wide for one line, what becomes of the file goes on under the
+    // column of the names' right, whole where it fits.
+    const std::string under(column.size(), ' ');
+    if (written.empty()) {
+      add_fitted(out, column + state, under);
+    } else if (column.size() + written.size() + 1 + state.size() <= screen_width) {
+      out.push_back(column + written + " " + state);
+    } else {
+      out.push_back(column + written);
+      add_fitted(out, under + state, under);
+    }
   }
 }
 

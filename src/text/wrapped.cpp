@@ -1,6 +1,7 @@
 #include "text/wrapped.h"
 
 #include <algorithm>
+#include <cctype>
 
 namespace vtcollect {
 
@@ -32,6 +33,34 @@ std::vector<std::string> wrapped(std::string_view text, std::size_t width,
     at = word_end;
   }
   lines.push_back(line);
+  return lines;
+}
+
+namespace {
+
+bool is_unit(std::string_view word) {
+  const std::string_view unit = word.substr(0, word.find_first_of(",.;:)"));
+  return unit == "K" || unit == "K/h" || unit == "s" || unit == "h" || unit == "mn";
+}
+
+}  // namespace
+
+std::vector<std::string> fitted(std::string_view text, std::string_view indent,
+                                std::size_t together) {
+  // The blank before a unit is held by a mark that is no blank, put back
+  // after; text from outside is shown with the control byte it is escaped.
+  constexpr char held = '\x1f';
+  std::string glued(text);
+  for (std::size_t at = glued.find(' '); at != std::string::npos; at = glued.find(' ', at + 1)) {
+    const std::size_t next = std::min(glued.find(' ', at + 1), glued.size());
+    if (at > 0 && std::isdigit(static_cast<unsigned char>(glued[at - 1])) != 0 &&
+        is_unit(std::string_view(glued).substr(at + 1, next - at - 1))) {
+      glued[at] = held;
+    }
+  }
+  std::vector<std::string> lines =
+      wrapped(glued, screen_width, indent, together <= screen_width ? together : 0);
+  for (std::string& line : lines) std::replace(line.begin(), line.end(), held, ' ');
   return lines;
 }
 

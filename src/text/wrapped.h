@@ -19,4 +19,11 @@ inline constexpr std::size_t screen_width = 79;
 std::vector<std::string> wrapped(std::string_view text, std::size_t width = screen_width,
                                  std::string_view indent = "   ", std::size_t whole = 0);
 
+// wrapped() at the screen's width, for the lines of plans and diagnostics:
+// a unit ("K", "K/h;", "s,", "h", "mn") stays on the line of the number
+// before it, and the first `together` characters stay on the first line
+// only as long as they fit it.
+std::vector<std::string> fitted(std::string_view text, std::string_view indent,
+                                std::size_t together = 0);
+
 }  // namespace vtcollect

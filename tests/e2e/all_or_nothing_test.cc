@@ -215,9 +215,18 @@ TEST(AllOrNothing, LeftoversOfARunCutOffAreToldAndRemoved) {
 }
 
 // The line of a dry run's report about `name`.
+// The report's line of a file, with the lines under it, joined by blanks,
+// when what becomes of the file goes on there.
 std::string report_line(const std::string& out, const std::string& name) {
-  for (const std::string& line : test_support::split_records(out + "\r\n")) {
-    if (line.starts_with("  " + name + " ")) return line;
+  const std::vector<std::string> lines = test_support::split_records(out + "\r\n");
+  const std::string under(23, ' ');
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (!lines[i].starts_with("  " + name + " ")) continue;
+    std::string joined = lines[i];
+    while (++i < lines.size() && lines[i].starts_with(under)) {
+      joined += " " + lines[i].substr(under.size());
+    }
+    return joined;
   }
   return "";
 }

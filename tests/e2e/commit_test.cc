@@ -267,7 +267,8 @@ TEST(Commit, AppendOnlyAndImmutableFilesAreRefused) {
     options.arguments = {"--dry-run"};
     const e2e::run_result dry = e2e::run_vtcollect(omega_answers, e2e::over_earlier_run(options));
     EXPECT_EQ(dry.exit_code, 0);
-    EXPECT_NE(dry.out.find(std::string(" records, cannot be replaced: ") + a.reason + "\r\n"),
+    EXPECT_NE(dry.out.find(" records,\r\n" + std::string(23, ' ') + "cannot be replaced: " +
+                           a.reason + "\r\n"),
               std::string::npos)
         << dry.out;
     options.arguments = {};

@@ -175,14 +175,20 @@ TEST(DryRun, LeavesTheDirectoryByteIdenticalAndNamesTheListsItWouldLeave) {
   EXPECT_EQ(r.files, earlier_phichi_run);
 
   const std::vector<std::string> report = report_of(r.out);
-  for (const char* expected : {
-           "  nkcd.cmd             would be written:     2827 bytes,     90 records, replacing a file",
-           "  TK_HTML.buf          would be written:      469 bytes,     13 records, replacing a file",
-           "  TK_denzo_x.buf       would be written:      469 bytes,     13 records, new",
-           "  TK_dirax_out.buf     stays as it is; first line: ! TITLE: old phi/chi",
-           "  TK_input             would be written:      750 bytes,     16 records, replacing a file",
+  // What becomes of a file goes on the next line, under the counts, when
+  // the line would pass 79 columns.
+  const std::string under(23, ' ');
+  for (const std::vector<std::string>& expected : std::vector<std::vector<std::string>>{
+           {"  nkcd.cmd             would be written:     2827 bytes,     90 records,",
+            under + "replacing a file"},
+           {"  TK_HTML.buf          would be written:      469 bytes,     13 records,",
+            under + "replacing a file"},
+           {"  TK_denzo_x.buf       would be written:      469 bytes,     13 records, new"},
+           {"  TK_dirax_out.buf     stays as it is; first line: ! TITLE: old phi/chi"},
+           {"  TK_input             would be written:      750 bytes,     16 records,",
+            under + "replacing a file"},
        }) {
-    EXPECT_TRUE(holds(report, {expected})) << expected << "\nin\n" << listing(report);
+    EXPECT_TRUE(holds(report, expected)) << expected.front() << "\nin\n" << listing(report);
   }
   for (const std::string& line : report) EXPECT_EQ(line.find("notes.txt"), std::string::npos);
   // The list of the earlier phi/chi run would sit beside this run's files.
@@ -217,9 +223,9 @@ TEST(DryRun, NamesOmegaListsLeftBesideAPhiChiPlan) {
       << listing(report);
   const std::string in_the_way = "but in the way: something that is not a file";
   bool found = false;
-  for (const std::string& line : report) {
-    found = found ||
-            (line.rfind("  manip.kccd ", 0) == 0 && line.find(in_the_way) != std::string::npos);
+  for (std::size_t i = 0; i + 1 < report.size(); ++i) {
+    found = found || (report[i].rfind("  manip.kccd ", 0) == 0 &&
+                      report[i + 1] == std::string(23, ' ') + in_the_way);
   }
   EXPECT_TRUE(found) << listing(report);
 }
@@ -480,16 +486,17 @@ TEST(DryRun, WarnsOfWhatAnOperatorWouldNotWant) {
            .with(q::frame_width, "0.5")
            .with(q::scan_width, "90")
            .with(q::time_per_frame, "120"),
-       {"  ! The total acquisition time, 6069600 s, shows as ****** (the summary, manip.kccd).",
-        "  ! The total temperature control time, 1008000 s, shows as ****** (the summary, "
-        "manip.kccd).",
+       {"  ! The total acquisition time, 6069600 s, shows as ****** (the summary,",
+        "    manip.kccd).",
+        "  ! The total temperature control time, 1008000 s, shows as ****** (the",
+        "    summary, manip.kccd).",
         "  Note: The plan runs longer than 7 days: the scans of its last point end",
         "    2169 h 0 mn after a start at 293 K, the ramps included."}},
       // A step as wide as 1e20 K gives the one point of 150 K; the warning
       // shows the value itself (1e20 in single precision), not asterisks.
       {one_point_at_150(phichi_plain).with(q::t_step, "1e20"),
-       {"  ! The temperature step, 100000002004087734272 K, shows as ****** (manip.kccd, "
-        "TK_input)."}},
+       {"  ! The temperature step, 100000002004087734272 K, shows as ****** (manip.kccd,",
+        "    TK_input)."}},
       // 100, 100.3, 100.6, 100.9: four points named 100K.
       {phichi_plain.with(q::t_final, "101").with(q::t_step, "0.3"),
        {"  ! 3 points get the file names of the point before (first: points 1 and 2,",
@@ -694,8 +701,9 @@ TEST(DryRun, ReportSaysWhatIsTrue) {
        {"9 temperature points, 100.00 K to 101.00 K every 0.125 K, ramps at 60.00 K/h;"}},
       {"shutdown without execution, ROTINDEX, no processing",
        omega_plain.with(q::t_final, "120").with(q::shutdown, "y").with(q::cell_method, "2"),
-       {"Temperature controller shut down        : no: it would follow the scans, which are "
-        "not executed",
+       // Too long for 79 columns, a value goes on under its start.
+       {"Temperature controller shut down        : no: it would follow the scans, which",
+        "                                          are not executed",
         "Scans executed by the script            : no: the script leaves them out",
         "Cell determination                      : with ROTINDEX, at every point",
         "Automatic processing                    : no"}},
@@ -703,7 +711,8 @@ TEST(DryRun, ReportSaysWhatIsTrue) {
        phichi_plain.with(q::t_final, "120").with(q::execute, "y").with(q::cell_method, "1"),
        {"Temperature controller shut down        : no",
         "Scans executed by the script            : yes",
-        "Cell determination                      : with phichi, at every point (phi/chi scans)",
+        "Cell determination                      : with phichi, at every point (phi/chi",
+        "                                          scans)",
         "Automatic processing                    : not asked for phi/chi scans"}},
       {"no indexation, a space group with blanks",
        omega_plain.with(q::t_final, "120")

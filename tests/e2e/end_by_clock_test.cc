@@ -101,7 +101,10 @@ TEST(PlanNotes, AtATerminalOneLineAfterThePlanAndNoQuestionAgain) {
   const e2e::terminal_ending t =
       e2e::run_at_terminal(dir.work(), {}, joined(short_of_the_final) + "y\n");
   EXPECT_EQ(t.exit_code, 0) << t.screen;
-  const std::size_t note = t.screen.find("\r\n >>> Note: " + final_note + ".\r\n");
+  // Broken at 79 columns, the rest under the note's text.
+  const std::size_t note = t.screen.find(
+      "\r\n >>> Note: the final temperature, 150.00 K, is not a point: the last is point\r\n"
+      "           3, at 140.00 K.\r\n");
   ASSERT_NE(note, std::string::npos) << t.screen;
   EXPECT_LT(t.screen.find(" >>> Total experiment time"), note);
   EXPECT_LT(note, t.screen.find("Enter ending temperature"));

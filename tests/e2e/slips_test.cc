@@ -397,7 +397,8 @@ TEST(Pipe, WarningsFollowTheDiagnosticOfAnError) {
                 e2e::no_file_was_changed);
 }
 
-// A dry run from a pipe lists the same slips in its report, before the files.
+// A dry run from a pipe lists the same slips in its report, before the files,
+// each too long for 79 columns going on under its text.
 TEST(Pipe, DryRunReportListsTheSlips) {
   std::vector<std::string> typed = omega;
   typed.at(line_of(q::label) - 1) = "Si crystal";
@@ -410,12 +411,14 @@ TEST(Pipe, DryRunReportListsTheSlips) {
   const std::string section =
       "\r\nAnswers taken otherwise than typed:\r\n"
       "  ! Input line " + std::to_string(line_of(q::label)) +
-      ", the experiment label: \"Si crystal\" holds more than one value (a text with blanks goes "
-      "in quotes): read as \"Si\".\r\n"
+      ", the experiment label: \"Si crystal\" holds more than one value\r\n"
+      "    (a text with blanks goes in quotes): read as \"Si\".\r\n"
       "  ! Input line " + std::to_string(line_of(q::cell_method)) +
-      ", the cell determination choice: \"3\" is not one of the answers: taken as 1.\r\n"
+      ", the cell determination choice: \"3\" is not one of the\r\n"
+      "    answers: taken as 1.\r\n"
       "  ! Input line " + std::to_string(line_of(q::continue_process)) +
-      ", the continue answer: \"yes\" is not one of the answers: taken as no."
+      ", the continue answer: \"yes\" is not one of the answers: taken\r\n"
+      "    as no."
       "\r\n\r\nFiles in the current directory:\r\n";
   EXPECT_NE(r.out.find(section), std::string::npos) << r.out;
   EXPECT_NE(r.out.find("\r\nWarnings: only the answers taken otherwise than typed, below.\r\n"),
