@@ -114,8 +114,7 @@ class console {
   // Writes the diagnostic of an error to standard error.
   void report(const status& s);
   // Writes lines that are no error (what the run found or did) to standard
-  // error. Every line of standard error is fitted to the screen: broken at
-  // blanks, the lines after the first indented two columns more.
+  // error.
   void tell(const std::vector<std::string>& lines);
 
   // The errno of the first write to standard output that failed, 0 while
