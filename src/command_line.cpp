@@ -284,6 +284,9 @@ int run_program(int argc, char** argv, std::istream& in, std::ostream& out, std:
   bool start_given = false;
   std::optional<std::string> answers_from;
   std::optional<std::string> resume_at;
+  // The operator reading the diagnostics at a terminal reads them in lines
+  // that fit it.
+  fit_diagnostics(is_terminal(2));
   // Usage errors and failed writes are diagnostics like any other: written
   // by the console, their lines ended by CR LF.
   console diagnostics(in, out, err);

@@ -22,7 +22,6 @@
 namespace vtcollect {
 namespace {
 
-constexpr std::string_view said = "vtcollect: --answers-from: ";
 
 // The files of a run that lie beside its record: all but TK_input itself,
 // in the order of output_files::names.
@@ -138,7 +137,7 @@ std::string shown_record(std::string_view r) {
 // The first line where the file beside the record and what the answers
 // write part, said; none when they are the same.
 std::optional<std::string> first_difference(const file_beside& f, const written& w,
-                                             std::size_t i) {
+                                             std::size_t i, const check_voice& voice) {
   const std::string_view held_all = f.bytes;
   // The record where they part: what the run wrote before it is what the
   // file holds.
@@ -163,7 +162,8 @@ std::optional<std::string> first_difference(const file_beside& f, const written&
       !h   ? "it ends after line " + before + ", they write line " + at + " as " + shown_record(*r)
       : !r ? "line " + at + " holds " + shown_record(*h) + ", they end after line " + before
            : "line " + at + " holds " + shown_record(*h) + ", they write " + shown_record(*r);
-  return std::string(said) + f.shown + " is not what the printed answers write: " + what + ".";
+  return std::string(voice.prefix) + f.shown + " is not what " + std::string(voice.answers) +
+         " write: " + what + ".";
 }
 
 // ---- the label, which the record keeps in its first 16 characters
@@ -391,7 +391,7 @@ std::vector<value_found> shown_otherwise(const recorded_answers& recorded,
 checked_answers check_files_beside(const recorded_answers& recorded,
                                    const repeated_answers& printed,
                                    const std::vector<file_beside>& files,
-                                   std::string_view record) {
+                                   std::string_view record, const check_voice& voice) {
   checked_answers c;
   c.answers = printed;
   // Lines ended by LF alone, as a transfer in ASCII mode to the Linux PC
@@ -423,10 +423,13 @@ checked_answers check_files_beside(const recorded_answers& recorded,
   if (std::all_of(beside.begin(), beside.end(), [](const file_beside* f) { return !f; })) {
     return c;
   }
-  const std::string of_record = std::string(said) + std::string(record) + ": ";
+  const std::string of_record = std::string(voice.prefix) + std::string(record) + ": ";
+  const std::string answers(voice.answers);
+  // A verdict that keeps the record's answers, when they are printed.
+  const std::string kept = voice.printed ? "; the printed answers are the record's." : ".";
   const written run = run_compared(printed.lines, beside, false);
   if (!run.ended_normally) {
-    c.said.push_back(of_record + "a plain run of the printed answers ends on an error, so the " +
+    c.said.push_back(of_record + "a plain run of " + answers + " ends on an error, so the " +
                      "files beside it were not compared.");
     return c;
   }
@@ -445,7 +448,7 @@ checked_answers check_files_beside(const recorded_answers& recorded,
     ended_by_lf += (lf_files++ == 0 ? "" : ", ") + beside[i]->shown;
   }
   if (lf_files > 0) {
-    c.said.push_back(std::string(said) + ended_by_lf +
+    c.said.push_back(std::string(voice.prefix) + ended_by_lf +
                      (lf_files == 1 ? " ends its" : " end their") +
                      " lines with LF alone (as carried in ASCII mode), where a run ends them " +
                      "with CR LF: compared line by line.");
@@ -453,7 +456,7 @@ checked_answers check_files_beside(const recorded_answers& recorded,
   std::vector<std::string> differences;
   for (std::size_t i = 0; i < run_files_beside; ++i) {
     if (beside[i] == nullptr) continue;
-    if (std::optional<std::string> d = first_difference(*beside[i], run, i)) {
+    if (std::optional<std::string> d = first_difference(*beside[i], run, i, voice)) {
       differences.push_back(std::move(*d));
     }
   }
@@ -530,15 +533,15 @@ checked_answers check_files_beside(const recorded_answers& recorded,
       }
       c.said.push_back(of_record + "the files beside it were written with other answers than " +
                        "it holds: " + which + ". The record was changed after its run, or the " +
-                       "files come from another run; the printed answers are the record's.");
+                       "files come from another run" + kept);
       c.said.insert(c.said.end(), differences.begin(), differences.end());
       return c;
     }
   }
   c.said.push_back(of_record + "nothing proves the answers that wrote the files beside it: " +
-                   "neither the printed answers nor the record's values given a third decimal " +
+                   "neither " + answers + " nor the record's values given a third decimal " +
                    "give them again. The files were edited or come from another run, or an " +
-                   "answer had more decimals; the printed answers are the record's.");
+                   "answer had more decimals" + kept);
   c.said.insert(c.said.end(), differences.begin(), differences.end());
   return c;
 }

@@ -25,8 +25,8 @@ struct checked_answers {
   // The answers to print: the record's, with what the files beside it prove
   // in place of what the record lost (the label in full, a third decimal).
   repeated_answers answers;
-  // The diagnostic lines, each starting "vtcollect: --answers-from: ",
-  // without line end.
+  // The diagnostic lines, each starting with the voice's prefix, without
+  // line end.
   std::vector<std::string> said;
   // Whether any file beside was compared, and whether every one compared is
   // what a plain run of `answers` writes.
@@ -47,9 +47,21 @@ struct checked_answers {
 // each file that differs with its first differing line. When the answers
 // end a plain run on an error, that alone is said. `record` is the
 // record's name as messages show it.
+// How the check speaks: the start of each line, and what it calls the
+// answers; with `printed`, the answers are printed, and a verdict that keeps
+// the record's says so.
+struct check_voice {
+  std::string_view prefix;
+  std::string_view answers;
+  bool printed;
+};
+inline constexpr check_voice answers_from_voice = {"vtcollect: --answers-from: ",
+                                                   "the printed answers", true};
+
 checked_answers check_files_beside(const recorded_answers& recorded,
                                    const repeated_answers& printed,
                                    const std::vector<file_beside>& beside,
-                                   std::string_view record);
+                                   std::string_view record,
+                                   const check_voice& voice = answers_from_voice);
 
 }  // namespace vtcollect

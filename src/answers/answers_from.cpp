@@ -19,7 +19,6 @@
 #include "answers/answers_check.h"
 #include "session/session.h"
 #include "text/shown_text.h"
-#include "text/wrapped.h"
 
 namespace vtcollect {
 namespace {
@@ -59,10 +58,7 @@ bool read_start(const std::string& path, std::string& bytes, std::string& reason
   return !failed;
 }
 
-// A line for the operator, in lines of at most 79 columns.
-void diagnostic(std::ostream& err, const std::string& line) {
-  for (const std::string& piece : wrapped(line)) err << piece << "\r\n";
-}
+void diagnostic(std::ostream& err, const std::string& line) { write_diagnostic(err, line); }
 
 // The answers that repeat the recorded run, with what the files beside
 // the record prove; what was not compared is said on `err` at once.

@@ -1,11 +1,13 @@
 #include "console/console.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
 
 #include "platform/platform.h"
 #include "platform/terminal.h"
+#include "text/wrapped.h"
 
 namespace vtcollect {
 
@@ -136,19 +138,42 @@ bool console::next_line(std::string& line) {
   return true;
 }
 
+namespace {
+bool fit_diagnostics_on = false;
+}  // namespace
+
+void fit_diagnostics(bool on) { fit_diagnostics_on = on; }
+bool diagnostics_fit() { return fit_diagnostics_on; }
+
+void write_diagnostic(std::ostream& err, std::string_view line, std::size_t together) {
+  if (!fit_diagnostics_on) {
+    err << line << "\r\n";
+    return;
+  }
+  const std::size_t leading = std::min(line.find_first_not_of(' '), line.size());
+  const std::string indent(leading + 2, ' ');
+  for (const std::string& part : fitted(line, indent, together)) err << part << "\r\n";
+}
+
 void console::report(const status& s) { tell(s.lines()); }
 
 void console::tell(const std::vector<std::string>& lines) {
-  for (const std::string& line : lines) err_ << line << "\r\n";
+  for (const std::string& line : lines) write_diagnostic(err_, line);
   err_.flush();
 }
 
 void console::report_slips() {
-  for (const std::string& slip : slips_) err_ << "vtcollect: warning: " << slip << "\r\n";
-  if (slips_not_kept_ > 0) {
-    err_ << "vtcollect: warning: " << slips_not_kept_ << " more like these were not shown\r\n";
+  constexpr std::string_view warning = "vtcollect: warning: ";
+  for (std::size_t i = 0; i < slips_.size(); ++i) {
+    // The answer quoted stays with the question it answers.
+    const std::size_t answer_end = slip_answer_ends_[i];
+    write_diagnostic(err_, std::string(warning) + slips_[i],
+                     answer_end == 0 ? 0 : warning.size() + answer_end);
   }
-  for (const std::string& text : notes_) err_ << "vtcollect: note: " << text << "\r\n";
+  if (slips_not_kept_ > 0) {
+    err_ << warning << slips_not_kept_ << " more like these were not shown\r\n";
+  }
+  for (const std::string& text : notes_) write_diagnostic(err_, "vtcollect: note: " + text);
   err_.flush();
 }
 

@@ -24,6 +24,18 @@ int read_error_of(const std::istream& in);
 // terminal (a console window on Windows); any other stream is not.
 bool is_terminal_input(const std::istream& in);
 
+// For an operator who reads the diagnostics at a terminal: from now on each
+// line on standard error is broken to fit 79 columns, the first keeping its
+// prefix ("vtcollect: "), the others going on two columns in from where its
+// text starts. Off by default: a file or a pipe gets one line a message,
+// as it always did. The program sets it once, at its start.
+void fit_diagnostics(bool on);
+bool diagnostics_fit();
+
+// Writes `line` and CR LF on `err`, broken to fit as above when it is on;
+// the first `together` characters are not parted where they fit a line.
+void write_diagnostic(std::ostream& err, std::string_view line, std::size_t together = 0);
+
 // Standard output closed out, as the last thing a command does with it:
 // flushed, and a write that failed, then or before (`earlier_error`, an
 // errno), made an error of the command: "vtcollect: write error: REASON".

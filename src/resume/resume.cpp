@@ -200,7 +200,8 @@ status resume(const std::string& given, bool start_told, std::istream& in, std::
   files.erase(command);
   // The answers, proven by the files that a resume leaves as they are.
   const checked_answers checked = check_files_beside(
-      reading.answers, repeat_answers(reading.answers), files, "'TK_input'");
+      reading.answers, repeat_answers(reading.answers), files, "'TK_input'",
+      check_voice{.prefix = said, .answers = "the answers of TK_input", .printed = false});
   if (!checked.agree) {
     std::vector<std::string> lines;
     std::istringstream notes(not_compared.str());
@@ -208,14 +209,7 @@ status resume(const std::string& given, bool start_told, std::istream& in, std::
       if (line.ends_with('\r')) line.pop_back();
       lines.push_back(line);
     }
-    // The check speaks as --answers-from, which prints the record's answers.
-    for (std::string line : checked.said) {
-      constexpr std::string_view check = "vtcollect: --answers-from: ";
-      if (line.starts_with(check)) line.replace(0, check.size(), said);
-      constexpr std::string_view printed = "; the printed answers are the record's.";
-      if (line.ends_with(printed)) line.replace(line.size() - printed.size(), printed.size(), ".");
-      lines.push_back(std::move(line));
-    }
+    lines.insert(lines.end(), checked.said.begin(), checked.said.end());
     lines.push_back(std::string(said) +
                     (checked.compared
                          ? "the files in this folder are not those that the answers of TK_input "

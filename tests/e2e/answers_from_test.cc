@@ -18,6 +18,7 @@
 #include "harness.h"
 #include "memory_limits.h"
 #include "reference_runs.h"
+#include "terminal_run.h"
 
 namespace answers_from_test {
 namespace {
@@ -57,27 +58,6 @@ e2e::run_options answers_from(std::map<std::string, std::string> files,
   return o;
 }
 
-// A line of --answers-from that is longer than 79 columns goes on in lines
-// that start with 3 blanks: joined again, so that each message is compared
-// whole.
-std::string unwrapped(std::string err) {
-  for (std::size_t at; (at = err.find("\r\n   ")) != std::string::npos;) err.replace(at, 5, " ");
-  return err;
-}
-
-// --answers-from with these options; its standard error with each message
-// on one line, after checking that no line of it is wider than 79 columns.
-e2e::run_result run_answers_from(const e2e::run_options& o) {
-  e2e::run_result r = e2e::run_vtcollect("", o);
-  std::istringstream lines(r.err);
-  for (std::string line; std::getline(lines, line);) {
-    if (line.ends_with('\r')) line.pop_back();
-    EXPECT_LE(line.size(), 79u) << line;
-  }
-  r.err = unwrapped(r.err);
-  return r;
-}
-
 // A run of `answers`, the answers printed from its TK_input, and a plain
 // run of those.
 struct round_trip {
@@ -91,7 +71,7 @@ round_trip repeat(const std::string& answers) {
   t.original = e2e::run_vtcollect(answers);
   EXPECT_EQ(t.original.exit_code, 0) << t.original.err;
   const std::map<std::string, std::string> record = {{"TK_input", t.original.files["TK_input"]}};
-  t.printed = run_answers_from(answers_from(record));
+  t.printed = e2e::run_vtcollect("", answers_from(record));
   EXPECT_EQ(t.printed.exit_code, 0) << t.printed.err;
   EXPECT_EQ(t.printed.files, record) << "--answers-from changes no file";
   t.repeated = e2e::run_vtcollect(t.printed.out);
@@ -260,13 +240,13 @@ beside_check check_beside(const std::string& answers,
   beside_check c;
   c.original = e2e::run_vtcollect(answers);
   EXPECT_EQ(c.original.exit_code, 0) << c.original.err;
-  c.alone = run_answers_from(answers_from({{"TK_input", c.original.files["TK_input"]}}));
+  c.alone = e2e::run_vtcollect("", answers_from({{"TK_input", c.original.files["TK_input"]}}));
   std::map<std::string, std::string> files = c.original.files;
   beside(files);
   e2e::run_options o = answers_from(files);
   o.prepare = prepare;
   o.time_limit = 60;
-  c.with_files = run_answers_from(o);
+  c.with_files = e2e::run_vtcollect("", o);
   EXPECT_EQ(c.with_files.exit_code, c.alone.exit_code);
   // What `prepare` made is looked at by its test.
   std::map<std::string, std::string> left = c.with_files.files;
@@ -476,8 +456,8 @@ TEST(AnswersFrom, ToldWhenTheRecordHoldsOtherAnswersThanTheFiles) {
     ASSERT_EQ(original.exit_code, 0);
     files edited = original.files;
     c.edit(edited.at("TK_input"));
-    const e2e::run_result alone = run_answers_from(answers_from({{"TK_input", edited.at("TK_input")}}));
-    const e2e::run_result r = run_answers_from(answers_from(edited));
+    const e2e::run_result alone = e2e::run_vtcollect("", answers_from({{"TK_input", edited.at("TK_input")}}));
+    const e2e::run_result r = e2e::run_vtcollect("", answers_from(edited));
     EXPECT_EQ(r.exit_code, 0);
     EXPECT_EQ(r.out, alone.out);
     ASSERT_TRUE(r.err.starts_with(said({c.err}))) << r.err;
@@ -543,10 +523,10 @@ TEST(AnswersFrom, MemoryThatRunsOutDuringTheCheck) {
       e2e::largest_plan);
   ASSERT_EQ(original.exit_code, 0);
   const e2e::run_result alone =
-      run_answers_from(answers_from({{"TK_input", original.files.at("TK_input")}}));
+      e2e::run_vtcollect("", answers_from({{"TK_input", original.files.at("TK_input")}}));
   e2e::run_options o = answers_from(original.files);
   o.memory_limit_kib = base + 2 * 1024;
-  const e2e::run_result r = run_answers_from(o);
+  const e2e::run_result r = e2e::run_vtcollect("", o);
   EXPECT_EQ(r.exit_code, 0);
   EXPECT_EQ(r.out, alone.out);
   EXPECT_EQ(r.err, alone.err + said({"'TK_input': out of memory, so the files beside it were not "
@@ -568,7 +548,7 @@ TEST(AnswersFrom, FilesBesideARecordInAnotherDirectory) {
     }
     fs::create_directory(work / "old" / "TK_denzo_x.buf");
   };
-  const e2e::run_result r = run_answers_from(o);
+  const e2e::run_result r = e2e::run_vtcollect("", o);
   EXPECT_EQ(r.exit_code, 0);
   // The label in full, from the lists there; a directory named as a list
   // there, named by its path.
@@ -606,7 +586,7 @@ TEST(AnswersFrom, RefusesAFileThatIsNoAnswerRecord) {
   for (const refusal& c : cases) {
     SCOPED_TRACE(c.what);
     const std::map<std::string, std::string> before = {{"TK_input", c.bytes}};
-    const e2e::run_result r = run_answers_from(answers_from(before));
+    const e2e::run_result r = e2e::run_vtcollect("", answers_from(before));
     EXPECT_EQ(r.exit_code, 2);
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, "vtcollect: --answers-from: 'TK_input' is not an answer record as a run "
@@ -617,14 +597,14 @@ TEST(AnswersFrom, RefusesAFileThatIsNoAnswerRecord) {
 
 TEST(AnswersFrom, AFileThatCannotBeReadIsStatusOne) {
   const e2e::run_result missing =
-      run_answers_from(answers_from({}, {"--answers-from", "nothing"}));
+      e2e::run_vtcollect("", answers_from({}, {"--answers-from", "nothing"}));
   EXPECT_EQ(missing.exit_code, 1);
   EXPECT_EQ(missing.out, "");
   EXPECT_EQ(missing.err,
             "vtcollect: --answers-from: cannot read 'nothing': No such file or directory\r\n");
   if (e2e::has_launcher()) GTEST_SKIP() << "the reason for a directory is the system's own";
   e2e::run_options directory = answers_from({}, {"--answers-from=."});
-  const e2e::run_result r = run_answers_from(directory);
+  const e2e::run_result r = e2e::run_vtcollect("", directory);
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, "vtcollect: --answers-from: cannot read '.': Is a directory\r\n");
 }
@@ -635,7 +615,7 @@ TEST(AnswersFrom, OutputThatCannotBeWrittenIsAnError) {
   const std::string record = e2e::run_vtcollect(example("quick_check.answers")).files["TK_input"];
   e2e::run_options o = answers_from({{"TK_input", record}});
   o.stdout_to = "/dev/full";
-  const e2e::run_result r = run_answers_from(o);
+  const e2e::run_result r = e2e::run_vtcollect("", o);
   EXPECT_EQ(r.exit_code, 1);
   EXPECT_EQ(r.err, "vtcollect: --answers-from: write error\r\n");
 }
@@ -657,9 +637,9 @@ TEST(AnswersFrom, CommandLine) {
   const std::string record = e2e::run_vtcollect(example("quick_check.answers")).files["TK_input"];
   const std::map<std::string, std::string> before = {{"TK_input", record}};
   const e2e::run_result joined =
-      run_answers_from(answers_from(before, {"--answers-from=TK_input"}));
+      e2e::run_vtcollect("", answers_from(before, {"--answers-from=TK_input"}));
   EXPECT_EQ(joined.exit_code, 0);
-  EXPECT_EQ(joined.out, run_answers_from(answers_from(before)).out);
+  EXPECT_EQ(joined.out, e2e::run_vtcollect("", answers_from(before)).out);
 
   struct usage_case {
     std::vector<std::string> arguments;
@@ -689,6 +669,27 @@ TEST(AnswersFrom, CommandLine) {
               std::string(c.first_line) + "\r\nTry 'vtcollect --help' for more information.\r\n");
     EXPECT_EQ(r.files, before);
   }
+}
+
+// At a terminal each line fits 79 columns: a longer message goes on in
+// lines two columns in.
+TEST(AnswersFrom, AtATerminalEveryLineFits) {
+  if (e2e::has_launcher()) GTEST_SKIP() << "a pseudo-terminal does not reach a launched program";
+  const e2e::answer_set step_set = omega_x.with(q::t_final, "101").with(q::t_step, "0.125");
+  const e2e::run_result original = e2e::run_vtcollect(step_set.text());
+  ASSERT_EQ(original.exit_code, 0);
+  e2e::scratch_directory dir;
+  for (const auto& [name, bytes] : original.files) {
+    std::ofstream(dir.work() / name, std::ios::binary) << bytes;
+  }
+  const e2e::terminal_ending t = e2e::run_at_terminal(dir.work(), {"--answers-from", "TK_input"}, "");
+  EXPECT_EQ(t.exit_code, 0) << t.screen;
+  EXPECT_NE(t.screen.find(
+                "vtcollect: --answers-from: 'TK_input': line 4 gives 0.125 as the temperature\r\n"
+                "  step, with which the files beside it were written; record 4 rounds it to\r\n"
+                "  0.13.\r\n"),
+            std::string::npos)
+      << t.screen;
 }
 
 }  // namespace

@@ -128,5 +128,33 @@ TEST(LineWidth, NotesAndClockLinesOfALongPlanAtATerminal) {
       << t.screen;
 }
 
+// Standard error at a terminal: each diagnostic broken to fit, its lines
+// after the first two columns in; joined again, they say what a pipe gets
+// in one line each.
+TEST(LineWidth, DiagnosticsAtATerminalFitAndSayWhatAPipeGets) {
+  if (e2e::has_launcher()) GTEST_SKIP() << "a pseudo-terminal does not reach a launched program";
+  const std::string answers = long_plan.with(q::label, std::string(64, 'L') + "X")
+                                  .with(q::t_initial, "90 K")
+                                  .with(q::shutdown, "yes")
+                                  .with(q::cell_method, "3")
+                                  .text();
+  e2e::run_options plain;
+  plain.arguments = {"--plain", "--dry-run"};
+  const e2e::run_result piped = e2e::run_vtcollect(answers, plain);
+  ASSERT_EQ(piped.exit_code, 0) << piped.err;
+  ASSERT_FALSE(too_wide(piped.err).empty()) << "the case needs lines wider than 79 columns";
+  e2e::scratch_directory dir;
+  const e2e::terminal_ending t = e2e::run_at_terminal(dir.work(), plain.arguments, answers);
+  EXPECT_EQ(t.exit_code, 0) << t.screen;
+  EXPECT_EQ(too_wide(t.screen), std::vector<std::string>{}) << t.screen;
+  std::string joined = t.screen;
+  for (std::size_t at; (at = joined.find("\r\n  ")) != std::string::npos;) joined.replace(at, 4, " ");
+  std::size_t from = 0;
+  for (std::size_t end; (end = piped.err.find("\r\n", from)) != std::string::npos; from = end + 2) {
+    const std::string line = piped.err.substr(from, end - from);
+    EXPECT_NE(joined.find(line), std::string::npos) << line;
+  }
+}
+
 }  // namespace
 }  // namespace line_width_test

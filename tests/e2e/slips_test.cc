@@ -259,7 +259,13 @@ TEST(Terminal, PlainOptionTakesSlipsAsAPipeDoes) {
   e2e::scratch_directory dir;
   const e2e::terminal_ending t = e2e::run_at_terminal(dir.work(), {"--plain"}, typed);
   EXPECT_EQ(t.exit_code, 0);
-  EXPECT_EQ(t.screen, piped.out + piped.err);
+  // Standard error, after the dialogue, fits the terminal: a warning goes on
+  // two columns in, and joined again it is what a pipe gets.
+  ASSERT_TRUE(t.screen.starts_with(piped.out)) << t.screen;
+  std::string err = t.screen.substr(piped.out.size());
+  EXPECT_NE(err.find("\r\n  "), std::string::npos) << err;
+  for (std::size_t at; (at = err.find("\r\n  ")) != std::string::npos;) err.replace(at, 4, " ");
+  EXPECT_EQ(err, piped.err);
   EXPECT_EQ(dir.files(), piped.files);
 }
 
@@ -268,9 +274,10 @@ TEST(Terminal, BatchIsRefusedAtOnce) {
   e2e::scratch_directory dir;
   const e2e::terminal_ending t = e2e::run_at_terminal(dir.work(), {"--batch"}, "");
   EXPECT_EQ(t.exit_code, 3);
+  // 79 columns to "file", then two columns in.
   EXPECT_EQ(t.screen,
-            "vtcollect: --batch: standard input is a terminal; accepted: answers from a file or a "
-            "pipe, as in vtcollect --batch < answers. No file was written.\r\n");
+            "vtcollect: --batch: standard input is a terminal; accepted: answers from a file\r\n"
+            "  or a pipe, as in vtcollect --batch < answers. No file was written.\r\n");
   EXPECT_TRUE(dir.files().empty());
 }
 

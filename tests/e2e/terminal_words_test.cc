@@ -72,8 +72,9 @@ TEST(TerminalWords, WhatEndsTheRunIsSaidInPlainWordsFirst) {
     std::string last_lines;
   } const cases[] = {
       {"Ctrl-D at the first question", {}, si.text_before(q::label) + "\x04", 12,
-       "vtcollect: the input ended where the experiment label was awaited; the run ends "
-       "here.\r\n"
+       // At a terminal a diagnostic goes on two columns in past 79 columns.
+       "vtcollect: the input ended where the experiment label was awaited; the run ends\r\n"
+       "  here.\r\n"
        "An endfile record was detected in a READ statement (unit=5).\r\n"
        "  after input line " + std::to_string(si.lines_before(q::label).size()) + "\r\n"
        "  while reading the experiment label\r\n"
@@ -82,7 +83,7 @@ TEST(TerminalWords, WhatEndsTheRunIsSaidInPlainWordsFirst) {
       {"a letter O in a number, with --plain", {"--plain"},
        si.text_before(q::t_initial) + "1OO\n", 4,
        "vtcollect: " + input_line(q::t_initial) + ", the initial temperature: \"1OO\" is not a "
-       "number; the run ends here.\r\n"
+       "number; the\r\n  run ends here.\r\n"
        "Invalid decimal character O was detected (unit=5).\r\n"
        "  at character 2 of " + input_line(q::t_initial) + "\r\n"
        "  while reading the initial temperature\r\n"
