@@ -327,9 +327,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::size_t lines = vtcollect::repeat_answers(reading.answers).lines.size();
     if (lines < 12 || lines > vtcollect::question_count) stop_with("repeated answers of a wrong count", std::to_string(lines));
   }
-  // With the run's files beside the record: printed as without them, the
-  // files only read, every line said under the option's name. For one input
-  // in eight: the check runs the dialogue up to 300 times more.
+  // With the run's files beside the record: the files only read, every
+  // line said whole under the option's name. For one input in eight: the
+  // check runs the dialogue up to 300 times more, each trial stopping where
+  // it parts from the files.
   if (code == 0 && std::hash<std::string_view>{}(input) % 8 == 0) {
     const snapshot run_files = files_here();
     std::ostringstream printed, said;
