@@ -35,13 +35,14 @@ constexpr std::size_t shown_line = 100;
 constexpr int thousandths_around = 5;
 
 // The most runs of the search for the values that the record rounded:
-// each real tried with its neighbours alone and then one after another, and
-// the pairs of initial temperature and step. Each run stops where it parts
-// from the files beside the record, most of them within the first points.
+// each real tried with its neighbours alone and then one after another, the
+// pairs of initial temperature and step, and two more pairs of values. Each
+// run stops where it parts from the files beside the record, most of them
+// within the first points.
 int most_trial_runs() {
   constexpr int neighbours = 2 * thousandths_around;
   constexpr int pairs = (neighbours + 1) * (neighbours + 1) - 1;
-  return 2 * static_cast<int>(real_questions()) * neighbours + pairs;
+  return 2 * static_cast<int>(real_questions()) * neighbours + 3 * pairs;
 }
 
 // The files beside the record, by their place in output_files::names.
@@ -263,28 +264,55 @@ struct value_found {
   std::string text;
 };
 
+// How a trial run went: how far it agrees with the files beside the record,
+// and what it wrote from the start of the record where it parts.
+struct outcome {
+  reach r = 0;
+  std::string at_parting;
+};
+
+outcome outcome_of(const written& w, const beside_files& beside) {
+  outcome o{reach_of(w, beside), {}};
+  if (o.r != all_same && o.r != 0) o.at_parting = w.kept[static_cast<std::size_t>(o.r >> 32)];
+  return o;
+}
+
 // The values that give the files again when given a third decimal, or
-// none. First each other value alone, which finds the one that the record
-// rounded whatever its effect. Then the initial temperature with the step, which
-// together set every point's temperature: of all their pairs (either may
-// stay as recorded), the one that gives the files, or else the one that
-// agrees with them furthest, is kept. Last, one value after another, each
-// kept when it brings the run further, until they are the same or the
-// trials run out.
+// none, starting from `lines` that part from the files as `start` tells.
+// First each other value alone, which finds the one that the record
+// rounded whatever its effect. Then the initial temperature with the step,
+// which together set every point's temperature: of all their pairs (either
+// may stay as recorded), the one that gives the files, or else the one that
+// agrees with them furthest, is kept. Then one value after another, each
+// kept when it brings the run further. Last, two values whose trials
+// changed what the run writes where it parts, without bringing it further
+// (a time that a step and a speed make together): their candidates
+// together. The trials are bounded, so that the largest plan's check stays
+// within a few plain runs of it.
 std::optional<std::vector<value_found>> search_rounded(const repeated_answers& printed,
-                                                       std::vector<std::string> lines, reach now,
+                                                       std::vector<std::string> lines,
+                                                       const outcome& start,
                                                        const beside_files& beside) {
   int runs = 0;
   const int most_runs = most_trial_runs();
-  // How far the run goes with these values changed; none when no trial is
-  // left.
-  auto trial = [&](const std::vector<value_found>& values) -> std::optional<reach> {
+  outcome now = start;
+  // The values whose candidates change what the run writes, where it parts
+  // or what it writes there.
+  std::vector<bool> bears(lines.size(), false);
+  // How the run goes with these values changed; none when no trial is left.
+  auto trial = [&](const std::vector<value_found>& values) -> std::optional<outcome> {
     if (runs == most_runs) return std::nullopt;
     ++runs;
     std::vector<std::string> changed = lines;
     for (const value_found& v : values) changed[v.line] = v.text;
-    return reach_of(run_compared(changed, beside, true), beside);
+    outcome o = outcome_of(run_compared(changed, beside, true), beside);
+    if (o.r != now.r || o.at_parting != now.at_parting) {
+      for (const value_found& v : values) bears[v.line] = true;
+    }
+    return o;
   };
+  auto same = [](const std::optional<outcome>& o) { return o && o->r == all_same; };
+  auto further = [&](const std::optional<outcome>& o) { return o && o->r > now.r; };
   auto candidates = [&](std::size_t i) {
     const question_row& row = row_of(printed.asked[i]);
     return row.kind == answer_kind::real ? values_rounded_as(row, printed.lines[i])
@@ -300,47 +328,75 @@ std::optional<std::vector<value_found>> search_rounded(const repeated_answers& p
   for (std::size_t i = 0; i < lines.size(); ++i) {
     if (i == initial || i == step) continue;
     for (const std::string& value : candidates(i)) {
-      if (trial({{i, value}}) == all_same) return std::vector<value_found>{{i, value}};
+      if (same(trial({{i, value}}))) return std::vector<value_found>{{i, value}};
     }
   }
 
   // Either may be as recorded.
   auto as_recorded_or = [&](std::size_t line) {
     std::vector<std::string> values = candidates(line);
-    values.insert(values.begin(), lines[line]);
+    values.insert(values.begin(), printed.lines[line]);
     return values;
   };
   std::vector<value_found> nearest;
+  outcome reached = now;
   for (const std::string& i : as_recorded_or(initial)) {
     for (const std::string& s : as_recorded_or(step)) {
       if (i == lines[initial] && s == lines[step]) continue;
       std::vector<value_found> pair;
       if (i != lines[initial]) pair.push_back({initial, i});
       if (s != lines[step]) pair.push_back({step, s});
-      const std::optional<reach> r = trial(pair);
-      if (r == all_same) return pair;
-      if (r && *r > now) {
-        now = *r;
+      const std::optional<outcome> o = trial(pair);
+      if (same(o)) return pair;
+      if (o && o->r > reached.r) {
+        reached = *o;
         nearest = pair;
       }
     }
   }
-  for (const value_found& v : nearest) lines[v.line] = v.text;
-  std::vector<value_found> found = nearest;
+  now = reached;
+  std::vector<value_found> found;
+  auto take = [&](const value_found& v) {
+    lines[v.line] = v.text;
+    std::erase_if(found, [&v](const value_found& f) { return f.line == v.line; });
+    if (v.text != printed.lines[v.line]) found.push_back(v);
+  };
+  for (const value_found& v : nearest) take(v);
 
-  for (std::size_t i = 0; i < lines.size() && now != all_same; ++i) {
-    for (const std::string& value : candidates(i)) {
-      if (value == lines[i]) continue;
-      const std::optional<reach> r = trial({{i, value}});
-      if (!r || *r <= now) continue;
-      now = *r;
-      lines[i] = value;
-      std::erase_if(found, [i](const value_found& v) { return v.line == i; });
-      found.push_back({i, value});
-      if (now == all_same) break;
+  // Twice: where the run parts moves on, and a value that wrote nothing
+  // different where it parted before may now.
+  for (int pass = 0; pass < 2; ++pass) {
+    for (std::size_t i = 0; i < lines.size() && now.r != all_same; ++i) {
+      for (const std::string& value : candidates(i)) {
+        if (value == lines[i]) continue;
+        const std::optional<outcome> o = trial({{i, value}});
+        if (!further(o)) continue;
+        now = *o;
+        take({i, value});
+        if (now.r == all_same) break;
+      }
     }
   }
-  if (now != all_same) return std::nullopt;
+
+  for (std::size_t a = 0; a < lines.size() && now.r != all_same; ++a) {
+    for (std::size_t b = a + 1; b < lines.size() && now.r != all_same && bears[a]; ++b) {
+      if (!bears[b]) continue;
+      for (const std::string& x : as_recorded_or(a)) {
+        for (const std::string& y : as_recorded_or(b)) {
+          if (x == lines[a] && y == lines[b]) continue;
+          const std::optional<outcome> o = trial({{a, x}, {b, y}});
+          if (!o) return std::nullopt;
+          if (!same(o)) continue;
+          take({a, x});
+          take({b, y});
+          now = *o;
+          break;
+        }
+        if (now.r == all_same) break;
+      }
+    }
+  }
+  if (now.r != all_same) return std::nullopt;
   std::sort(found.begin(), found.end(),
             [](const value_found& a, const value_found& b) { return a.line < b.line; });
   return found;
@@ -476,12 +532,12 @@ checked_answers check_files_beside(const recorded_answers& recorded,
   } else if ((label = label_cut(label_recorded, beside))) {
     lines[0] = quoted_answer(*label);
   }
-  const reach now = reach_of(run_compared(lines, beside, true), beside);
+  const outcome start = outcome_of(run_compared(lines, beside, true), beside);
   std::optional<std::vector<value_found>> found;
-  if (now == all_same) {
+  if (start.r == all_same) {
     found.emplace();
   } else {
-    found = search_rounded(printed, lines, now, beside);
+    found = search_rounded(printed, lines, start, beside);
   }
   if (found) {
     const std::string label_record = "record " + std::to_string(record_number(question_id::label));
@@ -498,7 +554,7 @@ checked_answers check_files_beside(const recorded_answers& recorded,
       c.answers.lines[v.line] = answer_file_line(v.text, row.id);
       c.said.push_back(of_record + "line " + std::to_string(v.line + 1) + " gives " + v.text +
                        " as " + std::string(row.what) +
-                       ", with which the files beside it were written; record " +
+                       ", which gives the files beside it again; record " +
                        std::to_string(record_number(row.id)) + " rounds it to " +
                        two_decimals(*number_in(line.substr(0, line.find(' ')))) + ".");
     }

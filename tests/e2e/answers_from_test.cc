@@ -294,7 +294,7 @@ TEST(AnswersFrom, TakesFromTheFilesBesideWhatTheRecordLost) {
   const std::size_t step_line = step_set.line_of(q::t_step);
   const std::string step_taken =
       "'TK_input': " + line_of(step_set, q::t_step) + " gives 0.125 as the temperature step, "
-      "with which the files beside it were written; record 4 rounds it to 0.13.";
+      "which gives the files beside it again; record 4 rounds it to 0.13.";
   // Its 16th character a blank: the record keeps "ABCDEFGHIJKLMNO ".
   const std::string label_answers = omega_x.with(q::label, "'ABCDEFGHIJKLMNO PQRS'").text();
   const std::string quick = example("quick_check.answers");
@@ -328,15 +328,15 @@ TEST(AnswersFrom, TakesFromTheFilesBesideWhatTheRecordLost) {
        [](files&) {},
        {{step_line, "0.125"}, {step_set.line_of(q::time_per_frame), "20.125"}},
        said({step_taken, "'TK_input': " + line_of(step_set, q::time_per_frame) +
-                             " gives 20.125 as the time per frame, with which the files beside "
-                             "it were written; record 10 rounds it to 20.13."})},
+                             " gives 20.125 as the time per frame, which gives the files beside "
+                             "it again; record 10 rounds it to 20.13."})},
       // 0.145 is a little less in single precision, and recorded as 0.14:
       // the value with a third decimal lies above the one recorded.
       {"a step with a third decimal that the record rounds down",
        omega_x.with(q::t_final, "101").with(q::t_step, "0.145").text(), [](files&) {},
        {{step_line, "0.145"}},
        said({"'TK_input': " + line_of(step_set, q::t_step) + " gives 0.145 as the temperature "
-             "step, with which the files beside it were written; record 4 rounds it to 0.14."})},
+             "step, which gives the files beside it again; record 4 rounds it to 0.14."})},
       {"the same with nkcd.cmd alone beside the record", step_answers,
        [](files& f) {
          for (const char* name : {"manip.kccd", "TK_HTML.buf", "TK_nprocess_out.buf"}) f.erase(name);
@@ -418,6 +418,29 @@ TEST(AnswersFrom, TakesFromTheFilesBesideWhatTheRecordLost) {
     if (!c.taken.empty()) {
       EXPECT_EQ(e2e::run_vtcollect(r.with_files.out).files, r.original.files);
     }
+  }
+}
+
+// Two values whose third decimals show only together, in the script's
+// totals: the speed and the time per frame each move the control time. The
+// values found give the files again byte for byte, whichever of the values
+// rounded alike they are.
+TEST(AnswersFrom, TwoValuesThatShowOnlyTogether) {
+  const std::string answers = omega_x.with(q::t_initial, "267")
+                                  .with(q::t_final, "338")
+                                  .with(q::t_step, "10")
+                                  .with(q::ramp_speed, "26.698")
+                                  .with(q::distance, "29")
+                                  .with(q::scan_width, "12")
+                                  .with(q::time_per_frame, "83.725")
+                                  .text();
+  const beside_check c = check_beside(answers);
+  EXPECT_EQ(e2e::run_vtcollect(c.with_files.out).files, c.original.files);
+  for (const char* taken : {" as the ramp speed, which gives the files beside it again; record 5 "
+                            "rounds it to 26.70.",
+                            " as the time per frame, which gives the files beside it again; "
+                            "record 10 rounds it to 83.72."}) {
+    EXPECT_NE(c.with_files.err.find(taken), std::string::npos) << c.with_files.err;
   }
 }
 
@@ -686,8 +709,7 @@ TEST(AnswersFrom, AtATerminalEveryLineFits) {
   EXPECT_EQ(t.exit_code, 0) << t.screen;
   EXPECT_NE(t.screen.find(
                 "vtcollect: --answers-from: 'TK_input': line 4 gives 0.125 as the temperature\r\n"
-                "  step, with which the files beside it were written; record 4 rounds it to\r\n"
-                "  0.13.\r\n"),
+                "  step, which gives the files beside it again; record 4 rounds it to 0.13.\r\n"),
             std::string::npos)
       << t.screen;
 }
