@@ -252,7 +252,9 @@ status resume(const std::string& given, bool start_told, std::istream& in, std::
   if (is_terminal_input(in)) {
     out << "Write nkcd.cmd from point " << *first << "? (y/n) " << std::flush;
     std::string answer;
-    std::getline(in, answer);
+    // At the end of the input (Ctrl-D) nothing ended the prompt's line.
+    if (!std::getline(in, answer)) out << "\r\n";
+    if (!answer.empty() && answer.back() == '\r') answer.pop_back();
     if (answer != "y" && answer != "Y") {
       return status::error(exit_status::left_at_review,
                            {std::string(said) + "not confirmed. Nothing was written."});

@@ -3,6 +3,7 @@
 // is; whatever refuses the resume writes nothing.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <map>
 #include <random>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "answer_sets.h"
 #include "harness.h"
+#include "terminal_run.h"
 
 namespace resume_test {
 namespace {
@@ -219,6 +221,104 @@ TEST(Resume, RefusalsWriteNothing) {
       "vtcollect: option '--resume-at' asks no question: it takes no '--batch'\r\n"))
       << batch.err;
   EXPECT_EQ(batch.files, f);
+}
+
+// At a terminal the operator confirms before nkcd.cmd is written: y
+// writes it, anything else leaves the folder as it was (status 6).
+TEST(Resume, AtATerminalTheOperatorConfirms) {
+  if (e2e::has_launcher()) GTEST_SKIP() << "a pseudo-terminal does not reach a launched program";
+  const e2e::run_result original = e2e::run_vtcollect(omega.text());
+  ASSERT_EQ(original.exit_code, 0);
+  struct {
+    const char* typed;
+    int status;
+    bool written;
+  } const cases[] = {{"y\n", 0, true}, {"n\n", 6, false}, {"\x04", 6, false}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.typed);
+    e2e::scratch_directory dir;
+    dir.place(original.files);
+    const e2e::terminal_ending t = e2e::run_at_terminal(dir.work(), {"--resume-at", "5"}, c.typed);
+    EXPECT_EQ(t.exit_code, c.status) << t.screen;
+    EXPECT_NE(t.screen.find("\r\nWrite nkcd.cmd from point 5? (y/n) "), std::string::npos)
+        << t.screen;
+    files expected = original.files;
+    if (c.written) expected["nkcd.cmd"] = tail_from(original.files.at("nkcd.cmd"), 5);
+    EXPECT_EQ(dir.files(), expected);
+    // The last line ends, so that the shell's prompt starts a line. After
+    // Ctrl-D, which the terminal does not echo as a line end, the refusal
+    // starts a line of its own.
+    EXPECT_TRUE(t.screen.ends_with("\r\n")) << t.screen;
+    if (!c.written) {
+      const std::string refusal = "vtcollect: --resume-at: not confirmed. Nothing was written.\r\n";
+      EXPECT_TRUE(t.screen.ends_with(refusal)) << t.screen;
+      if (c.typed[0] == '\x04') {
+        EXPECT_TRUE(t.screen.ends_with("(y/n) \r\n" + refusal)) << t.screen;
+      }
+    }
+  }
+}
+
+// The names of a run's temporaries and of its commit record hold this.
+bool is_left_by_a_run(const std::string& name) {
+  return name.find(".vtcollect-") != std::string::npos;
+}
+
+files without_leftovers(files f) {
+  std::erase_if(f, [](const auto& entry) { return is_left_by_a_run(entry.first); });
+  return f;
+}
+
+// Killed outright (SIGKILL as it enters its n-th call that changes the
+// folder or flushes a file), a resume leaves every file whole: the earlier
+// nkcd.cmd or the new one. The next run, which here ends at its first
+// question for want of answers, settles the commit in the same folder:
+// exactly the earlier files or exactly the resumed ones, and at most the
+// temporaries of the run cut off before its record, which it names and a
+// run that ends normally removes.
+TEST(Resume, KilledAtEveryChangeOfTheFolder) {
+  if (e2e::has_launcher()) GTEST_SKIP() << "strace follows a POSIX program";
+  if (std::system("command -v strace > /dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
+  const e2e::run_result original = e2e::run_vtcollect(omega.text());
+  ASSERT_EQ(original.exit_code, 0);
+  files resumed = original.files;
+  resumed["nkcd.cmd"] = tail_from(original.files.at("nkcd.cmd"), 5);
+  const std::string calls =
+      "rename,renameat,renameat2,link,linkat,unlink,unlinkat,fsync,fdatasync";
+  bool reached_the_end = false;
+  for (int n = 1; n <= 60 && !reached_the_end; ++n) {
+    SCOPED_TRACE("killed at call " + std::to_string(n));
+    e2e::scratch_directory dir;
+    dir.place(original.files);
+    const std::string command =
+        "cd '" + dir.work().string() + "' && strace -f -qq -o /dev/null -e trace=" + calls +
+        " -e inject=" + calls + ":signal=SIGKILL:when=" + std::to_string(n) + " '" +
+        e2e::program_path() + "' --resume-at 5 < /dev/null > /dev/null 2>&1";
+    if (std::system(command.c_str()) == 0) {
+      reached_the_end = true;  // fewer such calls than n: it ended normally
+      EXPECT_EQ(dir.files(), resumed);
+      continue;
+    }
+    const files killed = dir.files();
+    const std::string& cmd = killed.at("nkcd.cmd");
+    EXPECT_TRUE(cmd == original.files.at("nkcd.cmd") || cmd == resumed.at("nkcd.cmd"));
+    e2e::live_run next(dir.work());
+    next.end_input();
+    const e2e::live_run::ending settled = next.wait();
+    EXPECT_EQ(settled.exit_code, 12) << settled.err;
+    const files after = dir.files();
+    EXPECT_TRUE(without_leftovers(after) == original.files ||
+                without_leftovers(after) == resumed)
+        << settled.err;
+    for (const auto& [name, bytes] : after) {
+      if (is_left_by_a_run(name)) {
+        EXPECT_NE(settled.err.find(name + " was left by a run that was cut off"),
+                  std::string::npos)
+            << settled.err;
+      }
+    }
+  }
+  EXPECT_TRUE(reached_the_end) << "a resume makes fewer than 60 such calls";
 }
 
 }  // namespace
