@@ -25,6 +25,7 @@
 
 #include "../support.h"
 #include "harness.h"
+#include "report_lines.h"
 #include "reference_runs.h"
 
 namespace fs = std::filesystem;
@@ -94,21 +95,7 @@ mode_t usual_mode() {
   return 0666 & ~mask;
 }
 
-// The report's line of a file, with the lines under it, joined by blanks,
-// when what becomes of the file goes on there.
-std::string report_line(const std::string& out, const std::string& name) {
-  const std::vector<std::string> lines = test_support::split_records(out + "\r\n");
-  const std::string under(23, ' ');
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (!lines[i].starts_with("  " + name + " ")) continue;
-    std::string joined = lines[i];
-    while (++i < lines.size() && lines[i].starts_with(under)) {
-      joined += " " + lines[i].substr(under.size());
-    }
-    return joined;
-  }
-  return "";
-}
+using e2e::report_line;
 
 // A shared sticky directory: another account created manip.kccd first
 // (set-id and world-writable), and files at names of the temporaries' form.

@@ -20,6 +20,7 @@
 #include "../small_tmpfs.h"
 #include "../support.h"
 #include "harness.h"
+#include "report_lines.h"
 #include "memory_limits.h"
 #include "reference_runs.h"
 
@@ -215,21 +216,7 @@ TEST(AllOrNothing, LeftoversOfARunCutOffAreToldAndRemoved) {
 }
 
 // The line of a dry run's report about `name`.
-// The report's line of a file, with the lines under it, joined by blanks,
-// when what becomes of the file goes on there.
-std::string report_line(const std::string& out, const std::string& name) {
-  const std::vector<std::string> lines = test_support::split_records(out + "\r\n");
-  const std::string under(23, ' ');
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (!lines[i].starts_with("  " + name + " ")) continue;
-    std::string joined = lines[i];
-    while (++i < lines.size() && lines[i].starts_with(under)) {
-      joined += " " + lines[i].substr(under.size());
-    }
-    return joined;
-  }
-  return "";
-}
+using e2e::report_line;
 
 // A dry run says, in the line of each file, whether the run could replace
 // it, as the run will find it.
