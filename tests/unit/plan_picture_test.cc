@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "experiment/acquisition_plan.h"
 #include "../worked_examples.h"
 
@@ -64,6 +67,38 @@ TEST(PlanPicture, StaysWithinItsWidth) {
     bool scans = false;
     for (const std::string& line : picture) scans = scans || line.find('#') != std::string::npos;
     EXPECT_TRUE(scans);
+  }
+}
+
+// The rows go every 1, 2 or 5 K times a power of ten, the finest step that
+// keeps them to 12, from a multiple of it at or above the highest
+// temperature down to one at or below the lowest.
+TEST(PlanPicture, RowsAreTheFinestStepThatKeepsThemToTwelve) {
+  struct {
+    double low, high;
+    std::vector<int> labels;
+  } const cases[] = {
+      {100, 111, {111, 110, 109, 108, 107, 106, 105, 104, 103, 102, 101, 100}},
+      {100, 112, {112, 110, 108, 106, 104, 102, 100}},
+      {100, 210, {210, 200, 190, 180, 170, 160, 150, 140, 130, 120, 110, 100}},
+      {100, 211, {220, 200, 180, 160, 140, 120, 100}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.high);
+    // A ramp up from the start to one point, its scans, and back down.
+    schedule plan;
+    plan.start_temperature = c.low;
+    plan.points = {{1, static_cast<float>(c.high), 3600, 7200}};
+    plan.ending_reached = 10800;
+    const std::vector<std::string> picture = plan_picture(plan, c.low);
+    ASSERT_GE(picture.size(), 3u);
+    std::vector<int> labels;
+    // Between the title and the axis with its labels.
+    for (std::size_t i = 1; i + 2 < picture.size(); ++i) {
+      labels.push_back(std::stoi(picture[i].substr(0, 5)));
+      EXPECT_EQ(picture[i].substr(5, 2), " |") << picture[i];
+    }
+    EXPECT_EQ(labels, c.labels);
   }
 }
 
