@@ -102,6 +102,21 @@ TEST(PlanPicture, RowsAreTheFinestStepThatKeepsThemToTwelve) {
   }
 }
 
+// Where a ramp shares a column with the scans beside it, before them or
+// after, the cell shows the scans. 100 s a column: a ramp from 100 K to one
+// point at 101 K ends mid-column 1, its scans end mid-column 3, and the ramp
+// down to 100 K passes 100.5 K in column 33.
+TEST(PlanPicture, ScansShowWhereARampSharesTheirColumn) {
+  schedule plan;
+  plan.start_temperature = 100;
+  plan.points = {{1, 101.0f, 150, 350}};
+  plan.ending_reached = 6400;
+  const std::vector<std::string> picture = plan_picture(plan, 100);
+  ASSERT_GE(picture.size(), 3u);
+  EXPECT_EQ(picture[1], "  101 |/###" + std::string(30, '\\'));
+  EXPECT_EQ(picture[2], "  100 |/" + std::string(32, ' ') + std::string(31, '\\'));
+}
+
 // No point, no picture: the report says there is none.
 TEST(PlanPicture, NoneWithoutAPoint) {
   kappa_ccd_module m = small_plan();
