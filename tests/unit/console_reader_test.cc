@@ -399,6 +399,10 @@ TEST(BatchReading, RefusalsNameTheLineTheQuestionAndWhatIsAccepted) {
       {"4*\n", "\"4*\" gives no value, which would keep the earlier one"},
       {"2,5\n", "\"2,5\" holds more than one value (a decimal takes a point, not a comma)"},
       {"12 34\n", "\"12 34\" holds more than one value"},
+      // A unit after the number: a word, or the degree sign in UTF-8.
+      {"40 mm\n", "\"40 mm\" holds more than one value (type the number without its unit)"},
+      {"20 \xC2\xB0" "C\n",
+       "\"20 \\xc2\\xb0C\" holds more than one value (type the number without its unit)"},
       {"12, 3\n", "\"12, 3\" holds more than one value"},
       {"12,,\n", "\"12,,\" holds more than one value"},
       {"12!\n", "\"12!\" is not a number"},

@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include "experiment/acquisition_plan.h"
 #include "../worked_examples.h"
 
@@ -65,6 +68,53 @@ TEST(PlanPicture, StaysWithinItsWidth) {
     for (const std::string& line : picture) scans = scans || line.find('#') != std::string::npos;
     EXPECT_TRUE(scans);
   }
+}
+
+// The rows go every 1, 2 or 5 K times a power of ten, the finest step that
+// keeps them to 12, from a multiple of it at or above the highest
+// temperature down to one at or below the lowest.
+TEST(PlanPicture, RowsAreTheFinestStepThatKeepsThemToTwelve) {
+  struct {
+    double low, high;
+    std::vector<int> labels;
+  } const cases[] = {
+      {100, 111, {111, 110, 109, 108, 107, 106, 105, 104, 103, 102, 101, 100}},
+      {100, 112, {112, 110, 108, 106, 104, 102, 100}},
+      {100, 210, {210, 200, 190, 180, 170, 160, 150, 140, 130, 120, 110, 100}},
+      {100, 211, {220, 200, 180, 160, 140, 120, 100}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.high);
+    // A ramp up from the start to one point, its scans, and back down.
+    schedule plan;
+    plan.start_temperature = c.low;
+    plan.points = {{1, static_cast<float>(c.high), 3600, 7200}};
+    plan.ending_reached = 10800;
+    const std::vector<std::string> picture = plan_picture(plan, c.low);
+    ASSERT_GE(picture.size(), 3u);
+    std::vector<int> labels;
+    // Between the title and the axis with its labels.
+    for (std::size_t i = 1; i + 2 < picture.size(); ++i) {
+      labels.push_back(std::stoi(picture[i].substr(0, 5)));
+      EXPECT_EQ(picture[i].substr(5, 2), " |") << picture[i];
+    }
+    EXPECT_EQ(labels, c.labels);
+  }
+}
+
+// Where a ramp shares a column with the scans beside it, before them or
+// after, the cell shows the scans. 100 s a column: a ramp from 100 K to one
+// point at 101 K ends mid-column 1, its scans end mid-column 3, and the ramp
+// down to 100 K passes 100.5 K in column 33.
+TEST(PlanPicture, ScansShowWhereARampSharesTheirColumn) {
+  schedule plan;
+  plan.start_temperature = 100;
+  plan.points = {{1, 101.0f, 150, 350}};
+  plan.ending_reached = 6400;
+  const std::vector<std::string> picture = plan_picture(plan, 100);
+  ASSERT_GE(picture.size(), 3u);
+  EXPECT_EQ(picture[1], "  101 |/###" + std::string(30, '\\'));
+  EXPECT_EQ(picture[2], "  100 |/" + std::string(32, ' ') + std::string(31, '\\'));
 }
 
 // No point, no picture: the report says there is none.

@@ -15,12 +15,14 @@ namespace vtcollect::review_test {
 namespace {
 
 // The answer as typed, without what the reading leaves aside; padded to the
-// comment column (19) with "! " and the question's comment after it.
+// comment column (19) with "! " and the question's comment after it. The
+// longest label, 64 characters (one quote typed twice), shows whole.
 TEST(Review, ListsEachAnswerAsAnAnswerFileDoes) {
   const std::vector<given_answer> given = {
       {question_id::label, "  'Omega 100-300 K'   ! my label"},
       {question_id::label, "'It''s here' ,"},
       {question_id::label, "Si"},
+      {question_id::label, "'Tolvik''s crystal 7: omega scans from 100 to 300 K every 20 K, 1h'"},
       {question_id::t_step, " 0.5, "},
       {question_id::t_step, "20/"},
       {question_id::execute, "y"},
@@ -31,6 +33,7 @@ TEST(Review, ListsEachAnswerAsAnAnswerFileDoes) {
       "'Omega 100-300 K' ! experiment label",
       "'It''s here'      ! experiment label",
       "Si                ! experiment label",
+      "'Tolvik''s crystal 7: omega scans from 100 to 300 K every 20 K, 1h' ! experiment label",
       "0.5               ! temperature step (K)",
       "20                ! temperature step (K)",
       "y                 ! execute the scans (y/n)",
