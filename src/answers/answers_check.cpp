@@ -516,8 +516,23 @@ checked_answers check_files_beside(const recorded_answers& recorded,
       differences.push_back(std::move(*d));
     }
   }
+  // What the label's record lost is no longer lost once files that hold
+  // the label agree with the answers printed: a label that uses all 16
+  // characters kept of it was not longer, or it is given in full.
+  const bool label_shown = std::any_of(label_sources.begin(), label_sources.end(),
+                                       [&beside](std::size_t i) { return beside[i] != nullptr; });
+  auto label_found = [&c]() {
+    for (std::size_t k = c.answers.losses.size(); k-- > 0;) {
+      if (c.answers.lost[k] != question_id::label) continue;
+      c.answers.losses.erase(c.answers.losses.begin() + static_cast<std::ptrdiff_t>(k));
+      c.answers.lost.erase(c.answers.lost.begin() + static_cast<std::ptrdiff_t>(k));
+    }
+  };
+  const fixed_text<16>& label_kept = recorded[question_id::label];
+  const bool label_full = !label_kept.is_blank() && label_kept[fixed_text<16>::size() - 1] != ' ';
   if (differences.empty()) {
     c.agree = c.compared;
+    if (label_shown && label_full) label_found();
     return c;
   }
 
@@ -558,13 +573,7 @@ checked_answers check_files_beside(const recorded_answers& recorded,
                        std::to_string(record_number(row.id)) + " rounds it to " +
                        two_decimals(*number_in(line.substr(0, line.find(' ')))) + ".");
     }
-    // What the files gave back is no longer lost.
-    for (std::size_t k = c.answers.losses.size(); k-- > 0;) {
-      if (label && c.answers.lost[k] == question_id::label) {
-        c.answers.losses.erase(c.answers.losses.begin() + static_cast<std::ptrdiff_t>(k));
-        c.answers.lost.erase(c.answers.lost.begin() + static_cast<std::ptrdiff_t>(k));
-      }
-    }
+    if (label || (label_shown && label_full)) label_found();
     c.agree = true;
     return c;
   }

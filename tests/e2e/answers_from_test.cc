@@ -5,6 +5,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -256,14 +257,28 @@ beside_check check_beside(const std::string& answers,
 }
 
 // When the files of the run lie beside its record, they are what the
-// printed answers write: nothing more is said than without them.
-TEST(AnswersFrom, FilesOfTheRunBesideAgreeAndNothingMoreIsSaid) {
+// printed answers write: nothing is said, not even that a label using all
+// 16 characters kept of it may have been longer, since the files that hold
+// it agree.
+TEST(AnswersFrom, FilesOfTheRunBesideAgreeAndNothingIsSaid) {
   for (const std::string& answers : runs_of_every_kind()) {
     SCOPED_TRACE(answers);
     const beside_check c = check_beside(answers);
     EXPECT_EQ(c.with_files.out, c.alone.out);
-    EXPECT_EQ(c.with_files.err, c.alone.err);
+    EXPECT_EQ(c.with_files.err, "");
   }
+  // nkcd.cmd alone holds no label: the note stays.
+  const std::vector<std::string> runs = runs_of_every_kind();
+  const auto sixteen = std::find_if(runs.begin(), runs.end(), [](const std::string& a) {
+    return a.starts_with("'Sixteen chars ok'");
+  });
+  ASSERT_NE(sixteen, runs.end());
+  const beside_check command_file_alone =
+      check_beside(*sixteen, [](std::map<std::string, std::string>& f) {
+        std::erase_if(f, [](const auto& e) { return e.first != "nkcd.cmd" && e.first != "TK_input"; });
+      });
+  EXPECT_NE(command_file_alone.alone.err, "");
+  EXPECT_EQ(command_file_alone.with_files.err, command_file_alone.alone.err);
 }
 
 // The printed answers with the value of answer line `line` (from 1) made
@@ -337,6 +352,11 @@ TEST(AnswersFrom, TakesFromTheFilesBesideWhatTheRecordLost) {
        {{step_line, "0.145"}},
        said({"'TK_input': " + line_of(step_set, q::t_step) + " gives 0.145 as the temperature "
              "step, which gives the files beside it again; record 4 rounds it to 0.14."})},
+      // The lists hold the label whole, at 16 characters: it was no longer,
+      // and that it might have been is not said.
+      {"a step with a third decimal and a label of exactly 16 characters",
+       step_set.with(q::label, "'Sixteen chars ok'").text(), [](files&) {},
+       {{step_line, "0.125"}}, said({step_taken})},
       {"the same with nkcd.cmd alone beside the record", step_answers,
        [](files& f) {
          for (const char* name : {"manip.kccd", "TK_HTML.buf", "TK_nprocess_out.buf"}) f.erase(name);
