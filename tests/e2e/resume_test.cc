@@ -147,6 +147,22 @@ TEST(Resume, AtATemperatureAndThePlanOfWhatRemains) {
   EXPECT_EQ(told.files, original.files);
 }
 
+// A step that the record rounds (0.125 K recorded as 0.13, which would give
+// 8 points where the run had 9, at other temperatures): the files beside it
+// prove the third decimal, and the resumed nkcd.cmd is the true plan's.
+TEST(Resume, AValueTheRecordRoundedIsTakenFromTheFiles) {
+  const e2e::run_result original =
+      e2e::run_vtcollect(omega.with(q::t_final, "101").with(q::t_step, "0.125").text());
+  ASSERT_EQ(original.exit_code, 0);
+  const std::string& full = original.files.at("nkcd.cmd");
+  ASSERT_EQ(points_in(full), 9);
+  const e2e::run_result r = resume(original.files, {"--resume-at", "6"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(r.files.at("nkcd.cmd"), tail_from(full, 6));
+  // Point 6 at 100.625 K, as nkcd.cmd writes it.
+  EXPECT_NE(r.out.find("      6    100.63 K   100K_*.kcd\r\n"), std::string::npos) << r.out;
+}
+
 // What refuses a resume ends it with status 7 and one diagnostic whose last
 // words say that nothing was written; the folder stays as it was.
 TEST(Resume, RefusalsWriteNothing) {
