@@ -306,8 +306,12 @@ TEST(Resume, KilledAtEveryChangeOfTheFolder) {
     SCOPED_TRACE("killed at call " + std::to_string(n));
     e2e::scratch_directory dir;
     dir.place(original.files);
+    // The leak check of a sanitized build cannot run under ptrace, and
+    // would end the program it watches; a normal build ignores the setting.
     const std::string command =
-        "cd '" + dir.work().string() + "' && strace -f -qq -o /dev/null -e trace=" + calls +
+        "cd '" + dir.work().string() +
+        "' && env ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 strace -f -qq -o /dev/null "
+        "-e trace=" + calls +
         " -e inject=" + calls + ":signal=SIGKILL:when=" + std::to_string(n) + " '" +
         e2e::program_path() + "' --resume-at 5 < /dev/null > /dev/null 2>&1";
     if (std::system(command.c_str()) == 0) {
