@@ -101,7 +101,7 @@ status complete_run(kappa_ccd_module& m, session& s, std::vector<status>& later,
 // change at the review, until the operator writes the files or leaves; no
 // file is written meanwhile. `shown`: the session of the last round, whose
 // console the operator sees. `answers`: the lines that gave the final
-// answers, each ended by LF, for a run of them that writes the files.
+// answers, each ended by CR LF, for a run of them that writes the files.
 status review_rounds(std::istream& in, std::ostream& out, std::ostream& err, run_mode mode,
                      std::unique_ptr<session>& shown, std::string& answers) {
   std::vector<given_answer> previous;
@@ -127,7 +127,9 @@ status review_rounds(std::istream& in, std::ostream& out, std::ostream& err, run
     RETURN_IF_ERROR(review_answers(m, s, choice));
     switch (choice.what) {
       case review_choice::action::write:
-        for (const given_answer& a : s.given) answers += a.line + "\n";
+        // CR LF: a line typed with a CR of its own at its end keeps it, as
+        // the reading that took it did (which takes one CR as the line end).
+        for (const given_answer& a : s.given) answers += a.line + "\r\n";
         return status::ok();
       case review_choice::action::leave:
         return left_at_review();

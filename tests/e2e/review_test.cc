@@ -67,6 +67,22 @@ TEST(Review, ListsTheAnswersAndWritesOnYes) {
   EXPECT_EQ(dir.files(), plain.files);
 }
 
+// A line typed with a CR of its own before its line end keeps it, as a
+// plain run keeps it (the reading takes one CR as part of the line end):
+// y writes the same files, the CR in the space group and all.
+TEST(Review, ALineEndingInACrOfItsOwnWritesWhatAPlainRunWrites) {
+  if (e2e::has_launcher()) GTEST_SKIP() << "a pseudo-terminal does not reach a launched program";
+  // "P 21 21 22\r\r" and LF: a line end of CR LF after the CR.
+  const std::string answers = e2e::omega_example.with(q::space_group, "P 21 21 22\r\r").text();
+  const e2e::run_result plain = e2e::run_vtcollect(answers);
+  ASSERT_EQ(plain.exit_code, 0) << plain.err;
+  ASSERT_NE(plain.files.at("TK_input").find("P 21 21 22\r"), std::string::npos);
+  e2e::scratch_directory dir;
+  const e2e::terminal_ending t = e2e::run_at_terminal(dir.work(), {}, answers + "y\n");
+  EXPECT_EQ(t.exit_code, 0) << t.screen;
+  EXPECT_EQ(dir.files(), plain.files);
+}
+
 // A number asks again from that answer on, each question offering the
 // answer it had; Enter keeps it. The questions before it are not asked
 // again, and what they showed is not shown again.
