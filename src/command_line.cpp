@@ -274,6 +274,23 @@ bool read_start_temperature(std::string_view text, double& kelvin) {
   return true;
 }
 
+// An option that takes a value, given as NAME=VALUE or as NAME and then
+// the value as the next argument (taken from the arguments): whether `a` is
+// the option `name`, and its value in `value`, none when no argument follows.
+bool option_value(std::string_view a, std::string_view name, int& i, int argc, char** argv,
+                  std::optional<std::string_view>& value) {
+  value.reset();
+  if (a == name) {
+    if (i + 1 < argc) value = argv[++i];
+    return true;
+  }
+  if (a.size() > name.size() && a.starts_with(name) && a[name.size()] == '=') {
+    value = a.substr(name.size() + 1);
+    return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 int run_program(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err) {
@@ -297,6 +314,7 @@ int run_program(int argc, char** argv, std::istream& in, std::ostream& out, std:
     diagnostics.report(s);
     return to_int(s.code());
   };
+  std::optional<std::string_view> value;  // of the option at hand
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
     if (options_ended) return refuse(usage_error(a, true));
@@ -311,39 +329,22 @@ int run_program(int argc, char** argv, std::istream& in, std::ostream& out, std:
       batch = true;
     } else if (a == "--plain") {
       plain = true;
-    } else if (a == "--start-temperature" || a.starts_with("--start-temperature=")) {
-      std::string_view value;
-      if (a.size() > 19) {
-        value = a.substr(20);
-      } else if (i + 1 < argc) {
-        value = argv[++i];
-      } else {
-        return refuse(usage_line("option '--start-temperature' requires an argument"));
-      }
-      if (!read_start_temperature(value, mode.start_temperature)) {
+    } else if (option_value(a, "--start-temperature", i, argc, argv, value)) {
+      if (!value) return refuse(usage_line("option '--start-temperature' requires an argument"));
+      if (!read_start_temperature(*value, mode.start_temperature)) {
         return refuse(usage_line(
             "option '--start-temperature' takes a temperature from 1 to 1000 K, not '" +
-                shown_text(value) + "'"));
+                shown_text(*value) + "'"));
       }
       start_given = true;
-    } else if (a == "--answers-from" || a.starts_with("--answers-from=")) {
+    } else if (option_value(a, "--answers-from", i, argc, argv, value)) {
       if (answers_from) return refuse(usage_line("option '--answers-from' given twice"));
-      if (a.size() > 14) {
-        answers_from = std::string(a.substr(15));
-      } else if (i + 1 < argc) {
-        answers_from = argv[++i];
-      } else {
-        return refuse(usage_line("option '--answers-from' requires an argument"));
-      }
-    } else if (a == "--resume-at" || a.starts_with("--resume-at=")) {
+      if (!value) return refuse(usage_line("option '--answers-from' requires an argument"));
+      answers_from = std::string(*value);
+    } else if (option_value(a, "--resume-at", i, argc, argv, value)) {
       if (resume_at) return refuse(usage_line("option '--resume-at' given twice"));
-      if (a.size() > 11) {
-        resume_at = std::string(a.substr(12));
-      } else if (i + 1 < argc) {
-        resume_at = argv[++i];
-      } else {
-        return refuse(usage_line("option '--resume-at' requires an argument"));
-      }
+      if (!value) return refuse(usage_line("option '--resume-at' requires an argument"));
+      resume_at = std::string(*value);
     } else {
       return refuse(usage_error(a, false));
     }

@@ -230,13 +230,24 @@ TEST(Resume, RefusalsWriteNothing) {
     EXPECT_TRUE(r.err.ends_with("Nothing was written.\r\n")) << r.err;
     EXPECT_EQ(r.files, c.folder);
   }
-  // Nor does it read its answers in any other way.
-  const e2e::run_result batch = resume(f, {"--resume-at", "2", "--batch"});
-  EXPECT_EQ(batch.exit_code, 2);
-  EXPECT_TRUE(batch.err.starts_with(
-      "vtcollect: option '--resume-at' asks no question: it takes no '--batch'\r\n"))
-      << batch.err;
-  EXPECT_EQ(batch.files, f);
+  // Usage errors: status 2, as for every option.
+  const struct {
+    std::vector<std::string> arguments;
+    const char* first_line;
+  } usage_cases[] = {
+      // Nor does it read its answers in any other way.
+      {{"--resume-at", "2", "--batch"},
+       "vtcollect: option '--resume-at' asks no question: it takes no '--batch'\r\n"},
+      {{"--resume-at"}, "vtcollect: option '--resume-at' requires an argument\r\n"},
+      {{"--resume-at=2", "--resume-at", "3"}, "vtcollect: option '--resume-at' given twice\r\n"},
+  };
+  for (const auto& c : usage_cases) {
+    SCOPED_TRACE(c.first_line);
+    const e2e::run_result r = resume(f, c.arguments);
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_TRUE(r.err.starts_with(c.first_line)) << r.err;
+    EXPECT_EQ(r.files, f);
+  }
 }
 
 // At a terminal the operator confirms before nkcd.cmd is written: y
