@@ -17,27 +17,14 @@
 set -eu
 
 runs=${1:-31}
-root=$(cd "$(dirname "$0")/.." && pwd)
-tmpfs=${BENCH_TMPFS:-/dev/shm}
-
-if [ "$(stat -f -c %T "$tmpfs")" != tmpfs ]; then
-  echo "against_floor.sh: $tmpfs is no tmpfs (set BENCH_TMPFS)" >&2
-  exit 2
-fi
-
-if [ -z "${VTCOLLECT:-}" ]; then
-  (cd "$root" && cmake --preset program >/dev/null &&
-     cmake --build --preset program --target vtcollect >/dev/null)
-  VTCOLLECT=$root/build/program/vtcollect
-fi
+script=against_floor.sh
+. "$(dirname "$0")/common.sh"
 
 work=$(mktemp -d "$tmpfs/vtcollect-floor.XXXXXX")
 trap '[ -n "${KEEP:-}" ] || rm -rf "$work"' EXIT
 mkdir "$work/reference" "$work/program"
 
-# 90 to 370 K with the step just below 0.1 K that gives 2801 points, the most
-# the dialogue accepts; phi/chi scans, which write the longest blocks.
-printf 'largest\n90\n370\n0.09999\n360\n2\n40\n120\n293\ny\ny\n1\n' >"$work/answers"
+printf "$largest_plan" >"$work/answers"
 
 (cd "$work/reference" && "$VTCOLLECT" <"$work/answers" >/dev/null)
 
@@ -57,24 +44,16 @@ for link in shared static; do
   mkdir "$work/floor-$link.d"
 done
 
-python3 - "$runs" "$work" "$VTCOLLECT" <<'PYTHON'
+PYTHONPATH="$root/bench" python3 - "$runs" "$work" "$VTCOLLECT" <<'PYTHON'
 import os, statistics, sys
+import whole_process
 
 runs, work, program = int(sys.argv[1]), sys.argv[2], sys.argv[3]
 if runs < 21:
     sys.exit("against_floor.sh: give at least 21 runs")
 
 def cpu(argv, directory):
-    """user + system seconds of one whole process, as wait4 reports them;
-    posix_spawn (a vfork) runs nothing of its own in the child before exec"""
-    os.chdir(directory)
-    pid = os.posix_spawn(argv[0], argv, os.environ, file_actions=[
-        (os.POSIX_SPAWN_OPEN, 0, os.path.join(work, "answers"), os.O_RDONLY, 0),
-        (os.POSIX_SPAWN_OPEN, 1, os.devnull, os.O_WRONLY, 0)])
-    _, status, usage = os.wait4(pid, 0)
-    if os.waitstatus_to_exitcode(status) != 0:
-        sys.exit(f"against_floor.sh: {argv[0]} ended with status {status}")
-    return usage.ru_utime + usage.ru_stime
+    return whole_process.cpu(argv, directory, os.path.join(work, "answers"), "against_floor.sh")
 
 commands = {
     "program": ([program], os.path.join(work, "program")),

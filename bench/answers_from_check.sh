@@ -18,46 +18,27 @@
 set -eu
 
 runs=${1:-31}
-root=$(cd "$(dirname "$0")/.." && pwd)
-tmpfs=${BENCH_TMPFS:-/dev/shm}
-
-if [ "$(stat -f -c %T "$tmpfs")" != tmpfs ]; then
-  echo "answers_from_check.sh: $tmpfs is no tmpfs (set BENCH_TMPFS)" >&2
-  exit 2
-fi
-
-if [ -z "${VTCOLLECT:-}" ]; then
-  (cd "$root" && cmake --preset program >/dev/null &&
-     cmake --build --preset program --target vtcollect >/dev/null)
-  VTCOLLECT=$root/build/program/vtcollect
-fi
+script=answers_from_check.sh
+. "$(dirname "$0")/common.sh"
 
 work=$(mktemp -d "$tmpfs/vtcollect-check.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 mkdir "$work/plain" "$work/agree" "$work/search"
-printf 'largest\n90\n370\n0.09999\n360\n2\n40\n120\n293\ny\ny\n1\n' >"$work/largest"
+printf "$largest_plan" >"$work/largest"
 printf 'step01\n90\n370\n0.1\n360\n2\n40\n120\n293\ny\ny\n1\n' >"$work/step01"
 (cd "$work/agree" && "$VTCOLLECT" <"$work/step01" >/dev/null 2>&1)
 (cd "$work/search" && "$VTCOLLECT" <"$work/largest" >/dev/null 2>&1)
 
-python3 - "$runs" "$work" "$VTCOLLECT" <<'PYTHON'
+PYTHONPATH="$root/bench" python3 - "$runs" "$work" "$VTCOLLECT" <<'PYTHON'
 import os, statistics, sys
+import whole_process
 
 runs, work, program = int(sys.argv[1]), sys.argv[2], sys.argv[3]
 if runs < 21:
     sys.exit("answers_from_check.sh: give at least 21 runs")
 
 def cpu(argv, directory, stdin):
-    """user + system seconds of one whole process, as wait4 reports them"""
-    os.chdir(directory)
-    pid = os.posix_spawn(argv[0], argv, os.environ, file_actions=[
-        (os.POSIX_SPAWN_OPEN, 0, stdin, os.O_RDONLY, 0),
-        (os.POSIX_SPAWN_OPEN, 1, os.devnull, os.O_WRONLY, 0),
-        (os.POSIX_SPAWN_OPEN, 2, os.devnull, os.O_WRONLY, 0)])
-    _, status, usage = os.wait4(pid, 0)
-    if os.waitstatus_to_exitcode(status) != 0:
-        sys.exit(f"answers_from_check.sh: {argv[0]} ended with status {status}")
-    return usage.ru_utime + usage.ru_stime
+    return whole_process.cpu(argv, directory, stdin, "answers_from_check.sh", quiet=True)
 
 check = [program, "--answers-from", "TK_input"]
 commands = {
