@@ -7,10 +7,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
-#include <sstream>
-#include <streambuf>
 
-#include "console/discarding_buffer.h"
 #include "driver_script/manip_kccd.h"
 #include "experiment/kappa_ccd_module.h"
 #include "questions/questions.h"
@@ -68,14 +65,9 @@ struct parted_here {};
 // parting: what follows it cannot bring the run nearer.
 written run_compared(const std::vector<std::string>& lines, const beside_files& beside,
                      bool stop) {
-  std::string input;
-  for (const std::string& line : lines) input += line + "\r\n";
-  std::istringstream in(input);
-  discarding_buffer nothing;
-  std::ostream nowhere(&nothing);
+  memory_run r(lines);
   kappa_ccd_module m;
-  session s(in, nowhere, nowhere, run_mode{.dry_run = true, .how_read = reading::plain});
-  const auto files = s.files.all();
+  const auto files = r.s().files.all();
   for (std::size_t i = 0; i < run_files_beside; ++i) {
     if (beside[i] == nullptr) continue;
     files[i]->compare_with(beside[i]->bytes, [stop] {
@@ -84,7 +76,7 @@ written run_compared(const std::vector<std::string>& lines, const beside_files& 
   }
   written w;
   try {
-    w.ended_normally = run_sequence(m, s).is_ok();
+    w.ended_normally = r.run(m).is_ok();
   } catch (const parted_here&) {
     w.stopped = true;
   }

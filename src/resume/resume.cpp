@@ -1,10 +1,10 @@
 #include "resume/resume.h"
 
 #include <algorithm>
-#include <new>
 #include <charconv>
 #include <cmath>
 #include <ctime>
+#include <new>
 #include <istream>
 #include <optional>
 #include <ostream>
@@ -17,7 +17,6 @@
 #include "command_file/nkcd_cmd.h"
 #include "companion_files/input_file_reader.h"
 #include "console/console.h"
-#include "console/discarding_buffer.h"
 #include "experiment/point_temperatures.h"
 #include "experiment/schedule.h"
 #include "run/run_sequence.h"
@@ -44,28 +43,20 @@ struct experiment {
 };
 
 experiment run_answers(const std::vector<std::string>& lines) {
-  std::string input;
-  for (const std::string& line : lines) input += line + "\r\n";
-  std::istringstream in(input);
-  discarding_buffer nothing;
-  std::ostream nowhere(&nothing);
-  session s(in, nowhere, nowhere, run_mode{.dry_run = true, .how_read = reading::plain});
+  memory_run r(lines);
   experiment e;
-  e.ended_normally = run_sequence(e.m, s).is_ok();
+  e.ended_normally = r.run(e.m).is_ok();
   return e;
 }
 
 // Whether `bytes` are the records of the full plan's nkcd.cmd from the
 // first record of point `first` to its end.
 bool is_command_file_from(const kappa_ccd_module& m, std::int32_t first, std::string_view bytes) {
-  std::istringstream in;
-  discarding_buffer nothing;
-  std::ostream nowhere(&nothing);
-  session s(in, nowhere, nowhere, run_mode{.dry_run = true, .how_read = reading::plain});
-  s.first_point = first;
-  output_file& f = s.files.nkcd_cmd;
+  memory_run r;
+  r.s().first_point = first;
+  output_file& f = r.s().files.nkcd_cmd;
   f.compare_with(bytes);
-  if (!create_nkcd_cmd(m, s).is_ok()) return false;
+  if (!create_nkcd_cmd(m, r.s()).is_ok()) return false;
   return !f.parted_at() && f.bytes() == bytes.size();
 }
 

@@ -52,6 +52,21 @@ status run_sequence(kappa_ccd_module& m, session& s) {
 
 namespace {
 
+// The lines, each ended by CR LF as a file of answers ends them.
+std::string joined_lines(const std::vector<std::string>& lines) {
+  std::string text;
+  for (const std::string& line : lines) text += line + "\r\n";
+  return text;
+}
+
+}  // namespace
+
+memory_run::memory_run(const std::vector<std::string>& lines)
+    : in_(joined_lines(lines)),
+      session_(in_, nowhere_, nowhere_, run_mode{.dry_run = true, .how_read = reading::plain}) {}
+
+namespace {
+
 // The most answers --batch takes: far more than any dialogue needs.
 constexpr std::size_t batch_input_limit = std::size_t{1} << 20;
 
