@@ -8,6 +8,7 @@
 #include <limits>
 #include <optional>
 
+#include "command_file/command_file_points.h"
 #include "driver_script/manip_kccd.h"
 #include "experiment/kappa_ccd_module.h"
 #include "questions/questions.h"
@@ -43,7 +44,17 @@ int most_trial_runs() {
 }
 
 // The files beside the record, by their place in output_files::names.
-using beside_files = std::array<const file_beside*, run_files_beside>;
+// With the points of the nkcd.cmd beside, counted once: a resumed
+// experiment's holds the plan's last points alone.
+struct beside_files {
+  std::array<const file_beside*, run_files_beside> files{};
+  std::int32_t command_file_points = 0;
+
+  const file_beside*& operator[](std::size_t i) { return files[i]; }
+  const file_beside* operator[](std::size_t i) const { return files[i]; }
+  auto begin() const { return files.begin(); }
+  auto end() const { return files.end(); }
+};
 
 // What one run of some answers wrote, file by file, against the files
 // beside the record.
@@ -68,6 +79,7 @@ written run_compared(const std::vector<std::string>& lines, const beside_files& 
   memory_run r(lines);
   kappa_ccd_module m;
   const auto files = r.s().files.all();
+  r.s().command_file_points = beside.command_file_points;
   for (std::size_t i = 0; i < run_files_beside; ++i) {
     if (beside[i] == nullptr) continue;
     files[i]->compare_with(beside[i]->bytes, [stop] {
@@ -467,6 +479,10 @@ checked_answers check_files_beside(const recorded_answers& recorded,
     const auto at = std::find(output_files::names.begin(), output_files::names.end(), f->name);
     const auto i = static_cast<std::size_t>(at - output_files::names.begin());
     if (i < run_files_beside) beside[i] = f;
+  }
+  if (beside[0] != nullptr) {
+    beside.command_file_points =
+        static_cast<std::int32_t>(find_points(beside[0]->bytes).points.size());
   }
   if (std::all_of(beside.begin(), beside.end(), [](const file_beside* f) { return !f; })) {
     return c;

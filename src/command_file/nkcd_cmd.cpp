@@ -1,16 +1,15 @@
 #include "command_file/nkcd_cmd.h"
 
+#include <algorithm>
 #include <vector>
 
+#include "command_file/command_file_points.h"
 #include "experiment/point_temperatures.h"
 #include "text/fields.h"
 
 namespace vtcollect {
 namespace {
 
-constexpr std::string_view fixed_position = "POS PH=0.000 DX=165.000 KA=60.000 TH=0.000 OM=158.959";
-constexpr std::string_view ramp_start = "CRYO RAMP ";
-constexpr int ramp_target_width = 6;  // fixed(6,2)
 constexpr int whole_temperature_width = 3;  // three_char_temperature
 
 struct phichi_scan {
@@ -88,16 +87,23 @@ status create_nkcd_cmd(const kappa_ccd_module& m, session& s) {
   output_file& f = s.files.nkcd_cmd;
   RETURN_IF_ERROR(f.open("nkcd.cmd"));
   point_records point(m);
-  for_each_point(m, [&](float t_current) { point.write(t_current, f); }, s.first_point);
+  // A resumed experiment's file, compared, holds only the plan's last points.
+  const std::int32_t first =
+      s.command_file_points > 0 ? std::max(1, m.n_temperatures - s.command_file_points + 1) : 1;
+  for_each_point(m, [&](float t_current) { point.write(t_current, f); }, first);
   f.write_record(fixed_position);
   f.write_record({ramp_start, fixed(m.t_ending, ramp_target_width, 2), ramp_tail(m)});
   // The file stays open, but is written out now: its announcement must not
   // come before a failure to write it.
   RETURN_IF_ERROR(f.flush());
+  announce_nkcd_cmd(s);
+  return status::ok();
+}
+
+void announce_nkcd_cmd(session& s) {
   s.con.write_line(" ");
   s.con.write_line(
       record({"   The  \"nkcd.cmd\" commands file for nkcd program ", has_been(s), " created"}));
-  return status::ok();
 }
 
 }  // namespace vtcollect

@@ -9,8 +9,10 @@
 
 namespace vtcollect {
 
-// Writes nkcd.cmd completely (it stays open) and announces it: every point
-// from the session's first point, then the ramp to the ending temperature.
+// Writes nkcd.cmd completely (it stays open) and announces it: every point,
+// then the ramp to the ending temperature.
 status create_nkcd_cmd(const kappa_ccd_module& m, session& s);
+// The console's two lines once nkcd.cmd is written out.
+void announce_nkcd_cmd(session& s);
 
 }  // namespace vtcollect

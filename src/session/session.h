@@ -108,9 +108,10 @@ struct session {
   bool is_known(question_id id) const {
     return std::find(unknown.begin(), unknown.end(), id) == unknown.end();
   }
-  // The first point that nkcd.cmd holds: 1, or the point from which an
-  // interrupted experiment is resumed.
-  std::int32_t first_point = 1;
+  // When more than 0, nkcd.cmd holds only the plan's last so many points
+  // and the end, as a resumed experiment's does: a file beside an answer
+  // record is compared so.
+  std::int32_t command_file_points = 0;
   // Whether the console has announced a file as created at a terminal,
   // where the files are written only after the review.
   bool announced = false;
