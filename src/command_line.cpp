@@ -354,7 +354,7 @@ int run_program(int argc, char** argv, std::istream& in, std::ostream& out, std:
   if (resume_at) {
     // The answers come from TK_input: no way of reading them applies.
     if (batch || plain || answers_from) {
-      return refuse(usage_line(std::string("option '--resume-at' asks no question: it takes no '") +
+      return refuse(usage_line(std::string("option '--resume-at' takes its answers from TK_input: it takes no '") +
                                (batch ? "--batch" : plain ? "--plain" : "--answers-from") + "'"));
     }
     return to_int(resume_experiment(*resume_at, start_given, in, out, err, mode));

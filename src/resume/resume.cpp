@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <charconv>
+#include <cstdlib>
 #include <cmath>
 #include <ctime>
 #include <new>
@@ -14,9 +15,13 @@
 #include "answers/answers_check.h"
 #include "answers/answers_from.h"
 #include "answers/repeated_answers.h"
+#include "command_file/command_file_points.h"
 #include "command_file/nkcd_cmd.h"
 #include "companion_files/input_file_reader.h"
 #include "console/console.h"
+#include "platform/file_system.h"
+#include "session/session.h"
+#include "experiment/acquisition_plan.h"
 #include "experiment/point_temperatures.h"
 #include "experiment/schedule.h"
 #include "run/run_sequence.h"
@@ -49,17 +54,6 @@ experiment run_answers(const std::vector<std::string>& lines) {
   return e;
 }
 
-// Whether `bytes` are the records of the full plan's nkcd.cmd from the
-// first record of point `first` to its end.
-bool is_command_file_from(const kappa_ccd_module& m, std::int32_t first, std::string_view bytes) {
-  memory_run r;
-  r.s().first_point = first;
-  output_file& f = r.s().files.nkcd_cmd;
-  f.compare_with(bytes);
-  if (!create_nkcd_cmd(m, r.s()).is_ok()) return false;
-  return !f.parted_at() && f.bytes() == bytes.size();
-}
-
 // The temperature of each point, from 1.
 std::vector<float> point_temperatures(const kappa_ccd_module& m) {
   std::vector<float> t;
@@ -67,64 +61,289 @@ std::vector<float> point_temperatures(const kappa_ccd_module& m) {
   return t;
 }
 
-// The point that nkcd.cmd beside the answers starts from: 1 for the full
-// plan's, a later one for a resumed folder's; none when it is neither.
-std::optional<std::int32_t> command_file_start(const kappa_ccd_module& m,
-                                               const std::vector<float>& t,
-                                               std::string_view bytes) {
-  // Its second record is the ramp to its first point: only the points at
-  // that temperature, as written, can start it.
-  constexpr std::string_view ramp = "CRYO RAMP ";
-  const std::size_t at = bytes.find(std::string("\r\n") + std::string(ramp));
-  if (at == std::string_view::npos) return std::nullopt;
-  const std::string_view target = bytes.substr(at + 2 + ramp.size(), 6);
-  for (std::size_t k = 0; k < t.size(); ++k) {
-    if (fixed(t[k], 6, 2) != target) continue;
-    const auto first = static_cast<std::int32_t>(k + 1);
-    if (is_command_file_from(m, first, bytes)) return first;
+// A field without its blanks.
+std::string trimmed(std::string_view field) {
+  const std::size_t first = field.find_first_not_of(' ');
+  if (first == std::string_view::npos) return "";
+  return std::string(field.substr(first, field.find_last_not_of(' ') - first + 1));
+}
+
+// A file read under the lock, and what it was when read: a file that is no
+// longer the same when the commit comes stops the resume.
+struct read_file {
+  std::string bytes;
+  file_facts facts;
+};
+
+bool same_file(const file_facts& a, const file_facts& b) {
+  return a.present == b.present && a.kind == b.kind && a.identity == b.identity;
+}
+
+// The folder as the resume reads it, under the lock.
+struct folder {
+  read_file record;
+  input_file_reading reading;
+  read_file command;  // nkcd.cmd, its lines ended by CR LF
+  std::vector<file_beside> others;  // the script and the lists
+  std::vector<std::string> not_read;  // why a file beside was not read
+};
+
+// The lines that files_beside says of a file it did not read, in the
+// resume's voice.
+std::vector<std::string> in_our_voice(const std::string& text) {
+  constexpr std::string_view theirs = "vtcollect: --answers-from: ";
+  std::vector<std::string> lines;
+  std::istringstream notes(text);
+  for (std::string line; std::getline(notes, line);) {
+    if (line.ends_with('\r')) line.pop_back();
+    if (line.starts_with(theirs)) line = std::string(said) + line.substr(theirs.size());
+    lines.push_back(line);
   }
-  return std::nullopt;
+  return lines;
+}
+
+status read_folder(folder& f) {
+  std::string reason;
+  f.record.facts = facts_of(record_name);
+  if (!read_record_bytes(record_name, f.record.bytes, reason)) {
+    return refused("cannot read TK_input here: " + reason +
+                   ". Run it in the folder of the experiment, which holds its TK_input.");
+  }
+  f.reading = read_input_file(f.record.bytes);
+  if (!f.reading.ok()) {
+    return refused("TK_input is not an answer record as a run writes it: record " +
+                   std::to_string(f.reading.fault_record) + " " + f.reading.problem + ".");
+  }
+  f.command.facts = facts_of("nkcd.cmd");
+  std::ostringstream not_compared;
+  std::vector<file_beside> files = files_beside(record_name, not_compared);
+  f.not_read = in_our_voice(not_compared.str());
+  const auto command = std::find_if(files.begin(), files.end(),
+                                    [](const file_beside& b) { return b.name == "nkcd.cmd"; });
+  if (command == files.end()) {
+    return refused("no nkcd.cmd that can be read beside TK_input: this folder holds no command "
+                   "file of the experiment.");
+  }
+  if (!same_file(facts_of(record_name), f.record.facts) ||
+      !same_file(facts_of("nkcd.cmd"), f.command.facts)) {
+    return refused("TK_input or nkcd.cmd was replaced while the resume read them.");
+  }
+  // Lines ended by LF alone (carried in ASCII mode) are read as CR LF.
+  f.command.bytes = command->bytes;
+  if (f.command.bytes.find('\r') == std::string::npos) {
+    std::string with_cr;
+    for (const char ch : f.command.bytes) {
+      if (ch == '\n') with_cr += '\r';
+      with_cr += ch;
+    }
+    f.command.bytes = std::move(with_cr);
+  }
+  for (file_beside& b : files) {
+    if (b.name != "nkcd.cmd") f.others.push_back(std::move(b));
+  }
+  if (std::none_of(f.others.begin(), f.others.end(),
+                   [](const file_beside& b) { return b.name == "manip.kccd"; }) &&
+      facts_of("manip.kccd").error == 0 && !facts_of("manip.kccd").present) {
+    f.not_read.push_back(std::string(said) +
+                         "no manip.kccd beside TK_input: the script of the experiment cannot "
+                         "cross-check its answers.");
+  }
+  return status::ok();
+}
+
+// The answers of TK_input with what the files beside it prove, and what the
+// cross-check names: the command file decides the plan; the script and the
+// lists cross-check it, and each that disagrees is named.
+struct proven_answers {
+  repeated_answers answers;
+  std::vector<std::string> named;
+};
+
+proven_answers prove_answers(const folder& f, const file_beside& command) {
+  constexpr check_voice voice{.prefix = said, .answers = "the answers of TK_input",
+                              .printed = false};
+  const recorded_answers& recorded = f.reading.answers;
+  const repeated_answers repeated = repeat_answers(recorded);
+  std::vector<file_beside> all = f.others;
+  all.push_back(command);
+  checked_answers every = check_files_beside(recorded, repeated, all, "'TK_input'", voice);
+  if (every.agree) return {std::move(every.answers), {}};
+  const checked_answers by_command =
+      check_files_beside(recorded, repeated, {command}, "'TK_input'", voice);
+  if (!by_command.agree) return {std::move(every.answers), std::move(every.said)};
+  // The command file holds the answers: the others are checked against them.
+  checked_answers cross =
+      check_files_beside(recorded, by_command.answers, f.others, "'TK_input'", voice);
+  if (cross.agree) return {std::move(cross.answers), {}};
+  return {by_command.answers, std::move(cross.said)};
+}
+
+// Where the command file's points stand in the plan of the answers: the
+// numbers of its first and last points, and whether the answers give its
+// temperatures exactly or only within what TK_input rounds.
+struct numbering {
+  std::int32_t first = 0;  // 0: the two describe different experiments
+  std::int32_t last = 0;
+  bool exact = true;
+  std::string why;  // when they differ
+};
+
+std::string point_text(const command_point& c) {
+  return "the point of nkcd.cmd at its record " + std::to_string(c.record) + " ramps to " +
+         trimmed(c.target) + " K with frames " + trimmed(c.frames.front()) + "K_*.kcd";
+}
+
+// The file's points as the plan's last ones, every temperature and frame
+// name as the answers write them.
+numbering exactly(const command_file_points& found, const std::vector<float>& t) {
+  const auto n = static_cast<std::int32_t>(t.size());
+  const auto p = static_cast<std::int32_t>(found.points.size());
+  if (p > n) {
+    return {.why = "nkcd.cmd holds " + std::to_string(p) + " points, the plan of TK_input " +
+                   std::to_string(n) + "."};
+  }
+  const std::int32_t first = n - p + 1;
+  for (std::int32_t i = 0; i < p; ++i) {
+    const command_point& c = found.points[static_cast<std::size_t>(i)];
+    const float x = t[static_cast<std::size_t>(first - 1 + i)];
+    const std::string frames = three_char_temperature(x);
+    const bool frames_agree = std::all_of(c.frames.begin(), c.frames.end(),
+                                          [&frames](const std::string& a) { return a == frames; });
+    if (c.target == fixed(x, ramp_target_width, 2) && frames_agree) continue;
+    return {.why = point_text(c) + "; point " + std::to_string(first + i) +
+                   " of the plan of TK_input is at " + trimmed(fixed(x, ramp_target_width, 2)) +
+                   " K with frames " + std::to_string(t_whole(x)) + "K_*.kcd."};
+  }
+  numbering found_at;
+  found_at.first = first;
+  found_at.last = n;
+  return found_at;
+}
+
+// When the answers that TK_input keeps do not give the file's temperatures
+// exactly (values with a third decimal that it rounded and the files beside
+// it do not prove): the file's points numbered from the record's series,
+// each a temperature and frames that the series can have within that
+// rounding, before its final temperature.
+numbering nearly(const command_file_points& found, const kappa_ccd_module& m) {
+  // Half a hundredth, each way, on every value the record rounds, and on
+  // the file's own field; a little more for single precision.
+  constexpr double d = 0.0051;
+  const double initial = m.t_initial;
+  const double step = m.t_step;
+  const double final = m.t_final;
+  auto target_of = [](const command_point& c) { return std::strtod(c.target.c_str(), nullptr); };
+  const double first_target = target_of(found.points.front());
+  const double index = step == 0 ? 0 : std::round((first_target - initial) / step);
+  if (!(index >= 0 && index < max_temperature_points)) {
+    numbering none;
+    none.why = point_text(found.points.front()) + ", which is no point of the series of TK_input.";
+    return none;
+  }
+  const auto first = static_cast<std::int32_t>(index) + 1;
+  const bool rising = step >= 0;
+  for (std::size_t i = 0; i < found.points.size(); ++i) {
+    const command_point& c = found.points[i];
+    const double k = index + static_cast<double>(i);
+    // The point's temperature over every value within the rounding.
+    const double low = std::min(initial - d + k * (step - d), initial - d + k * (step + d));
+    const double high = std::max(initial + d + k * (step - d), initial + d + k * (step + d));
+    const double t = target_of(c);
+    const double whole = std::strtod(c.frames.front().c_str(), nullptr);
+    const bool in_series = rising ? low <= final + d : high >= final - d;
+    if (t >= low - d && t <= high + d && whole >= std::floor(low) && whole <= std::floor(high) &&
+        in_series) {
+      continue;
+    }
+    numbering none;
+    none.why = point_text(c) + "; point " + std::to_string(first + static_cast<std::int32_t>(i)) +
+               " of the series of TK_input is at " + kelvin_text(initial + k * step) +
+               (in_series ? "." : ", beyond its final temperature.");
+    return none;
+  }
+  numbering found_at;
+  found_at.first = first;
+  found_at.last = first + static_cast<std::int32_t>(found.points.size()) - 1;
+  found_at.exact = false;
+  return found_at;
+}
+
+// The whole temperature that a point's frames carry.
+long frames_temperature(const command_point& c) {
+  return std::strtol(c.frames.front().c_str(), nullptr, 10);
 }
 
 // K as the operator gives it: a point number, or a whole temperature with
-// its unit as the frames carry it (the first point named so).
-std::optional<std::int32_t> point_of(const std::string& given, const std::vector<float>& t) {
-  std::string_view text = given;
-  const bool kelvin = text.ends_with('K');
+// its unit (K or k) as the frames carry it, the first of the command file's
+// points named so.
+std::optional<std::int32_t> point_of(std::string_view text, const command_file_points& found,
+                                     const numbering& at, bool& kelvin) {
+  kelvin = text.ends_with('K') || text.ends_with('k');
   if (kelvin) text.remove_suffix(1);
   long value = 0;
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
   if (text.empty() || error != std::errc() || end != text.data() + text.size()) return std::nullopt;
   if (!kelvin) {
-    if (value < 1 || value > static_cast<long>(t.size())) return std::nullopt;
+    if (value < at.first || value > at.last) return std::nullopt;
     return static_cast<std::int32_t>(value);
   }
-  for (std::size_t k = 0; k < t.size(); ++k) {
-    if (t_whole(t[k]) == value) return static_cast<std::int32_t>(k + 1);
+  for (std::size_t i = 0; i < found.points.size(); ++i) {
+    if (frames_temperature(found.points[i]) == value) {
+      return at.first + static_cast<std::int32_t>(i);
+    }
   }
   return std::nullopt;
 }
 
-std::string points_text(const std::vector<float>& t) {
-  return "1 to " + std::to_string(t.size()) + ", or a whole temperature of a point with its K (" +
-         std::to_string(t_whole(t.front())) + "K to " + std::to_string(t_whole(t.back())) + "K)";
+// What K may be, said when it is not one: the command file's points, and for
+// a temperature those nearest to it.
+std::string accepted_points(const command_file_points& found, const numbering& at, bool kelvin,
+                            std::string_view given) {
+  std::string text = "accepted: a point of nkcd.cmd, " + std::to_string(at.first) +
+                     (at.first == at.last ? "" : " to " + std::to_string(at.last)) +
+                     ", or the whole temperature of one with its K";
+  if (!kelvin) return text + ".";
+  long value = 0;
+  given.remove_suffix(1);
+  std::from_chars(given.data(), given.data() + given.size(), value);
+  // The points just below and just above, by their frames' temperatures.
+  std::optional<std::size_t> below, above;
+  for (std::size_t i = 0; i < found.points.size(); ++i) {
+    const long w = frames_temperature(found.points[i]);
+    if (w < value && (!below || w > frames_temperature(found.points[*below]))) below = i;
+    if (w > value && (!above || w < frames_temperature(found.points[*above]))) above = i;
+  }
+  auto named = [&](std::size_t i) {
+    return std::to_string(frames_temperature(found.points[i])) + "K (point " +
+           std::to_string(at.first + static_cast<std::int32_t>(i)) + ")";
+  };
+  if (below && above) return text + "; the nearest are " + named(*below) + " and " + named(*above) + ".";
+  return text + "; the nearest is " + named(below ? *below : *above) + ".";
 }
 
 // The plan of the points that remain, for the operator.
-std::vector<std::string> remaining_plan(const kappa_ccd_module& m, const std::vector<float>& t,
-                                        std::int32_t first, double start,
-                                        const std::string& start_source) {
-  const auto n = static_cast<std::int32_t>(t.size());
+std::vector<std::string> remaining_plan(const kappa_ccd_module& m, const command_file_points& found,
+                                        const numbering& at, std::int32_t first, double start,
+                                        const std::string& start_source, bool dry_run) {
+  const std::int32_t n = at.last;
   std::vector<std::string> out;
   out.push_back("--- RESUMING AT POINT " + std::to_string(first) + " OF " + std::to_string(n) +
                 " ---");
-  out.push_back("Experiment label: " + shown_text(m.experiment_label.trimmed()));
+  // A long label goes under its heading, so the line keeps to 79 columns.
+  const std::string label = shown_text(m.experiment_label.trimmed());
+  if (label.size() + 18 <= 79) {
+    out.push_back("Experiment label: " + label);
+  } else {
+    out.push_back("Experiment label:");
+    out.push_back("  " + label);
+  }
   out.push_back("");
   out.push_back("  point  temperature  frames");
+  // As the command file holds them.
   for (std::int32_t k = first; k <= n; ++k) {
-    const float x = t[static_cast<std::size_t>(k - 1)];
-    out.push_back(integer(k, 7) + "  " + fixed(x, 8, 2) + " K   " +
-                  std::to_string(t_whole(x)) + "K_*.kcd");
+    const command_point& c = found.points[static_cast<std::size_t>(k - at.first)];
+    out.push_back(integer(k, 7) + "    " + c.target + " K   " +
+                  std::to_string(frames_temperature(c)) + "K_*.kcd");
   }
   out.push_back("");
   const std::int32_t points = n - first + 1;
@@ -151,119 +370,123 @@ std::vector<std::string> remaining_plan(const kappa_ccd_module& m, const std::ve
                duration_text(clock_seconds(ended)) + ".")) {
     out.push_back(line);
   }
-  out.push_back("nkcd.cmd is written from the first record of point " + std::to_string(first) +
-                ";");
+  out.push_back(std::string("nkcd.cmd ") + (dry_run ? "would be" : "will be") +
+                " written from the first record of point " + std::to_string(first) + ";");
   out.push_back("manip.kccd, the lists and TK_input stay as they are.");
   return out;
 }
 
-status resume(const std::string& given, bool start_told, std::istream& in, std::ostream& out,
-              std::ostream& err, run_mode mode) {
-  std::string bytes;
+// At a terminal: whether the operator writes nkcd.cmd from point K. Only y,
+// Y, n and N are answers; another is said and asked again.
+bool confirmed(std::istream& in, std::ostream& out, std::int32_t first) {
+  for (;;) {
+    out << "Write nkcd.cmd from point " << first << "? (y/n) " << std::flush;
+    std::string answer;
+    if (!std::getline(in, answer)) {
+      out << "\r\n";  // at the end of the input (Ctrl-D) nothing ended the line
+      return false;
+    }
+    if (answer.ends_with('\r')) answer.pop_back();
+    if (answer == "y" || answer == "Y") return true;
+    if (answer == "n" || answer == "N") return false;
+    out << " ! \"" << shown_text(answer) << "\" is not one of the answers; accepted: y, Y, n or N."
+        << "\r\n";
+  }
+}
+
+// The records of the command file from point K's first record on, written
+// as nkcd.cmd, in the run's transaction: the file read must still be there,
+// unchanged, when it is replaced.
+status write_tail(session& s, const folder& f, std::string_view tail) {
+  read_file now;
   std::string reason;
-  if (!read_record_bytes(record_name, bytes, reason)) {
-    return refused("cannot read TK_input here: " + reason +
-                   ". Run it in the folder of the experiment, which holds its TK_input.");
+  now.facts = facts_of("nkcd.cmd");
+  if (!same_file(now.facts, f.command.facts) || !same_file(facts_of(record_name), f.record.facts)) {
+    return refused("nkcd.cmd or TK_input was replaced while the resume waited for its answer.");
   }
-  const input_file_reading reading = read_input_file(bytes);
-  if (!reading.ok()) {
-    return refused("TK_input is not an answer record as a run writes it: record " +
-                   std::to_string(reading.fault_record) + " " + reading.problem + ".");
-  }
-  std::ostringstream not_compared;
-  std::vector<file_beside> files = files_beside(record_name, not_compared);
-  const auto command = std::find_if(files.begin(), files.end(),
-                                    [](const file_beside& f) { return f.name == "nkcd.cmd"; });
-  if (command == files.end()) {
-    return refused("no nkcd.cmd beside TK_input: this folder holds no command file of the "
-                   "experiment.");
-  }
-  // Lines ended by LF alone (carried in ASCII mode) are read as CR LF.
-  std::string command_bytes = command->bytes;
-  if (command_bytes.find('\r') == std::string::npos) {
-    std::string with_cr;
-    for (const char ch : command_bytes) {
-      if (ch == '\n') with_cr += '\r';
-      with_cr += ch;
+  output_file& out = s.files.nkcd_cmd;
+  RETURN_IF_ERROR(out.open("nkcd.cmd"));
+  while (!tail.empty()) {
+    const std::size_t end = tail.find("\r\n");
+    if (end == std::string_view::npos) {
+      out.write_record(tail);  // a last record without its line end gets one
+      break;
     }
-    command_bytes = std::move(with_cr);
+    out.write_record(tail.substr(0, end));
+    tail.remove_prefix(end + 2);
   }
-  files.erase(command);
-  // The answers, proven by the files that a resume leaves as they are.
-  const checked_answers checked = check_files_beside(
-      reading.answers, repeat_answers(reading.answers), files, "'TK_input'",
-      check_voice{.prefix = said, .answers = "the answers of TK_input", .printed = false});
-  if (!checked.agree) {
-    std::vector<std::string> lines;
-    std::istringstream notes(not_compared.str());
-    for (std::string line; std::getline(notes, line);) {
-      if (line.ends_with('\r')) line.pop_back();
-      lines.push_back(line);
-    }
-    lines.insert(lines.end(), checked.said.begin(), checked.said.end());
-    lines.push_back(std::string(said) +
-                    (checked.compared
-                         ? "the files in this folder are not those that the answers of TK_input "
-                           "write: they were edited or come from another run."
-                         : "neither manip.kccd nor a list of the experiment lies beside "
-                           "TK_input to prove its answers.") +
-                    " Nothing was written.");
-    return status::error(exit_status::resume_refused, std::move(lines));
+  // Written out now: its announcement must not come before a failure.
+  RETURN_IF_ERROR(out.flush());
+  announce_nkcd_cmd(s);
+  return status::ok();
+}
+
+status resume(const std::string& given, bool start_told, std::istream& in, std::ostream& out,
+              session& s, run_mode mode) {
+  // Every mode that changes the folder: the lock, then a cut-off commit
+  // settled, before anything is read, judged or asked.
+  if (!mode.dry_run) RETURN_IF_ERROR(s.files.run.claim_directory());
+  std::vector<std::string> told;
+  const status settled = s.files.run.settle_cut_off_commit(!mode.dry_run, told);
+  s.con.tell(told);
+  RETURN_IF_ERROR(settled);
+  s.con.tell(s.files.run.tell_leftovers(!mode.dry_run));
+
+  folder f;
+  RETURN_IF_ERROR(read_folder(f));
+  s.con.tell(f.not_read);
+  const command_file_points found = find_points(f.command.bytes);
+  if (found.points.empty() || !found.ended) {
+    return refused(std::string("the points of nkcd.cmd cannot be found: ") +
+                   (found.points.empty()
+                        ? "it holds no fixed position and cryostat ramp followed by frames"
+                        : "it does not end with the fixed position and the ramp to the ending "
+                          "temperature") +
+                   ".");
   }
-  const experiment e = run_answers(checked.answers.lines);
-  const std::vector<float> t = point_temperatures(e.m);
-  if (!e.ended_normally || t.empty()) {
-    return refused("the answers of TK_input give no temperature point to resume at.");
+  const file_beside command{"nkcd.cmd", "'nkcd.cmd'", f.command.bytes};
+  const proven_answers proven = prove_answers(f, command);
+  experiment e = run_answers(proven.answers.lines);
+  numbering at = exactly(found, point_temperatures(e.m));
+  if (at.first == 0 && e.ended_normally) {
+    at = nearly(found, e.m);
+    // The clock of the points the command file holds.
+    if (at.first != 0) e.m.n_temperatures = at.last;
   }
-  const std::optional<std::int32_t> first = point_of(given, t);
+  if (at.first == 0) {
+    return refused("nkcd.cmd and TK_input describe different experiments: " + at.why);
+  }
+  bool kelvin = false;
+  const std::optional<std::int32_t> first = point_of(given, found, at, kelvin);
   if (!first) {
-    return refused("\"" + shown_text(given) + "\" is no point of the experiment; accepted: " +
-                   points_text(t) + ".");
+    return refused("\"" + shown_text(given) + "\" is no point of the command file nkcd.cmd; " +
+                   accepted_points(found, at, kelvin, given));
   }
-  if (!command_file_start(e.m, t, command_bytes)) {
-    return refused("'nkcd.cmd' is neither the command file that the answers of TK_input write "
-                   "nor one resumed from it: it was edited or comes from another run.");
-  }
+  // What disagrees is the operator's to know; it stops nothing.
+  s.con.tell(proven.named);
   // Where the cryostat is: as told, or at the point before K.
   const double start = start_told || *first == 1
                            ? mode.start_temperature
-                           : static_cast<double>(t[static_cast<std::size_t>(*first - 2)]);
+                           : point_temperatures(e.m)[static_cast<std::size_t>(*first - 2)];
   const std::string source = start_told  ? "--start-temperature"
                              : *first == 1 ? "room temperature, with no point before point 1; "
                                              "--start-temperature tells otherwise"
                                            : "point " + std::to_string(*first - 1) +
                                                  "'s; --start-temperature tells otherwise";
-  for (const std::string& line : remaining_plan(e.m, t, *first, start, source)) {
+  for (const std::string& line :
+       remaining_plan(e.m, found, at, *first, start, source, mode.dry_run)) {
     out << line << "\r\n";
   }
   if (mode.dry_run) {
     out << "--- dry run: nothing was written ---\r\n";
     return status::ok();
   }
-  if (is_terminal_input(in)) {
-    out << "Write nkcd.cmd from point " << *first << "? (y/n) " << std::flush;
-    std::string answer;
-    // At the end of the input (Ctrl-D) nothing ended the prompt's line.
-    if (!std::getline(in, answer)) out << "\r\n";
-    if (!answer.empty() && answer.back() == '\r') answer.pop_back();
-    if (answer != "y" && answer != "Y") {
-      return status::error(exit_status::left_at_review,
-                           {std::string(said) + "not confirmed. Nothing was written."});
-    }
+  if (is_terminal_input(in) && !confirmed(in, out, *first)) {
+    return status::error(exit_status::left_at_review,
+                         {std::string(said) + "not confirmed. Nothing was written."});
   }
-  // One transaction, as every run: the lock, a cut-off commit settled,
-  // nkcd.cmd alone written, flushed and put in place, or nothing.
-  session s(in, out, err, mode);
-  for (output_file* f : s.files.all()) {
-    if (f != &s.files.nkcd_cmd) f->count_only();
-  }
-  RETURN_IF_ERROR(s.files.run.claim_directory());
-  std::vector<std::string> told_lines;
-  RETURN_IF_ERROR(s.files.run.settle_cut_off_commit(true, told_lines));
-  s.con.tell(told_lines);
-  s.con.tell(s.files.run.tell_leftovers(true));
-  s.first_point = *first;
-  status result = create_nkcd_cmd(e.m, s);
+  const command_point& k = found.points[static_cast<std::size_t>(*first - at.first)];
+  status result = write_tail(s, f, std::string_view(f.command.bytes).substr(k.offset));
   std::vector<status> later;
   const status closing = s.files.close_all(later);
   if (result.is_ok()) result = closing;
@@ -282,18 +505,22 @@ status resume(const std::string& given, bool start_told, std::istream& in, std::
 
 exit_status resume_experiment(const std::string& point, bool start_told, std::istream& in,
                               std::ostream& out, std::ostream& err, run_mode mode) {
-  console con(in, out, err);
+  session s(in, out, err, mode);
+  // nkcd.cmd alone is written; the other files are only counted.
+  for (output_file* f : s.files.all()) {
+    if (f != &s.files.nkcd_cmd) f->count_only();
+  }
   status result = status::ok();
   try {
-    result = resume(point, start_told, in, out, err, mode);
+    result = resume(point, start_told, in, out, s, mode);
   } catch (const std::bad_alloc&) {
     result = status::error(exit_status::file_error,
                            {std::string(said) + "out of memory. Nothing was written."});
   }
-  if (!result.is_ok()) con.report(result);
-  const status closed = con.close_out();
+  if (!result.is_ok()) s.con.report(result);
+  const status closed = s.con.close_out();
   if (result.is_ok() && !closed.is_ok()) {
-    con.report(closed);
+    s.con.report(closed);
     return closed.code();
   }
   return result.code();

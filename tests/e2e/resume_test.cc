@@ -3,6 +3,7 @@
 // is; whatever refuses the resume writes nothing.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <map>
 #include <random>
@@ -45,37 +46,48 @@ e2e::run_result resume(const files& folder, std::vector<std::string> arguments,
   return e2e::run_vtcollect(input, o);
 }
 
-// Plans of both scan types, with and without processing, from a seed that
-// a failure names.
+// A value of thousandths as typed: "123.457".
+std::string thousandths(long v) {
+  const std::string digits = std::to_string(v % 1000);
+  return std::to_string(v / 1000) + "." + std::string(3 - digits.size(), '0') + digits;
+}
+
+// Plans of both scan types, with and without processing, rising, falling
+// and of one point, every value with a third decimal that TK_input rounds
+// away, from a seed that a failure names. Valid by construction: every
+// value within its question's range, the series between 90 and 370 K.
 std::vector<std::string> random_plans(unsigned seed) {
   std::mt19937 random(seed);
-  auto pick = [&random](int low, int high) {
-    return std::uniform_int_distribution<int>(low, high)(random);
+  auto pick = [&random](long low, long high) {
+    return std::uniform_int_distribution<long>(low, high)(random);
   };
   std::vector<std::string> plans;
-  for (int i = 0; i < 6; ++i) {
-    const int initial = pick(90, 300);
-    const int points = pick(1, 6);
-    const bool falling = pick(0, 1) == 1 && initial - 5 * points >= 90;
-    // Steps of a whole kelvin, and of a quarter: 0.25 has two decimals.
-    const double step = (pick(4, 40) / 4.0) * (falling ? -1 : 1);
-    std::string final_text = std::to_string(initial + step * (points - 1));
+  for (int i = 0; i < 10; ++i) {
+    // In thousandths of their units.
+    const long initial = pick(90'000, 370'000);
+    const long step = pick(250, 10'000);
+    const bool falling = pick(0, 1) == 1;
+    // As many points as fit between the initial temperature and the end of
+    // the range the way the series goes, at most 6.
+    const long room = falling ? initial - 90'000 : 370'000 - initial;
+    const long points = std::min(pick(1, 6), room / step + 1);
+    const long final = initial + (falling ? -1 : 1) * step * (points - 1);
     const bool omega = pick(0, 1) == 1;
     e2e::answer_set a{.label = "'resume " + std::to_string(i) + "'",
-                      .t_initial = std::to_string(initial),
-                      .t_final = final_text,
-                      .t_step = std::to_string(step),
-                      .ramp_speed = std::to_string(pick(1, 360)),
+                      .t_initial = thousandths(initial),
+                      .t_final = thousandths(final),
+                      .t_step = (falling ? "-" : "") + thousandths(step),
+                      .ramp_speed = thousandths(pick(1'000, 360'000)),
                       .scan_type = omega ? "1" : "2",
-                      .distance = std::to_string(pick(25, 165)),
-                      .time_per_frame = std::to_string(pick(1, 120)),
-                      .t_ending = std::to_string(pick(90, 370)),
+                      .distance = thousandths(pick(25'000, 165'000)),
+                      .time_per_frame = thousandths(pick(1'000, 120'000)),
+                      .t_ending = thousandths(pick(90'000, 370'000)),
                       .shutdown = pick(0, 1) ? "y" : "n",
                       .execute = "y",
                       .cell_method = std::to_string(pick(0, omega ? 2 : 1))};
     if (omega) {
-      a.frame_width = "1";
-      a.scan_width = std::to_string(pick(5, 30));
+      a.frame_width = thousandths(pick(500, 2'000));
+      a.scan_width = thousandths(pick(5'000, 90'000));
       const bool processed = pick(0, 1) == 1;
       a.continue_process = processed ? "y" : "n";
       if (processed) a.space_group = "P21/c";
@@ -87,7 +99,8 @@ std::vector<std::string> random_plans(unsigned seed) {
 
 // For each plan and every K, the resumed nkcd.cmd is the tail of the full
 // plan's from point K's first record, and every other file is unchanged;
-// resumed again at a later point, the folder gives the same tail.
+// resumed again at a later point, the folder gives the same tail, and
+// --answers-from prints the same answers from it as from the full plan's.
 TEST(Resume, TheCommandFileIsTheFullPlansFromPointK) {
   const unsigned seed = std::random_device{}();
   SCOPED_TRACE("seed " + std::to_string(seed));
@@ -109,6 +122,17 @@ TEST(Resume, TheCommandFileIsTheFullPlansFromPointK) {
         const e2e::run_result again = resume(r.files, {"--resume-at=" + std::to_string(k + 1)});
         ASSERT_EQ(again.exit_code, 0) << again.err;
         EXPECT_EQ(again.files.at("nkcd.cmd"), tail_from(full, k + 1));
+      }
+      if (k == n) {
+        // --answers-from in the resumed folder compares its nkcd.cmd as the
+        // tail it is: the label comes whole from the lists, and the files
+        // are not said to be another run's.
+        const e2e::run_result from_tail = resume(r.files, {"--answers-from", "TK_input"});
+        EXPECT_EQ(from_tail.exit_code, 0) << from_tail.err;
+        EXPECT_TRUE(from_tail.out.starts_with(answers.substr(0, answers.find('\n')) + " "))
+            << from_tail.out;
+        EXPECT_EQ(from_tail.err.find("were written with other answers"), std::string::npos)
+            << from_tail.err;
       }
     }
   }
@@ -186,41 +210,67 @@ TEST(Resume, RefusalsWriteNothing) {
     std::string point;
     std::string first_line;
   };
-  const std::string accepted =
-      "accepted: 1 to 11, or a whole temperature of a point with its K (100K to 300K). Nothing "
-      "was written.";
+  const std::string no_point = "\" is no point of the command file nkcd.cmd; accepted: a point "
+                               "of nkcd.cmd, 1 to 11, or the whole temperature of one with its K";
+  // The same experiment to 320 K: its nkcd.cmd has a point beyond the
+  // record's final temperature.
+  files longer = f;
+  {
+    e2e::answer_set a = omega;
+    a.t_final = "320";
+    const e2e::run_result other = e2e::run_vtcollect(a.text());
+    ASSERT_EQ(other.exit_code, 0);
+    longer["nkcd.cmd"] = other.files.at("nkcd.cmd");
+  }
+  // From 105 K: as many points, each 5 K above the record's.
+  files shifted = f;
+  {
+    e2e::answer_set a = omega;
+    a.t_initial = "105";
+    a.t_final = "305";
+    const e2e::run_result other = e2e::run_vtcollect(a.text());
+    ASSERT_EQ(other.exit_code, 0);
+    shifted["nkcd.cmd"] = other.files.at("nkcd.cmd");
+  }
+  const std::string& command = f.at("nkcd.cmd");
+  // The ramp to the ending temperature is its last two records.
+  const std::string cut_short =
+      command.substr(0, command.rfind("POS PH=0.000 DX=165.000 KA=60.000 TH=0.000 OM=158.959"));
+  files cut = f;
+  cut["nkcd.cmd"] = cut_short;
   const refusal_case cases[] = {
-      {"K beyond the last point", f, "12", "vtcollect: --resume-at: \"12\" is no point of the "
-                                            "experiment; " + accepted},
-      {"K of 0", f, "0", "vtcollect: --resume-at: \"0\" is no point of the experiment; " + accepted},
-      {"no number", f, "ten", "vtcollect: --resume-at: \"ten\" is no point of the experiment; " +
-                                  accepted},
+      {"K beyond the last point", f, "12", "vtcollect: --resume-at: \"12" + no_point + "."},
+      {"K of 0", f, "0", "vtcollect: --resume-at: \"0" + no_point + "."},
+      {"no number", f, "ten", "vtcollect: --resume-at: \"ten" + no_point + "."},
+      // 100 to 300 K every 20 K: 150 K lies between points 3 and 4.
       {"a temperature of no point", f, "150K",
-       "vtcollect: --resume-at: \"150K\" is no point of the experiment; " + accepted},
+       "vtcollect: --resume-at: \"150K" + no_point +
+           "; the nearest are 140K (point 3) and 160K (point 4)."},
+      {"a temperature above the last point", f, "301k",
+       "vtcollect: --resume-at: \"301k" + no_point + "; the nearest is 300K (point 11)."},
       {"no TK_input", without("TK_input"), "2",
        "vtcollect: --resume-at: cannot read TK_input here: No such file or directory. Run it in "
        "the folder of the experiment, which holds its TK_input. Nothing was written."},
       {"a TK_input that is no answer record", edited("TK_input", "! experiment label", "! label"), "2",
        "vtcollect: --resume-at: TK_input is not an answer record as a run writes it: record 1"},
       {"no nkcd.cmd", without("nkcd.cmd"), "2",
-       "vtcollect: --resume-at: no nkcd.cmd beside TK_input: this folder holds no command file "
-       "of the experiment. Nothing was written."},
-      {"nkcd.cmd edited", edited("nkcd.cmd", "  120.00   WAIT", "   60.00   WAIT"), "2",
-       "vtcollect: --resume-at: 'nkcd.cmd' is neither the command file that the answers of "
-       "TK_input write nor one resumed from it: it was edited or comes from another run. Nothing "
-       "was written."},
-      // 40 mm in the record, 45 in the script's summary: the script is
-      // another run's, or the record was changed.
-      {"a script of another run", edited("manip.kccd", "distance (mm)      :  40.00",
-                                         "distance (mm)      :  45.00"),
-       "2",
-       "vtcollect: --resume-at: 'TK_input': the files beside it were written with other answers "
-       "than it holds: record 7 holds 40 as the crystal-detector distance, the files 45.00. The "
-       "record was changed after its run, or the files come from another run.\r\n"},
-      // A list edited: nothing explains it.
-      {"a list edited", edited("TK_HTML.buf", "nreport_260K", "nreport_261K"), "2",
-       "vtcollect: --resume-at: 'TK_input': nothing proves the answers that wrote the files "
-       "beside it"},
+       "vtcollect: --resume-at: no nkcd.cmd that can be read beside TK_input: this folder holds "
+       "no command file of the experiment. Nothing was written."},
+      {"a command file without points", edited("nkcd.cmd", command, "POS\r\n"), "2",
+       "vtcollect: --resume-at: the points of nkcd.cmd cannot be found: it holds no fixed "
+       "position and cryostat ramp followed by frames. Nothing was written."},
+      {"a command file cut short", cut, "2",
+       "vtcollect: --resume-at: the points of nkcd.cmd cannot be found: it does not end with the "
+       "fixed position and the ramp to the ending temperature. Nothing was written."},
+      // Point 12 starts at record 89, after 11 points of 8 records each.
+      {"a command file with a point beyond the final temperature", longer, "2",
+       "vtcollect: --resume-at: nkcd.cmd and TK_input describe different experiments: the point "
+       "of nkcd.cmd at its record 89 ramps to 320.00 K with frames 320K_*.kcd; point 12 of the "
+       "series of TK_input is at 320 K, beyond its final temperature. Nothing was written."},
+      {"a command file of other temperatures", shifted, "2",
+       "vtcollect: --resume-at: nkcd.cmd and TK_input describe different experiments: the point "
+       "of nkcd.cmd at its record 1 ramps to 105.00 K with frames 105K_*.kcd; point 1 of the "
+       "series of TK_input is at 100 K. Nothing was written."},
   };
   for (const refusal_case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -237,7 +287,8 @@ TEST(Resume, RefusalsWriteNothing) {
   } usage_cases[] = {
       // Nor does it read its answers in any other way.
       {{"--resume-at", "2", "--batch"},
-       "vtcollect: option '--resume-at' asks no question: it takes no '--batch'\r\n"},
+       "vtcollect: option '--resume-at' takes its answers from TK_input: it takes no "
+       "'--batch'\r\n"},
       {{"--resume-at"}, "vtcollect: option '--resume-at' requires an argument\r\n"},
       {{"--resume-at=2", "--resume-at", "3"}, "vtcollect: option '--resume-at' given twice\r\n"},
   };
@@ -248,6 +299,63 @@ TEST(Resume, RefusalsWriteNothing) {
     EXPECT_TRUE(r.err.starts_with(c.first_line)) << r.err;
     EXPECT_EQ(r.files, f);
   }
+}
+
+// A hand edit is the operator's: the command file is the experiment, and a
+// record of it edited after point K stays in the tail; a script or a list
+// that differs is named with its first differing line, kept, and stops
+// nothing.
+TEST(Resume, HandEditsAreNamedAndKept) {
+  const e2e::run_result original = e2e::run_vtcollect(omega.text());
+  ASSERT_EQ(original.exit_code, 0);
+  const files& f = original.files;
+  auto edited = [&f](const char* name, const std::string& from, const std::string& to) {
+    files g = f;
+    std::string& bytes = g.at(name);
+    bytes.replace(bytes.rfind(from), from.size(), to);
+    return g;
+  };
+  struct edit_case {
+    const char* what;
+    files folder;
+    std::string named;  // a line of standard error, whole
+  };
+  // Point 11 at 300 K: its frame-name records are the file's last; its dark
+  // frame's scan record, the fourth record before the end, is changed from
+  // 10 s to 12 s (the time per frame, halved, as every scan record holds).
+  const edit_case cases[] = {
+      {"a scan of the last point", edited("nkcd.cmd", "SCAN 10.00   1 REP=1 SC", "SCAN 12.00   1 REP=1 SC"),
+       "vtcollect: --resume-at: 'nkcd.cmd' is not what the answers of TK_input write: line 87 "
+       "holds \"SCAN 12.00   1 REP=1 SC\", they write \"SCAN 10.00   1 REP=1 SC\"."},
+      {"the script's distance", edited("manip.kccd", "distance (mm)      :  40.00",
+                                      "distance (mm)      :  45.00"),
+       "vtcollect: --resume-at: 'TK_input': the files beside it were written with other answers "
+       "than it holds: record 7 holds 40 as the crystal-detector distance, the files 45.00. The "
+       "record was changed after its run, or the files come from another run."},
+  };
+  for (const edit_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const e2e::run_result r = resume(c.folder, {"--resume-at", "10"});
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.err.find(c.named + "\r\n"), std::string::npos) << r.err;
+    files expected = c.folder;
+    expected["nkcd.cmd"] = tail_from(c.folder.at("nkcd.cmd"), 10);
+    EXPECT_EQ(r.files, expected);
+  }
+  // A list edited: each file that differs is named, the rest of the folder
+  // kept as it is. Point 9 (260 K) is the list's line 11, after its two
+  // header records; the name is followed by 15 blanks and fixed(7,2).
+  const files list = edited("TK_HTML.buf", "nreport_260K", "nreport_261K");
+  const e2e::run_result r = resume(list, {"--resume-at", "3"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.err.find("vtcollect: --resume-at: 'TK_HTML.buf' is not what the answers of "
+                       "TK_input write: line 11 holds \"nreport_261K.html               260.00\", "
+                       "they write \"nreport_260K.html               260.00\".\r\n"),
+            std::string::npos)
+      << r.err;
+  files expected = list;
+  expected["nkcd.cmd"] = tail_from(f.at("nkcd.cmd"), 3);
+  EXPECT_EQ(r.files, expected);
 }
 
 // At a terminal the operator confirms before nkcd.cmd is written: y
