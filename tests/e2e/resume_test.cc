@@ -2,9 +2,16 @@
 // plan's from the first record of point K on; every other file stays as it
 // is; whatever refuses the resume writes nothing.
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdlib>
+#include <filesystem>
 #include <map>
 #include <random>
 #include <string>
@@ -402,6 +409,193 @@ bool is_left_by_a_run(const std::string& name) {
 files without_leftovers(files f) {
   std::erase_if(f, [](const auto& entry) { return is_left_by_a_run(entry.first); });
   return f;
+}
+
+// The resume at a terminal, driven step by step: what it shows is read as
+// it comes, and the test acts where it waits.
+class resume_at_terminal {
+ public:
+  resume_at_terminal(const std::filesystem::path& work, const std::vector<std::string>& arguments) {
+    termios mode{};
+    cfmakeraw(&mode);
+    mode.c_lflag = ICANON | ISIG;
+    mode.c_cc[VEOF] = 0x04;
+    mode.c_cc[VMIN] = 1;
+    child_ = e2e::start_at_terminal(work, e2e::program_command(arguments), &mode, 50, 132);
+  }
+  ~resume_at_terminal() {
+    if (child_.pid > 0 && !reaped_) {
+      kill(child_.pid, SIGKILL);
+      waitpid(child_.pid, nullptr, 0);
+    }
+    if (child_.terminal >= 0) close(child_.terminal);
+  }
+  // Reads until the screen holds `text` `times` times in all; false after
+  // 20 s or at the end.
+  bool wait_for(std::string_view text, int times = 1) {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    auto count = [&] {
+      int n = 0;
+      for (std::size_t at = 0; (at = screen_.find(text, at)) != std::string::npos; at += text.size()) ++n;
+      return n;
+    };
+    while (count() < times) {
+      if (std::chrono::steady_clock::now() > deadline || !read_some(100)) return false;
+    }
+    return true;
+  }
+  void type(std::string_view bytes) {
+    ASSERT_EQ(write(child_.terminal, bytes.data(), bytes.size()),
+              static_cast<ssize_t>(bytes.size()));
+  }
+  int wait() {
+    while (read_some(100)) {
+    }
+    int status = 0;
+    waitpid(child_.pid, &status, 0);
+    reaped_ = true;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  const std::string& screen() const { return screen_; }
+
+ private:
+  // False once the program has closed the terminal.
+  bool read_some(int wait_ms) {
+    pollfd p{child_.terminal, POLLIN, 0};
+    if (poll(&p, 1, wait_ms) <= 0) return true;
+    char buffer[4096];
+    const ssize_t n = read(child_.terminal, buffer, sizeof buffer);
+    if (n <= 0) return false;
+    screen_.append(buffer, static_cast<std::size_t>(n));
+    return true;
+  }
+
+  e2e::terminal_child child_;
+  bool reaped_ = false;
+  std::string screen_;
+};
+
+// The resume takes the lock before it reads the folder, and holds it while
+// it waits for its answer: a run that would commit meanwhile is refused and
+// changes nothing. An answer other than y or n is said and asked again.
+TEST(Resume, TheQuestionWaitsUnderTheLock) {
+  if (e2e::has_launcher()) GTEST_SKIP() << "a pseudo-terminal does not reach a launched program";
+  const e2e::run_result original = e2e::run_vtcollect(omega.text());
+  ASSERT_EQ(original.exit_code, 0);
+  e2e::scratch_directory dir;
+  dir.place(original.files);
+  resume_at_terminal t(dir.work(), {"--resume-at", "5"});
+  const std::string question = "Write nkcd.cmd from point 5? (y/n) ";
+  ASSERT_TRUE(t.wait_for(question)) << t.screen();
+  // Another run in the folder, as from a pipe: refused before its first
+  // question (status 1), the folder as it was.
+  e2e::answer_set other = omega;
+  other.t_initial = "110";
+  e2e::live_run run(dir.work());
+  run.type(other.text());
+  run.end_input();
+  const e2e::live_run::ending refused = run.wait();
+  EXPECT_EQ(refused.exit_code, 1) << refused.err;
+  EXPECT_EQ(dir.files(), original.files);
+  t.type("yes\n");
+  ASSERT_TRUE(t.wait_for(question, 2)) << t.screen();
+  // (The terminal here does not echo what is typed.)
+  EXPECT_NE(t.screen().find(question + " ! \"yes\" is not one of the answers; accepted: y, Y, n "
+                                       "or N.\r\n" + question),
+            std::string::npos)
+      << t.screen();
+  t.type("y\n");
+  EXPECT_EQ(t.wait(), 0) << t.screen();
+  files expected = original.files;
+  expected["nkcd.cmd"] = tail_from(original.files.at("nkcd.cmd"), 5);
+  EXPECT_EQ(dir.files(), expected);
+}
+
+// A file that the resume read and that is no longer the same file when the
+// answer comes (here nkcd.cmd, put anew under its name with the same bytes)
+// stops it: nothing is written, and that is said.
+TEST(Resume, AFileReplacedWhileTheQuestionWaitsStopsIt) {
+  if (e2e::has_launcher()) GTEST_SKIP() << "a pseudo-terminal does not reach a launched program";
+  const e2e::run_result original = e2e::run_vtcollect(omega.text());
+  ASSERT_EQ(original.exit_code, 0);
+  for (const char* name : {"nkcd.cmd", "TK_input"}) {
+    SCOPED_TRACE(name);
+    e2e::scratch_directory dir;
+    dir.place(original.files);
+    resume_at_terminal t(dir.work(), {"--resume-at", "5"});
+    ASSERT_TRUE(t.wait_for("(y/n) ")) << t.screen();
+    const std::filesystem::path path = dir.work() / name;
+    std::filesystem::copy_file(path, dir.work() / "copy");
+    std::filesystem::rename(dir.work() / "copy", path);
+    t.type("y\n");
+    EXPECT_EQ(t.wait(), 7) << t.screen();
+    // Fitted to the terminal's 79 columns, going on two columns in.
+    EXPECT_NE(t.screen().find("vtcollect: --resume-at: nkcd.cmd or TK_input was replaced while "
+                              "the resume\r\n  waited for its answer. Nothing was written.\r\n"),
+              std::string::npos)
+        << t.screen();
+    EXPECT_EQ(dir.files(), original.files);
+  }
+}
+
+// A normal run cut off (SIGKILL) at each change of the folder in its commit
+// over an earlier experiment's files: the resume that follows settles that
+// commit before it reads anything, and the folder ends as one experiment's
+// files with nkcd.cmd resumed from its own points, never a mix.
+TEST(Resume, AfterACommitCutOffTheFolderIsOneExperiments) {
+  if (e2e::has_launcher()) GTEST_SKIP() << "strace follows a POSIX program";
+  if (std::system("command -v strace > /dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
+  const e2e::run_result earlier = e2e::run_vtcollect(omega.text());
+  ASSERT_EQ(earlier.exit_code, 0);
+  e2e::answer_set later_answers = omega;
+  later_answers.t_initial = "110";
+  later_answers.t_final = "250";
+  later_answers.cell_method = "2";
+  const e2e::run_result later = e2e::run_vtcollect(later_answers.text());
+  ASSERT_EQ(later.exit_code, 0);
+  // A run leaves the files it does not write (the earlier run's DENZO
+  // lists) as they are.
+  files over_earlier = earlier.files;
+  for (const auto& [name, bytes] : later.files) over_earlier[name] = bytes;
+  auto resumed = [](files f) {
+    f["nkcd.cmd"] = tail_from(f.at("nkcd.cmd"), 3);
+    return f;
+  };
+  e2e::scratch_directory answers;
+  answers.place({{"later.answers", later_answers.text()}});
+  const std::string calls =
+      "rename,renameat,renameat2,link,linkat,unlink,unlinkat,fsync,fdatasync";
+  bool reached_the_end = false;
+  int earlier_sets = 0;
+  int later_sets = 0;
+  for (int n = 1; n <= 80 && !reached_the_end; ++n) {
+    SCOPED_TRACE("killed at call " + std::to_string(n));
+    e2e::scratch_directory dir;
+    dir.place(earlier.files);
+    const std::string command =
+        "cd '" + dir.work().string() +
+        "' && env ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 strace -f -qq -o /dev/null "
+        "-e trace=" + calls + " -e inject=" + calls +
+        ":signal=SIGKILL:when=" + std::to_string(n) + " '" + e2e::program_path() + "' < '" +
+        (answers.work() / "later.answers").string() + "' > /dev/null 2>&1";
+    reached_the_end = std::system(command.c_str()) == 0;
+    e2e::live_run resume_run(dir.work(), {"--resume-at", "3"});
+    resume_run.end_input();
+    const e2e::live_run::ending r = resume_run.wait();
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    const files after = without_leftovers(dir.files());
+    if (after == resumed(earlier.files)) {
+      ++earlier_sets;
+    } else if (after == resumed(over_earlier)) {
+      ++later_sets;
+    } else {
+      ADD_FAILURE() << "neither experiment's files, resumed: " << r.err;
+    }
+  }
+  EXPECT_TRUE(reached_the_end) << "a run's commit makes fewer than 80 such calls";
+  // Both outcomes were met: the commit undone and finished.
+  EXPECT_GT(earlier_sets, 0);
+  EXPECT_GT(later_sets, 0);
 }
 
 // Killed outright (SIGKILL as it enters its n-th call that changes the
