@@ -116,11 +116,11 @@ std::string help_text() {
     "              of --dry-run's report\n"
     "  --resume-at K\n"
     "              resume the experiment of the current folder at point K (its\n"
-    "              number, or its whole temperature: 172K): nkcd.cmd becomes the\n"
-    "              full plan's from point K on; manip.kccd, the lists and\n"
-    "              TK_input stay as they are. The answers come from TK_input,\n"
-    "              checked against the files beside it; the plan of what remains\n"
-    "              is shown first (--dry-run ends there)\n"
+    "              number, or its whole temperature: 172K): nkcd.cmd becomes its\n"
+    "              own records from point K on; manip.kccd, the lists and\n"
+    "              TK_input stay as they are. TK_input gives the label and the\n"
+    "              clock; a file that differs from its answers is named; the\n"
+    "              plan of what remains is shown first (--dry-run ends there)\n"
     "  --answers-from FILE\n"
     "              print the answers recorded in FILE, the TK_input of an earlier\n"
     "              run, as an answer file with comments, in the order the dialogue\n"
@@ -164,8 +164,8 @@ std::string help_text() {
     "  5   the files are in place, but the directory could not be flushed:\n"
     "      a power cut could still lose their names\n"
     "  6   at a terminal, the operator left at the review (nothing written)\n"
-    "  7   --resume-at: a point, TK_input or files of the experiment that do\n"
-    "      not allow the resume (nothing written)\n"
+    "  7   --resume-at: a point, TK_input or nkcd.cmd that do not allow the\n"
+    "      resume (nothing written)\n"
     "  8   a number beyond the range of its field, a repeat count missing\n"
     "      before an asterisk, or an input line longer than 2097152 characters\n"
     "  12  the console input ended while an answer was awaited\n";
@@ -354,8 +354,10 @@ int run_program(int argc, char** argv, std::istream& in, std::ostream& out, std:
   if (resume_at) {
     // The answers come from TK_input: no way of reading them applies.
     if (batch || plain || answers_from) {
-      return refuse(usage_line(std::string("option '--resume-at' takes its answers from TK_input: it takes no '") +
-                               (batch ? "--batch" : plain ? "--plain" : "--answers-from") + "'"));
+      return refuse(
+          usage_line(std::string("option '--resume-at' takes its answers from TK_input: it takes "
+                                 "no '") +
+                     (batch ? "--batch" : plain ? "--plain" : "--answers-from") + "'"));
     }
     return to_int(resume_experiment(*resume_at, start_given, in, out, err, mode));
   }
