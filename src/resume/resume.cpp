@@ -168,14 +168,21 @@ proven_answers prove_answers(const folder& f, const file_beside& command) {
   all.push_back(command);
   checked_answers every = check_files_beside(recorded, repeated, all, "'TK_input'", voice);
   if (every.agree) return {std::move(every.answers), {}};
-  const checked_answers by_command =
-      check_files_beside(recorded, repeated, {command}, "'TK_input'", voice);
-  if (!by_command.agree) return {std::move(every.answers), std::move(every.said)};
-  // The command file holds the answers: the others are checked against them.
-  checked_answers cross =
-      check_files_beside(recorded, by_command.answers, f.others, "'TK_input'", voice);
-  if (cross.agree) return {std::move(cross.answers), {}};
-  return {by_command.answers, std::move(cross.said)};
+  // The answers of one part of the files, and the rest checked against them.
+  auto part_against_rest = [&](const std::vector<file_beside>& part,
+                               const std::vector<file_beside>& rest)
+      -> std::optional<proven_answers> {
+    const checked_answers found = check_files_beside(recorded, repeated, part, "'TK_input'", voice);
+    if (!found.agree) return std::nullopt;
+    checked_answers cross = check_files_beside(recorded, found.answers, rest, "'TK_input'", voice);
+    if (cross.agree) return proven_answers{std::move(cross.answers), {}};
+    return proven_answers{found.answers, std::move(cross.said)};
+  };
+  // The command file first; else the script and the lists, and the command
+  // file named.
+  if (auto p = part_against_rest({command}, f.others)) return std::move(*p);
+  if (auto p = part_against_rest(f.others, {command})) return std::move(*p);
+  return {std::move(every.answers), std::move(every.said)};
 }
 
 // Where the command file's points stand in the plan of the answers: the

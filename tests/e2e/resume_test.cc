@@ -174,8 +174,29 @@ TEST(Resume, AtATemperatureAndThePlanOfWhatRemains) {
   EXPECT_NE(told.out.find("The cryostat is taken to be at 293 K (--start-temperature)"),
             std::string::npos)
       << told.out;
-  EXPECT_TRUE(told.out.ends_with("--- dry run: nothing was written ---\r\n"));
+  EXPECT_NE(r.out.find("nkcd.cmd will be written from the first record of point 9;\r\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_TRUE(told.out.ends_with("nkcd.cmd would be written from the first record of point 9;\r\n"
+                                 "manip.kccd, the lists and TK_input stay as they are.\r\n"
+                                 "--- dry run: nothing was written ---\r\n"))
+      << told.out;
   EXPECT_EQ(told.files, original.files);
+}
+
+// The longest label (64 characters) goes under its heading, so that every
+// line of the plan keeps to 79 columns.
+TEST(Resume, TheLongestLabelKeepsTo79Columns) {
+  const std::string label = std::string(30, 'A') + " b b b b b b b b b b b b b b b b b";
+  ASSERT_EQ(label.size(), 64u);
+  const e2e::run_result original = e2e::run_vtcollect(omega.with(q::label, "'" + label + "'").text());
+  ASSERT_EQ(original.exit_code, 0);
+  const e2e::run_result r = resume(original.files, {"--resume-at", "9", "--dry-run"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_NE(r.out.find("\r\nExperiment label:\r\n  " + label + "\r\n"), std::string::npos) << r.out;
+  for (std::size_t at = 0, end; (end = r.out.find("\r\n", at)) != std::string::npos; at = end + 2) {
+    EXPECT_LE(end - at, 79u) << r.out.substr(at, end - at);
+  }
 }
 
 // A step that the record rounds (0.125 K recorded as 0.13, which would give
@@ -334,6 +355,16 @@ TEST(Resume, HandEditsAreNamedAndKept) {
       {"a scan of the last point", edited("nkcd.cmd", "SCAN 10.00   1 REP=1 SC", "SCAN 12.00   1 REP=1 SC"),
        "vtcollect: --resume-at: 'nkcd.cmd' is not what the answers of TK_input write: line 87 "
        "holds \"SCAN 12.00   1 REP=1 SC\", they write \"SCAN 10.00   1 REP=1 SC\"."},
+      // After the ramp to the ending temperature, the file's line 90 (11
+      // points of 8 records, then 2).
+      {"a record appended to the command file",
+       [&f] {
+         files g = f;
+         g["nkcd.cmd"] += "EXTRA RECORD\r\n";
+         return g;
+       }(),
+       "vtcollect: --resume-at: 'nkcd.cmd' is not what the answers of TK_input write: line 91 "
+       "holds \"EXTRA RECORD\", they end after line 90."},
       {"the script's distance", edited("manip.kccd", "distance (mm)      :  40.00",
                                       "distance (mm)      :  45.00"),
        "vtcollect: --resume-at: 'TK_input': the files beside it were written with other answers "
