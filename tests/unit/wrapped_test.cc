@@ -67,5 +67,20 @@ TEST(Wrapped, EveryLineFitsAndNothingIsLost) {
   for (const std::string& line : lines) EXPECT_LE(line.size(), screen_width) << line;
 }
 
+// A number and its unit are never parted: where the unit would start the
+// next line, the number goes with it. Each line below is 79 columns up to
+// the number's end, so the unit alone would not fit.
+TEST(Fitted, AUnitStaysWithItsNumber) {
+  const std::string start(72, 'x');
+  for (const char* unit : {"K", "K/h;", "s,", "h", "mn."}) {
+    SCOPED_TRACE(unit);
+    const std::string text = start + " 120.00 " + unit + " end";
+    const std::vector<std::string> lines = fitted(text, "   ");
+    ASSERT_EQ(lines.size(), 2u);
+    EXPECT_EQ(lines[0], start);
+    EXPECT_EQ(lines[1], std::string("   120.00 ") + unit + " end");
+  }
+}
+
 }  // namespace
 }  // namespace vtcollect::wrapped_test
