@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <random>
 #include <sstream>
 #include <stdexcept>
 
@@ -154,6 +155,17 @@ run_result run_vtcollect(std::string_view input, const run_options& options) {
 bool has_launcher() { return launcher() != nullptr; }
 
 std::string program_path() { return program(); }
+
+unsigned test_seed() {
+  unsigned seed = 0;
+  if (const char* given = std::getenv("VTCOLLECT_TEST_SEED"); given != nullptr && *given != '\0') {
+    seed = static_cast<unsigned>(std::strtoul(given, nullptr, 10));
+  } else {
+    seed = std::random_device{}();
+  }
+  std::cout << "[ seed     ] " << seed << " (VTCOLLECT_TEST_SEED=" << seed << " repeats it)\n";
+  return seed;
+}
 
 std::vector<std::string> program_command(std::vector<std::string> arguments) {
   std::vector<std::string> words;

@@ -75,6 +75,10 @@ std::string program_path();
 // limits and file-system faults of POSIX then do not reach it as such.
 bool has_launcher();
 
+// The seed of a test's random cases: VTCOLLECT_TEST_SEED when set, so that
+// a failure repeats, else a new one. Printed either way.
+unsigned test_seed();
+
 // The words that start the program with these arguments: the launcher when
 // there is one, the program, the arguments; for a test that starts it itself.
 std::vector<std::string> program_command(std::vector<std::string> arguments);

@@ -121,8 +121,8 @@ TEST(Interrupt, AtRandomMomentsWhileTheLargestPlanIsWritten) {
   };
   const std::chrono::microseconds duration = banner_to_end();
 
-  const unsigned seed = std::random_device{}();
-  std::cout << "[ seed     ] " << seed << ", a run takes " << duration.count() << " us\n";
+  const unsigned seed = e2e::test_seed();
+  std::cout << "[          ] a run takes " << duration.count() << " us\n";
   std::mt19937 random(seed);
   std::uniform_int_distribution<long> moment(0, duration.count() * 6 / 5);
   const int signals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};

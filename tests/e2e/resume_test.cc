@@ -109,8 +109,8 @@ std::vector<std::string> random_plans(unsigned seed) {
 // resumed again at a later point, the folder gives the same tail, and
 // --answers-from prints the same answers from it as from the full plan's.
 TEST(Resume, TheCommandFileIsTheFullPlansFromPointK) {
-  const unsigned seed = std::random_device{}();
-  SCOPED_TRACE("seed " + std::to_string(seed));
+  const unsigned seed = e2e::test_seed();
+  SCOPED_TRACE("seed " + std::to_string(seed) + " (VTCOLLECT_TEST_SEED repeats it)");
   for (const std::string& answers : random_plans(seed)) {
     SCOPED_TRACE(answers);
     const e2e::run_result original = e2e::run_vtcollect(answers);
