@@ -521,7 +521,9 @@ checked_answers check_files_beside(const recorded_answers& recorded,
     }
   };
   const fixed_text<16>& label_kept = recorded[question_id::label];
-  const bool label_full = !label_kept.is_blank() && label_kept[fixed_text<16>::size() - 1] != ' ';
+  // A label answered with a comma is no label: what is said of it stays.
+  const bool label_full = label_kept != fixed_text<16>() && !label_kept.is_blank() &&
+                          label_kept[fixed_text<16>::size() - 1] != ' ';
   if (differences.empty()) {
     c.agree = c.compared;
     if (label_shown && label_full) label_found();
@@ -532,11 +534,7 @@ checked_answers check_files_beside(const recorded_answers& recorded,
   // The label is the first answer, and asked in every run.
   const fixed_text<16>& label_recorded = recorded[question_id::label];
   std::optional<std::string> label;
-  if (label_recorded == fixed_text<16>()) {
-    // A comma gives the files of a run that took one for the label, as the
-    // record's loss already says.
-    lines[0] = ",";
-  } else if ((label = label_cut(label_recorded, beside))) {
+  if ((label = label_cut(label_recorded, beside))) {
     lines[0] = quoted_answer(*label);
   }
   const outcome start = outcome_of(run_compared(lines, beside, true), beside);

@@ -205,6 +205,40 @@ TEST(AnswersFrom, SaysWhatTheRecordCannotGiveBack) {
   EXPECT_TRUE(lost.repeated.files.empty());
 }
 
+// A label answered with a comma keeps the 16 code-0 characters that the
+// record starts with, and the files carry 64 of them: the printed answers
+// give a comma again, which alone writes those files, and say so on one
+// line, whether or not the files lie beside the record. --batch refuses a
+// comma, as it refused the original answers.
+TEST(AnswersFrom, ALabelAnsweredWithACommaIsPrintedAsOne) {
+  const std::string answers = omega_x.with(q::label, ",").text();
+  const std::string note =
+      "vtcollect: --answers-from: 'TK_input': record 1 holds no label: the run took a comma "
+      "for it, and its files carry 64 code-0 characters for the label; line 1 gives the comma "
+      "again, which a plain run takes as that run did and --batch refuses.\r\n";
+  const round_trip t = repeat(answers);
+  ASSERT_TRUE(t.original.files.at("TK_input").starts_with(std::string(16, '\0') +
+                                                          "! experiment label\r\n"));
+  ASSERT_NE(t.original.files.at("TK_HTML.buf").find(std::string(64, '\0')), std::string::npos);
+  EXPECT_TRUE(t.printed.out.starts_with(",                 ! experiment label\r\n"))
+      << t.printed.out;
+  EXPECT_EQ(t.printed.err, note);
+  EXPECT_EQ(t.repeated.exit_code, 0) << t.repeated.err;
+  EXPECT_EQ(t.repeated.files, t.original.files);
+
+  const e2e::run_result beside = e2e::run_vtcollect("", answers_from(t.original.files));
+  EXPECT_EQ(beside.exit_code, 0);
+  EXPECT_EQ(beside.out, t.printed.out);
+  EXPECT_EQ(beside.err, note);
+
+  e2e::run_options batch;
+  batch.arguments = {"--batch"};
+  const e2e::run_result refused = e2e::run_vtcollect(t.printed.out, batch);
+  EXPECT_EQ(refused.exit_code, 3);
+  EXPECT_TRUE(refused.err.starts_with("vtcollect: --batch: input line 1, the experiment label:"))
+      << refused.err;
+}
+
 // ---- the files of the run beside the record
 
 // What --answers-from says of the files beside the record, line by line.
