@@ -386,6 +386,21 @@ TEST(AnswersFrom, TakesFromTheFilesBesideWhatTheRecordLost) {
        {{step_line, "0.145"}},
        said({"'TK_input': " + line_of(step_set, q::t_step) + " gives 0.145 as the temperature "
              "step, which gives the files beside it again; record 4 rounds it to 0.14."})},
+      // From 212 down to 210.875 K every 1.125 K: two points. Recorded as
+      // 210.88 and -1.13, the series has one; with either value alone it has
+      // one still; with both, the second point, written 210.88, is the
+      // final temperature.
+      {"a final temperature and a step that give the last point only together",
+       omega_x.with(q::t_initial, "212")
+           .with(q::t_final, "210.875")
+           .with(q::t_step, "1.125")
+           .text(),
+       [](files&) {},
+       {{step_set.line_of(q::t_final), "210.875"}, {step_line, "-1.125"}},
+       said({"'TK_input': " + line_of(step_set, q::t_final) + " gives 210.875 as the final "
+             "temperature, which gives the files beside it again; record 3 rounds it to 210.88.",
+             "'TK_input': " + line_of(step_set, q::t_step) + " gives -1.125 as the temperature "
+             "step, which gives the files beside it again; record 4 rounds it to -1.13."})},
       // The lists hold the label whole, at 16 characters: it was no longer,
       // and that it might have been is not said.
       {"a step with a third decimal and a label of exactly 16 characters",
