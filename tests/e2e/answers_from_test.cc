@@ -490,6 +490,29 @@ TEST(AnswersFrom, TakesFromTheFilesBesideWhatTheRecordLost) {
   }
 }
 
+// Values that the files show are proven by a run of the answers that hold
+// them: where a file differs elsewhere too (the ending ramp of nkcd.cmd
+// edited), the step of 0.125 K that the points show is not taken, and the
+// printed answers stay the record's, the files named where the record's
+// step parts from them (the third point's ramp, line 18: two header
+// records, then 8 records a point).
+TEST(AnswersFrom, ValuesTheFilesShowAreNotTakenWhenAFileDiffersElsewhere) {
+  const e2e::answer_set step_set = omega_x.with(q::t_final, "101").with(q::t_step, "0.125");
+  const beside_check c = check_beside(step_set.text(), [](std::map<std::string, std::string>& f) {
+    std::string& cmd = f.at("nkcd.cmd");
+    cmd.replace(cmd.rfind("CRYO RAMP 293.00"), 16, "CRYO RAMP 295.00");
+  });
+  EXPECT_EQ(c.with_files.out, c.alone.out);
+  EXPECT_TRUE(c.with_files.err.starts_with(
+      said({"'TK_input': nothing proves the answers that wrote the files beside it: neither the "
+            "printed answers nor the record's values given a third decimal give them again. The "
+            "files were edited or come from another run, or an answer had more decimals; the "
+            "printed answers are the record's.",
+            differs("nkcd.cmd", "line 18 holds \"CRYO RAMP 100.25   60.00   WAIT\", they write "
+                                "\"CRYO RAMP 100.26   60.00   WAIT\"")})))
+      << c.with_files.err;
+}
+
 // Two values whose third decimals show only together, in the script's
 // totals: the speed and the time per frame each move the control time. The
 // values found give the files again byte for byte, whichever of the values
