@@ -48,13 +48,13 @@ struct written {
   kappa_ccd_module m;  // as the run left it
 };
 
-// Thrown to end a trial run where its files part from those beside.
+// Thrown to end a run where its files part from those beside.
 struct parted_here {};
 
 // The whole dialogue and every writer on `lines`, read as from a pipe: the
 // files of a dry run, which touch nothing, each compared as it is written
 // with the file beside of its name. With `stop`, the run ends at the first
-// parting: what follows it cannot bring the run nearer.
+// parting: answers whose files part there prove nothing.
 written run_compared(const std::vector<std::string>& lines, const beside_files& beside,
                      bool stop) {
   memory_run r(lines);
