@@ -174,9 +174,11 @@ TEST(RepeatedAnswers, SaysWhatTheRecordLost) {
        "'Omega 100-300 K,' ! experiment label",
        "record 1 keeps the first 16 characters of the label and all are used: if it was "
        "longer, complete it on line 1"},
-      {"a label never given", never_given, 0, "'VELKO - Tolvik'  ! experiment label",
-       "record 1 holds no label: the run took a comma for it and its files carry 64 code-0 "
-       "characters; line 1 gives the default label instead"},
+      // A comma again, not the default label, which a run writes otherwise.
+      {"a label never given", never_given, 0, ",                 ! experiment label",
+       "record 1 holds no label: the run took a comma for it, and its files carry 64 code-0 "
+       "characters for the label; line 1 gives the comma again, which a plain run takes as "
+       "that run did and --batch refuses"},
       {"a label of blanks", blank, 0, "''                ! experiment label",
        "record 1 holds 16 blanks, the start of a label whose rest is lost; line 1 gives '', the "
        "default label"},
