@@ -144,6 +144,9 @@ TEST(RepeatedAnswers, SaysWhatTheRecordLost) {
   };
   recorded_answers sixteen = omega_run();
   sixteen[label] = fixed_text<16>("Omega 100-300 K,");
+  // Its 15th character a blank, its 16th not: all 16 are used all the same.
+  recorded_answers sixteen_with_blank = omega_run();
+  sixteen_with_blank[label] = fixed_text<16>("Crystal at 150 K");
   recorded_answers never_given = omega_run();
   never_given[label] = fixed_text<16>();
   recorded_answers blank = omega_run();
@@ -172,6 +175,10 @@ TEST(RepeatedAnswers, SaysWhatTheRecordLost) {
   const loss_case cases[] = {
       {"a label that fills its 16 characters", sixteen, 0,
        "'Omega 100-300 K,' ! experiment label",
+       "record 1 keeps the first 16 characters of the label and all are used: if it was "
+       "longer, complete it on line 1"},
+      {"a label of 16 whose 15th character is a blank", sixteen_with_blank, 0,
+       "'Crystal at 150 K' ! experiment label",
        "record 1 keeps the first 16 characters of the label and all are used: if it was "
        "longer, complete it on line 1"},
       // A comma again, not the default label, which a run writes otherwise.
