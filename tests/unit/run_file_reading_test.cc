@@ -149,6 +149,26 @@ TEST_F(RunFileReading, AFifoWithAWriterIsNotRead) {
   ::close(writer);
 }
 
+// A FIFO is looked at, never opened: a writer that waits in its open for a
+// reader still waits (an open would let it go, and opening a device can
+// act on it).
+TEST_F(RunFileReading, AFifoIsNeverOpened) {
+  ASSERT_EQ(::mkfifo("manip.kccd", 0600), 0);
+  std::future<int> writer = std::async(std::launch::async, [] { return ::open("manip.kccd", O_WRONLY); });
+  ASSERT_EQ(writer.wait_for(std::chrono::milliseconds(100)), std::future_status::timeout);
+  const std::optional<file_reading> r =
+      within_seconds([] { return read_run_file("manip.kccd", "manip.kccd"); });
+  ASSERT_TRUE(r) << "the read waits";
+  EXPECT_EQ(r->what, outcome::not_regular);
+  EXPECT_EQ(writer.wait_for(std::chrono::milliseconds(300)), std::future_status::timeout)
+      << "the FIFO was opened";
+  // The writer let go.
+  const int reader = ::open("manip.kccd", O_RDONLY | O_NONBLOCK);
+  const int written = writer.get();
+  ::close(reader);
+  if (written >= 0) ::close(written);
+}
+
 TEST_F(RunFileReading, FilesBesideTheRecordSayWhyEachIsNotRead) {
   fs::create_directory("old");
   write("old/nkcd.cmd", "the command file\r\n");
