@@ -8,13 +8,19 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
+#include "../support.h"
+#include "../temporary_directory.h"
 #include "harness.h"
 #include "reference_runs.h"
 
@@ -91,6 +97,64 @@ TEST(FilesReadFromOutside, TheRecordIsReadOnlyAsARegularFile) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, c.err);
   }
+}
+
+// --answers-from on the record, its first system call `call` on TK_input
+// held back by strace until `meanwhile` has changed the folder.
+e2e::run_result with_call_held_back(const std::string& call,
+                                    const std::function<bool(const fs::path&)>& meanwhile) {
+  const test_support::temporary_directory logs;
+  const fs::path log = logs.path() / "strace";
+  e2e::run_options o;
+  o.files_before = {{"TK_input", quick_record()}};
+  o.arguments = {"--answers-from", "TK_input"};
+  o.wrapper = "strace -f -qq -o " + log.string() + " -e trace=" + call +
+              " -P TK_input -e inject=" + call + ":delay_enter=2s:when=1";
+  o.time_limit = 20;
+  std::thread changer;
+  bool changed = false;
+  o.prepare = [&](const fs::path& work) {
+    changer = std::thread([&changed, &log, &call, &meanwhile, work] {
+      for (int i = 0; i < 1000 && !changed; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        // strace has begun the line of the call held back.
+        if (test_support::read_file(log).find(call + "(") != std::string::npos) {
+          changed = meanwhile(work);
+        }
+      }
+    });
+  };
+  const e2e::run_result r = e2e::run_vtcollect("", o);
+  changer.join();
+  EXPECT_TRUE(changed) << test_support::read_file(log);
+  return r;
+}
+
+// What stands at the record's name changes between the look at it and its
+// open, or while it is read: a FIFO put in its place is opened without
+// waiting for a writer and refused; a file that grows past the limit is
+// read no further.
+TEST(FilesReadFromOutside, ARecordChangedAfterItWasLookedAt) {
+  if (e2e::has_launcher()) GTEST_SKIP() << "strace follows a POSIX program";
+  if (std::system("command -v strace > /dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
+  const e2e::run_result fifo = with_call_held_back("openat", [](const fs::path& work) {
+    fs::remove(work / "TK_input");
+    return ::mkfifo((work / "TK_input").c_str(), 0600) == 0;
+  });
+  EXPECT_EQ(fifo.exit_code, 1);
+  EXPECT_TRUE(fifo.err.ends_with(
+      "vtcollect: --answers-from: cannot read 'TK_input': it is a FIFO, not a regular file\r\n"))
+      << fifo.err;
+
+  const e2e::run_result grown = with_call_held_back("read", [](const fs::path& work) {
+    std::ofstream(work / "TK_input", std::ios::binary | std::ios::app) << std::string(4000, ' ');
+    return true;
+  });
+  EXPECT_EQ(grown.exit_code, 2);
+  EXPECT_TRUE(grown.err.ends_with(
+      "vtcollect: --answers-from: 'TK_input' is not an answer record as a run writes it: it "
+      "holds more than 4096 bytes, more than a run writes. Nothing was printed.\r\n"))
+      << grown.err;
 }
 
 // The resume reads the same record the same way: refused, not waiting.
