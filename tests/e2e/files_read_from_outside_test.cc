@@ -66,7 +66,6 @@ e2e::run_result run_in(const files& before, std::vector<std::string> arguments,
 // The record itself: only a regular file of at most 4 KiB (an answer
 // record holds about 750 bytes) is read.
 TEST(FilesReadFromOutside, TheRecordIsReadOnlyAsARegularFile) {
-  if (e2e::has_launcher()) GTEST_SKIP() << "FIFOs and links to devices are POSIX's";
   std::unique_ptr<fifo_at> fifo;
   const struct {
     const char* title;
@@ -74,6 +73,7 @@ TEST(FilesReadFromOutside, TheRecordIsReadOnlyAsARegularFile) {
     std::function<void(const fs::path&)> prepare;
     int status;
     std::string err;
+    bool posix_only = true;  // FIFOs and links to devices
   } cases[] = {
       {"a FIFO", {},
        [&fifo](const fs::path& work) { fifo = std::make_unique<fifo_at>(work, "TK_input", false); },
@@ -87,10 +87,12 @@ TEST(FilesReadFromOutside, TheRecordIsReadOnlyAsARegularFile) {
       {"a record and 4 KiB of blanks", {{"TK_input", quick_record() + std::string(4096, ' ')}}, {},
        2,
        "vtcollect: --answers-from: 'TK_input' is not an answer record as a run writes it: it "
-       "holds more than 4096 bytes, more than a run writes. Nothing was printed.\r\n"},
+       "holds more than 4096 bytes, more than a run writes. Nothing was printed.\r\n",
+       false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title);
+    if (c.posix_only && e2e::has_launcher()) continue;
     const e2e::run_result r = run_in(c.before, {"--answers-from", "TK_input"}, c.prepare);
     fifo.reset();
     EXPECT_EQ(r.exit_code, c.status);
