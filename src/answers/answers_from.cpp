@@ -62,11 +62,11 @@ file_reading read_run_file(const std::string& path, std::string_view name) {
   const int error = read_untrusted(path, limit, r.bytes, kind);
   if (error == 0) {
     r.what = file_reading::outcome::read;
-  } else if (kind == file_kind::absent) {
+  } else if (error == ENOENT || error == ENOTDIR) {
     r.what = file_reading::outcome::absent;
     r.system_reason = std::strerror(error);
     r.reason = "it is absent";
-  } else if (kind != file_kind::regular) {
+  } else if (error == EINVAL && kind != file_kind::regular) {
     r.what = file_reading::outcome::not_regular;
     r.reason = kind == file_kind::directory ? "it is a directory, not a regular file"
                : kind == file_kind::fifo    ? "it is a FIFO, not a regular file"
@@ -76,7 +76,7 @@ file_reading read_run_file(const std::string& path, std::string_view name) {
   } else if (error == EFBIG) {
     r.what = file_reading::outcome::too_large;
     r.reason = "it holds more than " + std::to_string(limit) + " bytes, more than a run writes";
-  } else {
+  } else {  // a name that cannot even be looked at is not taken as absent
     r.what = file_reading::outcome::unreadable;
     r.system_reason = std::strerror(error);
     r.reason = "it cannot be read: " + r.system_reason;

@@ -104,10 +104,9 @@ enum class file_kind { absent, regular, directory, fifo, device, socket, other }
 // `limit` bytes. Only a regular file is ever read, and nothing waits: a
 // FIFO or a device is looked at, not opened (on POSIX opened without
 // waiting and let go, should one replace the file meanwhile). Returns 0 with
-// the bytes; or, with `kind` what stands there: ENOENT or ENOTDIR (absent),
-// EINVAL (no regular file), EFBIG (more than `limit` bytes, as its size
-// says or as it grew while read), or the errno of the look, the open or the
-// read.
+// the bytes; or ENOENT or ENOTDIR (absent), EINVAL with `kind` what stands
+// there (no regular file), EFBIG (more than `limit` bytes, as its size says
+// or as it grew while read), or the errno of the look, the open or the read.
 int read_untrusted(const std::string& name, std::size_t limit, std::string& text,
                    file_kind& kind);
 

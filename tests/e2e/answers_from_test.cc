@@ -565,6 +565,9 @@ TEST(AnswersFrom, FilesBesideThatAreNotCompared) {
       {"a link to a device", "manip.kccd",
        [](const fs::path& work) { fs::create_symlink("/dev/zero", work / "manip.kccd"); },
        "it is a device, not a regular file", true},
+      {"a link to itself", "manip.kccd",
+       [](const fs::path& work) { fs::create_symlink("manip.kccd", work / "manip.kccd"); },
+       "it cannot be read: Too many levels of symbolic links", true},
   };
   const std::string quick = example("quick_check.answers");
   for (const auto& c : cases) {

@@ -114,6 +114,11 @@ TEST_F(RunFileReading, OnlyARegularFileWithinItsLimitIsRead) {
        "No such file or directory"},
       {"below a file", "file/TK_input", "TK_input", [] { write("file", "x"); }, outcome::absent,
        "it is absent", "Not a directory"},
+      // A name that cannot even be looked at is not taken as absent.
+      {"a link to itself", "manip.kccd", "manip.kccd",
+       [] { fs::create_symlink("manip.kccd", "manip.kccd"); }, outcome::unreadable,
+       "it cannot be read: Too many levels of symbolic links",
+       "Too many levels of symbolic links"},
   };
   for (const reading_case& c : cases) {
     SCOPED_TRACE(c.title);
