@@ -110,7 +110,9 @@ e2e::run_result with_call_held_back(const std::string& call,
   e2e::run_options o;
   o.files_before = {{"TK_input", quick_record()}};
   o.arguments = {"--answers-from", "TK_input"};
-  o.wrapper = "strace -f -qq -o " + log.string() + " -e trace=" + call +
+  // The leak check of a sanitized build cannot run under ptrace.
+  o.wrapper = "env ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 strace -f -qq -o " +
+              log.string() + " -e trace=" + call +
               " -P TK_input -e inject=" + call + ":delay_enter=2s:when=1";
   o.time_limit = 20;
   std::thread changer;
