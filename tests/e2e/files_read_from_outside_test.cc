@@ -99,6 +99,12 @@ TEST(FilesReadFromOutside, TheRecordIsReadOnlyAsARegularFile) {
     EXPECT_EQ(r.out, "");
     EXPECT_EQ(r.err, c.err);
   }
+  // Windows' own device names are devices wherever they are named.
+  if (!e2e::has_launcher()) return;
+  const e2e::run_result null_device = run_in({}, {"--answers-from", "NUL"});
+  EXPECT_EQ(null_device.exit_code, 1);
+  EXPECT_EQ(null_device.err,
+            "vtcollect: --answers-from: cannot read 'NUL': it is a device, not a regular file\r\n");
 }
 
 // --answers-from on the record, its first system call `call` on TK_input
