@@ -1,19 +1,17 @@
 #include "answers/answers_from.h"
 
-#include <algorithm>
-#include <array>
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <new>
 #include <sstream>
 #include <string_view>
-#include <system_error>
+#include <utility>
 #include <vector>
 
 #include "companion_files/input_file_reader.h"
 #include "console/console.h"
+#include "platform/file_system.h"
 #include "platform/platform.h"
 #include "answers/repeated_answers.h"
 #include "answers/answers_check.h"
@@ -22,41 +20,6 @@
 
 namespace vtcollect {
 namespace {
-
-// Far more than an answer record (about 750 bytes): a
-// larger file is no answer record, and what is read of it says so.
-constexpr std::size_t read_limit = std::size_t{1} << 16;
-
-// Far more than the largest file of a run (nkcd.cmd of 2801 points of
-// phi/chi scans, 3 MB): a larger file beside the record is no file of its
-// run, and is not read.
-constexpr std::size_t beside_limit = std::size_t{1} << 25;
-
-// The first `limit` bytes of the file, or the system's reason.
-bool read_start(const std::string& path, std::string& bytes, std::string& reason,
-                std::size_t limit = read_limit, std::size_t expected_size = 0) {
-  std::FILE* f = std::fopen(path.c_str(), "rb");
-  if (f == nullptr) {
-    reason = std::strerror(errno);
-    return false;
-  }
-  // In pieces: a small file takes no more memory than it holds, and
-  // reading stops at the limit whatever the file has become since its size
-  // was known.
-  bytes.clear();
-  bytes.reserve(std::min(limit, expected_size));
-  errno = 0;
-  std::array<char, read_limit> piece;
-  while (bytes.size() < limit) {
-    const std::size_t n = std::fread(piece.data(), 1, std::min(piece.size(), limit - bytes.size()), f);
-    bytes.append(piece.data(), n);
-    if (n == 0) break;
-  }
-  const bool failed = std::ferror(f) != 0;
-  if (failed) reason = std::strerror(errno != 0 ? errno : EIO);
-  std::fclose(f);
-  return !failed;
-}
 
 void diagnostic(std::ostream& err, const std::string& line) { write_diagnostic(err, line); }
 
@@ -81,71 +44,103 @@ checked_answers check_beside(const std::string& path, const std::string& shown_p
 
 }  // namespace
 
-bool read_record_bytes(const std::string& path, std::string& bytes, std::string& reason) {
-  return read_start(path, bytes, reason);
+// About five times what the largest plan (2801 points, a 64-character
+// label) writes of each file: nkcd.cmd 3011163 bytes with phi/chi scans,
+// manip.kccd 1579008 with omega scans, DIRAX and the processing, each list
+// 112118, TK_input 750.
+std::size_t size_limit_of(std::string_view name) {
+  if (name == "nkcd.cmd") return std::size_t{16} << 20;
+  if (name == "manip.kccd") return std::size_t{8} << 20;
+  if (name == "TK_input") return std::size_t{4} << 10;
+  return std::size_t{512} << 10;  // a list
 }
 
-// The files of the run that lie beside the record, each read whole when it
-// is a regular file (a device or a FIFO there is never opened) of at most
-// `beside_limit` bytes. Why one is not compared goes to `err`; one that is
-// absent is not compared either, and says nothing.
-std::vector<file_beside> files_beside(const std::string& record, std::ostream& err) {
+file_reading read_run_file(const std::string& path, std::string_view name) {
+  file_reading r;
+  const std::size_t limit = size_limit_of(name);
+  file_kind kind = file_kind::absent;
+  const int error = read_untrusted(path, limit, r.bytes, kind);
+  if (error == 0) {
+    r.what = file_reading::outcome::read;
+  } else if (error == ENOENT || error == ENOTDIR) {
+    r.what = file_reading::outcome::absent;
+    r.system_reason = std::strerror(error);
+    r.reason = "it is absent";
+  } else if (error == EINVAL && kind != file_kind::regular) {
+    r.what = file_reading::outcome::not_regular;
+    r.reason = kind == file_kind::directory ? "it is a directory, not a regular file"
+               : kind == file_kind::fifo    ? "it is a FIFO, not a regular file"
+               : kind == file_kind::device  ? "it is a device, not a regular file"
+               : kind == file_kind::socket  ? "it is a socket, not a regular file"
+                                            : "it is not a regular file";
+  } else if (error == EFBIG) {
+    r.what = file_reading::outcome::too_large;
+    r.reason = "it holds more than " + std::to_string(limit) + " bytes, more than a run writes";
+  } else {  // a name that cannot even be looked at is not taken as absent
+    r.what = file_reading::outcome::unreadable;
+    r.system_reason = std::strerror(error);
+    r.reason = "it cannot be read: " + r.system_reason;
+  }
+  return r;
+}
+
+bool read_record_bytes(const std::string& path, std::string& bytes, std::string& reason) {
+  file_reading r = read_run_file(path, "TK_input");
+  if (r.what != file_reading::outcome::read) {
+    reason = r.system_reason.empty() ? r.reason : r.system_reason;
+    return false;
+  }
+  bytes = std::move(r.bytes);
+  return true;
+}
+
+files_found read_files_beside(const std::string& record) {
   namespace fs = std::filesystem;
   // The record's path as given, up to its name: "old/", or nothing.
   constexpr std::string_view separators = fs::path::preferred_separator == '/' ? "/" : "/\\:";
   const std::size_t name_at = record.find_last_of(separators);
   const std::string directory = name_at == std::string::npos ? "" : record.substr(0, name_at + 1);
-  std::vector<file_beside> files;
+  files_found found;
   for (const std::string_view name : output_files::names) {
     if (name == "TK_input") continue;
     const std::string path = directory + std::string(name);
     const std::string shown = "'" + shown_text(path) + "'";
-    auto not_compared = [&](const std::string& why) {
-      diagnostic(err, "vtcollect: --answers-from: " + shown + " is not compared: " + why + ".");
-    };
-    std::error_code error;
-    const fs::file_status status = fs::status(path, error);
-    if (status.type() == fs::file_type::not_found) continue;
-    if (error) {
-      not_compared(error.message());
-      continue;
+    file_reading r = read_run_file(path, name);
+    if (r.what == file_reading::outcome::read) {
+      found.read.push_back(file_beside{std::string(name), shown, std::move(r.bytes)});
+    } else {
+      found.not_read.push_back(file_not_read{std::string(name), shown, r.what, std::move(r.reason)});
     }
-    if (!fs::is_regular_file(status)) {
-      not_compared("it is no regular file");
-      continue;
-    }
-    const std::string too_large =
-        "it holds more than " + std::to_string(beside_limit) + " bytes, more than a run writes";
-    const std::uintmax_t size = fs::file_size(path, error);
-    if (!error && size > beside_limit) {
-      not_compared(too_large);
-      continue;
-    }
-    file_beside f{std::string(name), shown, {}};
-    std::string reason;
-    if (!read_start(path, f.bytes, reason, beside_limit + 1, error ? 0 : size + 1)) {
-      not_compared("it cannot be read: " + reason);
-      continue;
-    }
-    if (f.bytes.size() > beside_limit) {  // grown since
-      not_compared(too_large);
-      continue;
-    }
-    files.push_back(std::move(f));
   }
-  return files;
+  return found;
+}
+
+std::vector<file_beside> files_beside(const std::string& record, std::ostream& err) {
+  files_found found = read_files_beside(record);
+  for (const file_not_read& f : found.not_read) {
+    if (f.what == file_reading::outcome::absent) continue;
+    diagnostic(err, "vtcollect: --answers-from: " + f.shown + " is not compared: " + f.reason + ".");
+  }
+  return std::move(found.read);
 }
 
 exit_status print_answers_from(const std::string& path, std::ostream& out, std::ostream& err) {
   const std::string shown_path = "'" + shown_text(path) + "'";
-  std::string bytes;
-  std::string reason;
-  if (!read_record_bytes(path, bytes, reason)) {
-    diagnostic(err, "vtcollect: --answers-from: cannot read " + shown_path + ": " + reason);
+  const file_reading record = read_run_file(path, "TK_input");
+  if (record.what == file_reading::outcome::too_large) {
+    diagnostic(err, "vtcollect: --answers-from: " + shown_path +
+                        " is not an answer record as a run writes it: " + record.reason +
+                        ". Nothing was printed.");
+    err.flush();
+    return exit_status::usage;
+  }
+  if (record.what != file_reading::outcome::read) {
+    diagnostic(err, "vtcollect: --answers-from: cannot read " + shown_path + ": " +
+                        (record.system_reason.empty() ? record.reason : record.system_reason));
     err.flush();
     return exit_status::file_error;
   }
-  const input_file_reading reading = read_input_file(bytes);
+  const input_file_reading reading = read_input_file(record.bytes);
   if (!reading.ok()) {
     diagnostic(err, "vtcollect: --answers-from: " + shown_path +
                         " is not an answer record as a run writes it: record " +

@@ -53,6 +53,11 @@ status passed(const question_row& row);
 // Whether a plain reading takes an answer with these slips, warning of
 // them, rather than asking again or ending the run.
 bool plain_takes(const std::vector<noticed>& slips);
+// Whether a plain reading keeps a value of which the question found
+// `wrong`, rather than asking again.
+inline bool plain_keeps(const std::optional<found>& wrong) {
+  return !wrong || !rule_of(wrong->kind).plain_asks_again;
+}
 
 inline read_outcome read_answer(console& c, const question& q, answer_kind, float& v) {
   return read_real(c, q, v);
@@ -85,9 +90,12 @@ status ask(session& s, const question_row& row, T& field, Check check = {}) {
     verdict v = judge_all(s.con, q, r.slips);
     if (v.what == verdict::action::end) return v.ending;
     if (v.what == verdict::action::pass) {
-      // Later answers are judged on the value a plain run would have read.
-      if (ask_detail::plain_takes(r.slips)) {
-        if (r.assigned) field = std::move(candidate);
+      // Later answers are judged on the value a plain run would have read:
+      // none when it would ask again, for the slip or for what the question
+      // finds in the value (a comma keeps 0 K, which is out of range).
+      T read = r.assigned ? std::move(candidate) : field;
+      if (ask_detail::plain_takes(r.slips) && ask_detail::plain_keeps(check(read))) {
+        field = std::move(read);
       } else {
         s.unknown.push_back(row.id);
       }

@@ -98,6 +98,18 @@ std::uint32_t runner_account();
 int read_bounded(const std::string& name, std::size_t limit, std::string& text,
                  std::uint32_t& owner);
 
+// What stands at a name read from outside the run (a link followed).
+enum class file_kind { absent, regular, directory, fifo, device, socket, other };
+// Reads the file at `name` whole when it is a regular file of at most
+// `limit` bytes. Only a regular file is ever read, and nothing waits: a
+// FIFO or a device is looked at, not opened (on POSIX opened without
+// waiting and let go, should one replace the file meanwhile). Returns 0 with
+// the bytes; or ENOENT or ENOTDIR (absent), EINVAL with `kind` what stands
+// there (no regular file), EFBIG (more than `limit` bytes, as its size says
+// or as it grew while read), or the errno of the look, the open or the read.
+int read_untrusted(const std::string& name, std::size_t limit, std::string& text,
+                   file_kind& kind);
+
 // What the commit of a run is made of (files/commit_record.h tells the
 // order). Each returns 0 or errno.
 //

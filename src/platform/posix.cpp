@@ -450,6 +450,64 @@ int read_bounded(const std::string& name, std::size_t limit, std::string& text,
   return error;
 }
 
+namespace {
+
+file_kind kind_of(mode_t mode) {
+  return S_ISREG(mode)                     ? file_kind::regular
+         : S_ISDIR(mode)                   ? file_kind::directory
+         : S_ISFIFO(mode)                  ? file_kind::fifo
+         : S_ISCHR(mode) || S_ISBLK(mode)  ? file_kind::device
+         : S_ISSOCK(mode)                  ? file_kind::socket
+                                           : file_kind::other;
+}
+
+}  // namespace
+
+int read_untrusted(const std::string& name, std::size_t limit, std::string& text,
+                   file_kind& kind) {
+  text.clear();
+  kind = file_kind::absent;
+  // Looked at first, so that a FIFO or a device is never opened.
+  struct stat st {};
+  if (::stat(name.c_str(), &st) != 0) return errno;
+  kind = kind_of(st.st_mode);
+  if (kind != file_kind::regular) return EINVAL;
+  if (static_cast<std::uint64_t>(st.st_size) > limit) return EFBIG;
+  // What stands there now is looked at again through the descriptor: a
+  // FIFO put in its place meanwhile is opened without waiting for a writer.
+  const int fd = ::open(name.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+  if (fd < 0) {
+    const int error = errno;
+    if (error == ENOENT || error == ENOTDIR) kind = file_kind::absent;
+    return error;
+  }
+  // Closed however the read ends, a lack of memory included.
+  struct closer {
+    int fd;
+    ~closer() { ::close(fd); }
+  } const closed{fd};
+  int error = 0;
+  if (::fstat(fd, &st) != 0) {
+    error = errno;
+  } else if (kind = kind_of(st.st_mode); kind != file_kind::regular) {
+    error = EINVAL;
+  } else if (static_cast<std::uint64_t>(st.st_size) > limit) {
+    error = EFBIG;
+  }
+  if (error == 0) text.reserve(static_cast<std::size_t>(st.st_size));
+  char block[1 << 16];
+  while (error == 0) {
+    const ssize_t n = ::read(fd, block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) error = errno;
+    if (n <= 0) break;
+    text.append(block, static_cast<std::size_t>(n));
+    if (text.size() > limit) error = EFBIG;  // grown since it was looked at
+  }
+  if (error != 0) text.clear();
+  return error;
+}
+
 int create_exclusive(const std::string& name, int& fd) {
   fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
   return fd >= 0 ? 0 : errno;

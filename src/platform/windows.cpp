@@ -454,6 +454,67 @@ int read_bounded(const std::string& name, std::size_t limit, std::string& text,
   return error;
 }
 
+int read_untrusted(const std::string& name, std::size_t limit, std::string& text,
+                   file_kind& kind) {
+  text.clear();
+  kind = file_kind::absent;
+  // A directory opens only with backup semantics; a pipe or a device opens
+  // at once or fails, and is looked at, not read.
+  const HANDLE h = CreateFileW(wide(name).c_str(), GENERIC_READ,
+                               FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                               OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  if (h == INVALID_HANDLE_VALUE) {
+    const int error = errno_of(GetLastError());
+    if (error != ENOENT) kind = file_kind::other;
+    return error;
+  }
+  // Closed however the read ends, a lack of memory included.
+  struct closer {
+    HANDLE h;
+    ~closer() { CloseHandle(h); }
+  } const closed{h};
+  BY_HANDLE_FILE_INFORMATION info {};
+  int error = 0;
+  switch (GetFileType(h)) {
+    case FILE_TYPE_DISK:
+      if (!GetFileInformationByHandle(h, &info)) {
+        kind = file_kind::other;
+        error = errno_of(GetLastError());
+      } else if ((info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY) != 0) {
+        kind = file_kind::directory;
+        error = EINVAL;
+      } else {
+        kind = file_kind::regular;
+        const std::uint64_t size =
+            static_cast<std::uint64_t>(info.nFileSizeHigh) << 32 | info.nFileSizeLow;
+        if (size > limit) error = EFBIG;
+      }
+      break;
+    case FILE_TYPE_PIPE:
+      kind = file_kind::fifo;
+      error = EINVAL;
+      break;
+    case FILE_TYPE_CHAR:
+      kind = file_kind::device;
+      error = EINVAL;
+      break;
+    default:
+      kind = file_kind::other;
+      error = EINVAL;
+      break;
+  }
+  char block[1 << 16];
+  while (error == 0) {
+    DWORD n = 0;
+    if (!ReadFile(h, block, sizeof block, &n, nullptr)) error = errno_of(GetLastError());
+    if (error != 0 || n == 0) break;
+    text.append(block, n);
+    if (text.size() > limit) error = EFBIG;  // grown since it was looked at
+  }
+  if (error != 0) text.clear();
+  return error;
+}
+
 int create_exclusive(const std::string& name, int& fd) {
   fd = -1;
   const HANDLE h = CreateFileW(wide(name).c_str(), GENERIC_WRITE, FILE_SHARE_READ, nullptr,

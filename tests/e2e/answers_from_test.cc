@@ -594,35 +594,63 @@ TEST(AnswersFrom, FilesBesideAnswersThatARunRefuses) {
                                 "so the files beside it were not compared."}));
 }
 
-// What lies beside the record is read only when it is a regular file of at
-// most 32 MiB; anything else is named and left alone (a FIFO is never
-// opened, which would wait for a writer).
+// What lies beside the record is read only when it is a regular file within
+// its size limit (about five times what the largest plan writes of it);
+// anything else is named by what it is and left alone, and nothing waits:
+// a FIFO is never read, with or without a writer.
 TEST(AnswersFrom, FilesBesideThatAreNotCompared) {
   namespace fs = std::filesystem;
+  using prepared = std::function<void(const fs::path&)>;
+  const auto sparse = [](const char* name, std::uintmax_t size) -> prepared {
+    return [=](const fs::path& work) {
+      std::ofstream(work / name, std::ios::binary).put('x');
+      fs::resize_file(work / name, size);
+    };
+  };
+  const auto fifo = [](const char* name) -> prepared {
+    return [=](const fs::path& work) { ASSERT_EQ(::mkfifo((work / name).c_str(), 0600), 0); };
+  };
+  const struct {
+    const char* title;
+    const char* name;
+    prepared prepare;
+    std::string said;  // empty: nothing, as for a file the run does not write
+    bool posix_only;
+  } cases[] = {
+      {"a directory", "manip.kccd",
+       [](const fs::path& work) { fs::create_directory(work / "manip.kccd"); },
+       "it is a directory, not a regular file", false},
+      {"nkcd.cmd over 16 MiB", "nkcd.cmd", sparse("nkcd.cmd", (std::uintmax_t{16} << 20) + 1),
+       "it holds more than 16777216 bytes, more than a run writes", false},
+      {"manip.kccd over 8 MiB", "manip.kccd", sparse("manip.kccd", (std::uintmax_t{8} << 20) + 1),
+       "it holds more than 8388608 bytes, more than a run writes", false},
+      {"a list over 512 KiB", "TK_HTML.buf", sparse("TK_HTML.buf", (std::uintmax_t{512} << 10) + 1),
+       "it holds more than 524288 bytes, more than a run writes", false},
+      {"absent", "manip.kccd", [](const fs::path&) {}, "", false},
+      {"a FIFO", "TK_HTML.buf", fifo("TK_HTML.buf"), "it is a FIFO, not a regular file", true},
+      {"a link to a FIFO", "nkcd.cmd",
+       [](const fs::path& work) {
+         ASSERT_EQ(::mkfifo((work / "pipe").c_str(), 0600), 0);
+         fs::create_symlink("pipe", work / "nkcd.cmd");
+       },
+       "it is a FIFO, not a regular file", true},
+      {"a link to a device", "manip.kccd",
+       [](const fs::path& work) { fs::create_symlink("/dev/zero", work / "manip.kccd"); },
+       "it is a device, not a regular file", true},
+      {"a link to itself", "manip.kccd",
+       [](const fs::path& work) { fs::create_symlink("manip.kccd", work / "manip.kccd"); },
+       "it cannot be read: Too many levels of symbolic links", true},
+  };
   const std::string quick = example("quick_check.answers");
-  const beside_check directory = check_beside(
-      quick, [](std::map<std::string, std::string>& f) { f.erase("manip.kccd"); },
-      [](const fs::path& work) { fs::create_directory(work / "manip.kccd"); });
-  EXPECT_EQ(directory.with_files.err,
-            said({"'manip.kccd' is not compared: it is no regular file."}));
-
-  const beside_check large = check_beside(
-      quick, [](std::map<std::string, std::string>& f) { f.erase("nkcd.cmd"); },
-      [](const fs::path& work) {
-        std::ofstream(work / "nkcd.cmd", std::ios::binary).put('x');
-        fs::resize_file(work / "nkcd.cmd", (std::uintmax_t{1} << 25) + 1);
-      });
-  EXPECT_EQ(large.with_files.err,
-            said({"'nkcd.cmd' is not compared: it holds more than 33554432 bytes, more than a run "
-                  "writes."}));
-
-  if (e2e::has_launcher()) GTEST_SKIP() << "a FIFO is POSIX's";
-  const beside_check fifo = check_beside(
-      quick, [](std::map<std::string, std::string>& f) { f.erase("TK_HTML.buf"); },
-      [](const fs::path& work) {
-        ASSERT_EQ(::mkfifo((work / "TK_HTML.buf").c_str(), 0600), 0);
-      });
-  EXPECT_EQ(fifo.with_files.err, said({"'TK_HTML.buf' is not compared: it is no regular file."}));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.title);
+    if (c.posix_only && e2e::has_launcher()) continue;  // no FIFO nor link to make for it
+    const beside_check check = check_beside(
+        quick, [&c](std::map<std::string, std::string>& f) { f.erase(c.name); }, c.prepare);
+    EXPECT_EQ(check.with_files.out, check.alone.out);
+    EXPECT_EQ(check.with_files.err,
+              c.said.empty() ? "" : said({"'" + std::string(c.name) + "' is not compared: " + c.said + "."}));
+  }
 }
 
 // Memory that runs out during the check ends it, not the program: the
@@ -668,7 +696,7 @@ TEST(AnswersFrom, FilesBesideARecordInAnotherDirectory) {
   // The label in full, from the lists there; a directory named as a list
   // there, named by its path.
   EXPECT_EQ(r.err,
-            said({"'old/TK_denzo_x.buf' is not compared: it is no regular file.",
+            said({"'old/TK_denzo_x.buf' is not compared: it is a directory, not a regular file.",
                   "'old/TK_input': line 1 gives the label as the files beside it hold it, all 24 "
                   "characters of \"PhiChi falling 300-100 K\"; record 1 keeps its first 16."}));
   EXPECT_TRUE(r.out.starts_with("'PhiChi falling 300-100 K' ! experiment label\r\n")) << r.out;
@@ -717,11 +745,11 @@ TEST(AnswersFrom, AFileThatCannotBeReadIsStatusOne) {
   EXPECT_EQ(missing.out, "");
   EXPECT_EQ(missing.err,
             "vtcollect: --answers-from: cannot read 'nothing': No such file or directory\r\n");
-  if (e2e::has_launcher()) GTEST_SKIP() << "the reason for a directory is the system's own";
   e2e::run_options directory = answers_from({}, {"--answers-from=."});
   const e2e::run_result r = e2e::run_vtcollect("", directory);
   EXPECT_EQ(r.exit_code, 1);
-  EXPECT_EQ(r.err, "vtcollect: --answers-from: cannot read '.': Is a directory\r\n");
+  EXPECT_EQ(r.err,
+            "vtcollect: --answers-from: cannot read '.': it is a directory, not a regular file\r\n");
 }
 
 // The answers are all the output there is: when they cannot be written the

@@ -66,6 +66,26 @@ TEST(BatchJudging, LaterAnswersAreJudgedOnWhatAPlainRunReads) {
        refusal(phichi, q::t_final,
                "the final temperature: \"20\" is out of range; accepted: a number from 90 to 370. "
                "No file was written.\r\n")},
+      // A comma keeps the 0 K the field held, which a plain run finds out of
+      // range and asks again: the series' start is not known, so the step
+      // is not judged (from 0 K, 0 and 0.5 K would share 0K).
+      {"a comma at the initial temperature",
+       phichi.with(q::t_initial, ",").with(q::t_step, "0.5"),
+       refusal(phichi, q::t_initial,
+               "the initial temperature: \",\" gives no value, which would keep the earlier one; "
+               "accepted: a number from 90 to 370. No file was written.\r\n")},
+      // The same of its end: from 100 K to 0 K, 1e-30 gives 1e32 points.
+      {"a comma at the final temperature",
+       phichi.with(q::t_final, ",").with(q::t_step, "1e-30"),
+       refusal(phichi, q::t_final,
+               "the final temperature: \",\" gives no value, which would keep the earlier one; "
+               "accepted: a number from 90 to 370. No file was written.\r\n")},
+      // A slash, too, keeps what the field held.
+      {"a slash at the final temperature",
+       phichi.with(q::t_final, "/").with(q::t_step, "0.5"),
+       refusal(phichi, q::t_final,
+               "the final temperature: \"/\" gives no value, which would keep the earlier one; "
+               "accepted: a number from 90 to 370. No file was written.\r\n")},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.title);

@@ -92,7 +92,7 @@ std::string command_line(const fs::path& dir, const fs::path& work, const run_op
 std::map<std::string, std::string> regular_files(const fs::path& work) {
   std::map<std::string, std::string> files;
   for (const auto& entry : fs::directory_iterator(work)) {
-    if (entry.is_regular_file() && !entry.is_symlink()) {
+    if (!entry.is_symlink() && entry.is_regular_file()) {  // a link loop is no file
       files[entry.path().filename().string()] = read_file(entry.path());
     }
   }
