@@ -771,11 +771,12 @@ commit_outcome run_files::commit() {
       continue;
     } else if (at.kind != file_facts::type::regular || at.identity != l.identity ||
                at.born != l.born || (l.born == 0 && at.changed != l.changed)) {
-      why = l.name + " is no longer the file that was looked at; it stays";
+      why = l.name + " is no longer the file that a run cut off left; it stays";
     } else if (const int err = remove_file(l.name); err != 0) {
-      why = "cannot remove " + l.name + ": " + error_text(err);
+      why = "cannot remove " + l.name + ": " + error_text(err) +
+            "; it was left by a run that was cut off";
     }
-    if (!why.empty()) notes_.push_back("vtcollect: " + why + "; it was left by a run that was cut off");
+    if (!why.empty()) notes_.push_back("vtcollect: " + why);
   }
   leftovers_.clear();
   return outcome;
