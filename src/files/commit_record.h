@@ -7,7 +7,9 @@
 //      identity and owner are taken, and each target is looked at again
 //      (one that cannot be replaced stops the commit: nothing changed).
 //   2. Each earlier file gets a backup: a second name TARGET.vtcollect-XXXXXX
-//      (a hard link), so it stays reachable, bytes and mode.
+//      (a hard link), so it stays reachable, bytes and mode; a symbolic link
+//      at the target gets a second name of the link itself, which an undo
+//      puts back.
 //   3. The record is written to .vtcollect-commit.vtcollect-XXXXXX, flushed,
 //      then published as .vtcollect-commit by a rename that never replaces,
 //      and the directory is flushed. A record at its name is therefore
