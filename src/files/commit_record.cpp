@@ -198,7 +198,9 @@ recovery_plan decide_recovery(const parsed_record& record, const std::vector<see
   for (std::size_t i = 0; i < seen.size(); ++i) {
     const commit_entry& e = record.entries[i];
     const std::pair<const std::string*, const seen_file*> names[] = {
-        {&e.temporary, &seen[i].temporary}, {&e.target, &seen[i].target}, {&e.backup, &seen[i].backup}};
+        {&e.temporary, &seen[i].temporary},
+        {&e.target, &seen[i].target},
+        {&e.backup, &seen[i].backup}};
     for (const auto& [name, at] : names) {
       if (at->error != 0) {
         plan.reasons.push_back(*name + " cannot be looked at: " + std::strerror(at->error));

@@ -73,13 +73,15 @@ std::string targets_of(const std::vector<commit_entry>& entries) {
 
 std::string error_text(int err) { return std::strerror(err); }
 
-// Each rename and removal of a commit or a recovery: done only while the
-// name holds the expected file, looked at right before; "" when done, else
-// why not. In a sticky directory no other account can swap a name of the
-// runner's between the look and the act.
+// A name that could not be looked at: unknown, so it stays.
 std::string cannot_look(const std::string& name, int err) {
   return "cannot look at " + name + ": " + error_text(err) + "; it stays";
 }
+
+// Each rename and removal of a commit or a recovery: done only while the
+// name holds the expected file (its number and birth), looked at right
+// before; "" when done, else why not. In a sticky directory no other
+// account can swap a name of the runner's between the look and the act.
 
 std::string rename_proven(const std::string& from, std::uint64_t identity, std::uint64_t born,
                           const std::string& to) {
@@ -760,9 +762,9 @@ commit_outcome run_files::commit() {
   // name only while it is the file that was looked at.
   for (const leftover& l : leftovers_) {
     // A file made at the name meanwhile may have been given the same
-    // number: its birth tells, and where none is kept its last change (which
-    // keeps a backup that this commit linked again, as its earlier file, for
-    // the next run).
+    // number: its birth tells. Where none is kept, its last change does (a
+    // backup left that shares its number with the file at its target
+    // changes as this commit links that file: it stays for the next run).
     const file_facts at = facts_of(l.name);
     std::string why;
     if (at.error != 0) {

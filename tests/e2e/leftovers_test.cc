@@ -53,28 +53,22 @@ struct ending {
   std::string err;
 };
 
-// The program in `dir` under `wrapper`, `answers` on its standard input.
+// The program in `dir` under `wrapper` (strace: a sanitized build's leak
+// check cannot run under ptrace), `answers` on its standard input.
 ending run_in(const e2e::scratch_directory& dir, const std::string& wrapper,
               const std::string& answers = omega_answers) {
   const fs::path root = dir.work().parent_path();
   std::ofstream(root / "answers", std::ios::binary) << answers;
-  const std::string command = "cd " + quoted(dir.work().string()) + " && " + wrapper + " " +
+  const std::string unleaked =
+      wrapper.empty() ? "" : "env ASAN_OPTIONS=detect_leaks=0:abort_on_error=1 ";
+  const std::string command = "cd " + quoted(dir.work().string()) + " && " + unleaked + wrapper +
+                              " " +
                               quoted(e2e::program_path()) + " < " +
                               quoted((root / "answers").string()) + " > /dev/null 2> " +
                               quoted((root / "err").string());
   const int raw = std::system(command.c_str());
   return {WIFEXITED(raw) ? WEXITSTATUS(raw) : 128 + WTERMSIG(raw),
           test_support::read_file(root / "err")};
-}
-
-// strace's own lines (it shares the program's standard error) left out.
-std::string without_strace(const std::string& err) {
-  std::string kept;
-  std::istringstream in(err);
-  for (std::string line; std::getline(in, line);) {
-    if (!line.starts_with("strace: ")) kept += line + "\n";
-  }
-  return kept;
 }
 
 // The run of `answers` killed as it enters its last rename; then the
@@ -179,15 +173,17 @@ TEST(Leftovers, NameThatCannotBeLookedAtMovesNothing) {
   ASSERT_EQ(earlier.count("TK_dirax_out.buf"), 0u);
   const std::string lost = cut_off_to_be_undone(dir, phichi_answers);
   ASSERT_NE(lost, "TK_dirax_out.buf");
-  ASSERT_EQ(dir.files().at("TK_dirax_out.buf"), reference(phichi_answers).files.at("TK_dirax_out.buf"));
+  ASSERT_EQ(dir.files().at("TK_dirax_out.buf"),
+            reference(phichi_answers).files.at("TK_dirax_out.buf"));
   const std::map<std::string, std::string> cut = dir.files();
 
   const ending refused = run_in(dir,
-                                "strace -f -qq -o /dev/null -P TK_dirax_out.buf -e trace=statx,newfstatat "
+                                "strace -f --quiet=attach,exit,path-resolution -o /dev/null "
+                                "-P TK_dirax_out.buf -e trace=statx,newfstatat "
                                 "-e inject=statx,newfstatat:error=EIO",
                                 e2e::omega_run.text_before(e2e::q::shutdown));
   EXPECT_EQ(refused.status, 1);
-  const std::string err = without_strace(refused.err);
+  const std::string& err = refused.err;
   EXPECT_TRUE(err.starts_with("vtcollect: a run was cut off while it put its files in place; its "
                               "commit can be neither finished nor undone\r\n"
                               "  TK_dirax_out.buf cannot be looked at: " +

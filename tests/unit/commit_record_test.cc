@@ -261,8 +261,8 @@ TEST(CommitRecord, DecisionOfTheNextRun) {
   // What cannot be looked at is named with the system's reason.
   const recovery_plan unseen = decide_recovery(
       parse_record(whole_text), {{absent, new_nkcd, earlier}, {new_input, unknown(EIO), absent}});
-  EXPECT_EQ(unseen.reasons,
-            std::vector<std::string>{"TK_input cannot be looked at: " + std::string(std::strerror(EIO))});
+  EXPECT_EQ(unseen.reasons, std::vector<std::string>{"TK_input cannot be looked at: " +
+                                                     std::string(std::strerror(EIO))});
   // A record that could not be read decides nothing.
   EXPECT_EQ(decide_recovery(parse_record(body), {}).what, recovery::stuck);
 }
