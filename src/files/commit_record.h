@@ -27,8 +27,9 @@
 //   k     | on the disk                         | record    | the next run
 //   ------+-------------------------------------+-----------+-----------------------
 //   1, 2  | earlier files; temporaries, backups | none      | names them; removes the
-//         |                                     |           | runner's own when it ends
-//         |                                     |           | normally
+//         |                                     |           | runner's own, each still
+//         |                                     |           | the file it looked at,
+//         |                                     |           | when it ends normally
 //   3     | the same; the record's temporary,   | none      | the same
 //         | perhaps cut short                   |           |
 //   3-4   | each name earlier or new; the other | whole     | finishes: renames each
