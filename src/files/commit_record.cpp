@@ -4,11 +4,15 @@
 #include <cctype>
 #include <charconv>
 #include <cstdio>
+#include <cstring>
+#include <utility>
 
 namespace vtcollect {
 namespace {
 
-constexpr std::string_view header = "vtcollect commit 2\n";
+constexpr std::string_view header = "vtcollect commit 3\n";
+// Written by the earlier version, without the births: still read.
+constexpr std::string_view header_2 = "vtcollect commit 2\n";
 
 // FNV-1a, 64 bits: enough to tell a record changed by chance or cut short
 // from one written whole (the record guards against accidents, not against
@@ -71,7 +75,18 @@ bool is_temporary_of(std::string_view name, std::string_view target) {
          is_temporary_name(name);
 }
 
+bool is_run_made(std::string_view random_part) {
+  bool capital = false, small = false, digit = false;
+  for (const char c : random_part) {
+    capital = capital || (c >= 'A' && c <= 'Z');
+    small = small || (c >= 'a' && c <= 'z');
+    digit = digit || (c >= '0' && c <= '9');
+  }
+  return capital && small && digit;
+}
+
 bool is_leftover_name(std::string_view name) {
+  if (!is_run_made(name.substr(name.size() - std::min(name.size(), temporary_tail)))) return false;
   if (is_temporary_of(name, commit_record_name)) return true;
   return std::any_of(run_file_names.begin(), run_file_names.end(),
                      [&](std::string_view target) { return is_temporary_of(name, target); });
@@ -83,7 +98,8 @@ std::string record_text(std::uint32_t runner, const std::vector<commit_entry>& e
   for (const commit_entry& e : entries) {
     text += std::to_string(e.identity) + " " + e.temporary + " " + e.target + " " +
             std::to_string(e.owner) + " " + (e.backup.empty() ? "-" : e.backup) + " " +
-            std::to_string(e.backup_identity) + "\n";
+            std::to_string(e.backup_identity) + " " + std::to_string(e.born) + " " +
+            std::to_string(e.backup_born) + "\n";
   }
   return text + "end " + hex16(checksum(text)) + "\n";
 }
@@ -95,7 +111,11 @@ parsed_record parse_record(std::string_view text) {
     r.entries.clear();
     return r;
   };
-  if (!text.starts_with(header)) return damaged("its first line is not that of a record");
+  const bool version_2 = text.starts_with(header_2);
+  if (!text.starts_with(header) && !version_2) {
+    return damaged("its first line is not that of a record");
+  }
+  const std::size_t fields = version_2 ? 6 : 8;
   std::size_t at = header.size();
   std::size_t line_number = 1;
   bool ended = false;
@@ -122,8 +142,9 @@ parsed_record parse_record(std::string_view text) {
       continue;
     }
     commit_entry e;
-    if (f.size() != 6 || !number(f[0], e.identity) || !number(f[3], e.owner) ||
-        !number(f[5], e.backup_identity)) {
+    if (f.size() != fields || !number(f[0], e.identity) || !number(f[3], e.owner) ||
+        !number(f[5], e.backup_identity) ||
+        (fields == 8 && (!number(f[6], e.born) || !number(f[7], e.backup_born)))) {
       return damaged(where + " is not a line of a record");
     }
     e.temporary = f[1];
@@ -133,7 +154,8 @@ parsed_record parse_record(std::string_view text) {
                                        [&](const commit_entry& o) { return o.target == e.target; });
     if (!run_file(e.target) || duplicate || !is_temporary_of(e.temporary, e.target) ||
         (!e.backup.empty() && (!is_temporary_of(e.backup, e.target) || e.backup == e.temporary)) ||
-        e.identity == 0 || (e.backup.empty() != (e.backup_identity == 0))) {
+        e.identity == 0 || (e.backup.empty() != (e.backup_identity == 0)) ||
+        (e.backup.empty() && e.backup_born != 0)) {
       return damaged(where + " names a file that is not one of a run's");
     }
     r.entries.push_back(std::move(e));
@@ -150,16 +172,20 @@ parsed_record parse_record(std::string_view text) {
   return r;
 }
 
+bool same_file(const seen_file& at, std::uint64_t identity, std::uint64_t born) {
+  return at.present && at.identity == identity && (born == 0 || at.born == born);
+}
+
 bool new_file_at_temporary(const commit_entry& e, const seen_file& at) {
-  return at.present && at.regular && at.identity == e.identity && at.owner == e.owner;
+  return at.regular && same_file(at, e.identity, e.born) && at.owner == e.owner;
 }
 
 bool new_file_at_target(const commit_entry& e, const seen_file& at) {
-  return at.present && at.regular && at.identity == e.identity;
+  return at.regular && same_file(at, e.identity, e.born);
 }
 
 bool earlier_file_at(const commit_entry& e, const seen_file& at) {
-  return !e.backup.empty() && at.present && at.regular && at.identity == e.backup_identity;
+  return !e.backup.empty() && same_file(at, e.backup_identity, e.backup_born);
 }
 
 recovery_plan decide_recovery(const parsed_record& record, const std::vector<seen_entry>& seen) {
@@ -168,6 +194,20 @@ recovery_plan decide_recovery(const parsed_record& record, const std::vector<see
     plan.reasons.push_back("the record cannot be read");
     return plan;
   }
+  // What cannot be looked at may be anything: nothing moves.
+  for (std::size_t i = 0; i < seen.size(); ++i) {
+    const commit_entry& e = record.entries[i];
+    const std::pair<const std::string*, const seen_file*> names[] = {
+        {&e.temporary, &seen[i].temporary},
+        {&e.target, &seen[i].target},
+        {&e.backup, &seen[i].backup}};
+    for (const auto& [name, at] : names) {
+      if (at->error != 0) {
+        plan.reasons.push_back(*name + " cannot be looked at: " + std::strerror(at->error));
+      }
+    }
+  }
+  if (!plan.reasons.empty()) return plan;
   // The target as the earlier run left it: its earlier file, or no file.
   auto as_before = [](const commit_entry& e, const seen_file& target) {
     return e.backup.empty() ? !target.present : earlier_file_at(e, target);

@@ -7,7 +7,9 @@
 //      identity and owner are taken, and each target is looked at again
 //      (one that cannot be replaced stops the commit: nothing changed).
 //   2. Each earlier file gets a backup: a second name TARGET.vtcollect-XXXXXX
-//      (a hard link), so it stays reachable, bytes and mode.
+//      (a hard link), so it stays reachable, bytes and mode; a symbolic link
+//      at the target gets a second name of the link itself, which an undo
+//      puts back.
 //   3. The record is written to .vtcollect-commit.vtcollect-XXXXXX, flushed,
 //      then published as .vtcollect-commit by a rename that never replaces,
 //      and the directory is flushed. A record at its name is therefore
@@ -25,8 +27,9 @@
 //   k     | on the disk                         | record    | the next run
 //   ------+-------------------------------------+-----------+-----------------------
 //   1, 2  | earlier files; temporaries, backups | none      | names them; removes the
-//         |                                     |           | runner's own when it ends
-//         |                                     |           | normally
+//         |                                     |           | runner's own, each still
+//         |                                     |           | the file it looked at,
+//         |                                     |           | when it ends normally
 //   3     | the same; the record's temporary,   | none      | the same
 //         | perhaps cut short                   |           |
 //   3-4   | each name earlier or new; the other | whole     | finishes: renames each
@@ -39,15 +42,19 @@
 //         |                                     |           | back; "the earlier files
 //         |                                     |           | are back"
 //   any   | a new file missing or not proven    | whole     | puts the earlier back
+//   any   | a name that cannot be looked at     | whole     | changes nothing; the run
+//         |                                     |           | is refused (status 1)
 //   any   | anything                            | damaged   | changes nothing; the run
 //         |                                     |           | is refused (status 1),
 //         |                                     |           | naming what holds which
 //         |                                     |           | file and the backups
 //
 // Every rename and removal of a recovery acts on a name only when the file
-// there is, at that moment, the recorded file (its identity), of the
-// recorded owner where the run gave it one; anything else stays where it
-// is and is named. A record is read only when it is a regular file of the
+// there is, at that moment, the recorded file (its identity: number and
+// birth), of the recorded owner where the run gave it one; anything else
+// stays where it is and is named. A name the record names that cannot be
+// looked at (an error other than its absence) moves nothing: the run is
+// refused, naming it. A record is read only when it is a regular file of the
 // runner's, not a link, of at most max_record_size bytes, opened without
 // waiting; it may name only the run's own files and their temporaries and
 // backups. A record of another account, or anything else at its name, is
@@ -82,13 +89,22 @@ std::string temporary_name(std::string_view target, std::string_view random_part
 bool is_temporary_name(std::string_view name);
 // Whether `name` has that form for `target`.
 bool is_temporary_of(std::string_view name, std::string_view target);
+// Whether six characters are ones a run gives a name: a run draws them
+// until they hold a capital, a small letter and a digit, which a word an
+// operator chooses ("backup", "v2beta", "old001") does not.
+bool is_run_made(std::string_view random_part);
 // Whether `name` is a temporary or backup of one of the run's files, or the
-// record's temporary: what a run cut off may have left.
+// record's temporary, with characters a run gives: what a run cut off may
+// have left, and what a run that ends normally removes. Another name of
+// that form is the operator's, named by no run and never removed.
 bool is_leftover_name(std::string_view name);
 
 // One file of a commit: the temporary that goes to the target, the new
 // file's identity and the owner the run gave it, and the backup of the
-// earlier file ("" when there was none) with that file's identity.
+// earlier file ("" when there was none) with that file's identity. An
+// identity is a file's number and its birth (0: not kept by the file
+// system, or a record of version 2, which has none; the number alone then
+// tells).
 struct commit_entry {
   std::string temporary;
   std::string target;
@@ -96,11 +112,16 @@ struct commit_entry {
   std::uint32_t owner = 0;
   std::string backup;
   std::uint64_t backup_identity = 0;
+  std::uint64_t born = 0;
+  std::uint64_t backup_born = 0;
   bool operator==(const commit_entry&) const = default;
 };
 
-// The text of a record: a header with the runner's account, a line per
-// file, and an end line holding a checksum of everything before it.
+// The text of a record (version 3): a header, the runner's account, a line
+// per file (identity, temporary, target, owner, backup or "-", the backup's
+// identity, the births of the new file and of the backup), and an end line
+// holding a checksum of everything before it. A record of version 2, whose
+// lines end before the births, is read too.
 std::string record_text(std::uint32_t runner, const std::vector<commit_entry>& entries);
 // What a commit being undone appends.
 inline constexpr char undo_mark[] = "undo\n";
@@ -115,13 +136,19 @@ struct parsed_record {
 };
 parsed_record parse_record(std::string_view text);
 
-// What stands at one name when the recovery looks.
+// What stands at one name when the recovery looks. A name that could not be
+// looked at (`error`) is unknown, never taken as absent.
 struct seen_file {
   bool present = false;
   bool regular = false;  // a regular file, not a link
   std::uint64_t identity = 0;
   std::uint32_t owner = 0;
+  std::uint64_t born = 0;
+  int error = 0;  // errno of the look that failed
 };
+// Whether the name holds the file of that number and birth (a recorded
+// birth of 0: the number alone).
+bool same_file(const seen_file& at, std::uint64_t identity, std::uint64_t born);
 struct seen_entry {
   seen_file temporary, target, backup;
 };
@@ -146,7 +173,8 @@ recovery_plan decide_recovery(const parsed_record& record, const std::vector<see
 // recorded owner's regular file) or at its target.
 bool new_file_at_temporary(const commit_entry& e, const seen_file& at);
 bool new_file_at_target(const commit_entry& e, const seen_file& at);
-// Whether the name holds the entry's earlier file.
+// Whether the name holds the entry's earlier file (which may be a symbolic
+// link: the run replaces the link, and its backup is a second name of it).
 bool earlier_file_at(const commit_entry& e, const seen_file& at);
 
 }  // namespace vtcollect

@@ -49,14 +49,14 @@ output_file::~output_file() {
   if (run_->claimed()) {
     // A run that ends without closing its files ends on an error.
     (void)close_descriptor(fd_);
-    discard_temporary(temporary_);
+    run_->discard(temporary_);
     return;
   }
   try {
     // The records still in the buffer are kept; an error is no longer of use.
     (void)close();
   } catch (...) {
-    discard_temporary(temporary_);
+    run_->discard(temporary_);
   }
 }
 
@@ -198,7 +198,7 @@ status output_file::close() {
   fd_ = -1;
   if (error_ == 0) error_ = closing;
   if (error_ != 0) {
-    discard_temporary(temporary_);
+    run_->discard(temporary_);
     return error_status();
   }
   return run_->finish(temporary_, name_);

@@ -43,7 +43,16 @@ std::vector<std::string> leftovers_here() {
 seen_file seen(const std::string& name) {
   if (name.empty()) return {};
   const file_facts f = facts_of(name);
-  return {f.present, f.present && f.kind == file_facts::type::regular, f.identity, f.owner};
+  return {f.present, f.present && f.kind == file_facts::type::regular, f.identity, f.owner,
+          f.born, f.error};
+}
+
+// Six characters for a new temporary or backup, of the kind a run gives.
+std::string run_made_characters() {
+  for (;;) {
+    std::string part = random_characters();
+    if (is_run_made(part)) return part;
+  }
 }
 
 seen_entry seen_now(const commit_entry& e) {
@@ -64,24 +73,33 @@ std::string targets_of(const std::vector<commit_entry>& entries) {
 
 std::string error_text(int err) { return std::strerror(err); }
 
+// A name that could not be looked at: unknown, so it stays.
+std::string cannot_look(const std::string& name, int err) {
+  return "cannot look at " + name + ": " + error_text(err) + "; it stays";
+}
+
 // Each rename and removal of a commit or a recovery: done only while the
-// name holds the expected file, looked at right before; "" when done, else
-// why not. In a sticky directory no other account can swap a name of the
-// runner's between the look and the act.
-std::string rename_proven(const std::string& from, std::uint64_t identity, const std::string& to) {
+// name holds the expected file (its number and birth), looked at right
+// before; "" when done, else why not. In a sticky directory no other
+// account can swap a name of the runner's between the look and the act.
+
+std::string rename_proven(const std::string& from, std::uint64_t identity, std::uint64_t born,
+                          const std::string& to) {
   const seen_file at = seen(from);
+  if (at.error != 0) return cannot_look(from, at.error);
   if (!at.present) return from + " is gone";
-  if (!at.regular || at.identity != identity) return from + " is no longer the recorded file; it stays";
+  if (!same_file(at, identity, born)) return from + " is no longer the recorded file; it stays";
   if (const int err = rename_over(from, to); err != 0) {
     return "cannot rename " + from + " to " + to + ": " + error_text(err);
   }
   return "";
 }
 
-std::string remove_proven(const std::string& name, std::uint64_t identity) {
+std::string remove_proven(const std::string& name, std::uint64_t identity, std::uint64_t born) {
   const seen_file at = seen(name);
+  if (at.error != 0) return cannot_look(name, at.error);
   if (!at.present) return "";
-  if (!at.regular || at.identity != identity) return name + " is no longer the recorded file; it stays";
+  if (!same_file(at, identity, born)) return name + " is no longer the recorded file; it stays";
   if (const int err = remove_file(name); err != 0) {
     return "cannot remove " + name + ": " + error_text(err);
   }
@@ -99,7 +117,7 @@ std::vector<std::string> put_new_files(const std::vector<commit_entry>& entries)
     if (!new_file_at_temporary(e, temporary)) {
       why = e.temporary + " is not the recorded file; it stays";
     } else {
-      why = rename_proven(e.temporary, e.identity, e.target);
+      why = rename_proven(e.temporary, e.identity, e.born, e.target);
     }
     if (!why.empty()) {
       errors.push_back("vtcollect: " + why);
@@ -119,17 +137,26 @@ std::vector<std::string> put_back(const std::vector<commit_entry>& entries) {
     const seen_file target = seen(e.target);
     if (!e.backup.empty()) {
       // A target that still is the earlier file needs no rename.
-      if (!earlier_file_at(e, target)) why = rename_proven(e.backup, e.backup_identity, e.target);
+      if (!earlier_file_at(e, target)) {
+        why = rename_proven(e.backup, e.backup_identity, e.backup_born, e.target);
+      }
+    } else if (target.error != 0) {
+      why = cannot_look(e.target, target.error);
     } else if (new_file_at_target(e, target)) {
-      why = remove_proven(e.target, e.identity);
+      why = remove_proven(e.target, e.identity, e.born);
     }
     if (!why.empty()) {
       errors.push_back("vtcollect: cannot put back the earlier " + e.target + ": " + why);
       continue;
     }
-    if (new_file_at_temporary(e, seen(e.temporary))) discard_temporary(e.temporary);
+    if (new_file_at_temporary(e, seen(e.temporary))) {
+      if (const int err = discard_temporary(e.temporary); err != 0) {
+        errors.push_back("vtcollect: cannot remove " + e.temporary + ": " + error_text(err));
+      }
+    }
     if (!e.backup.empty()) {
-      if (std::string left = remove_proven(e.backup, e.backup_identity); !left.empty()) {
+      if (std::string left = remove_proven(e.backup, e.backup_identity, e.backup_born);
+          !left.empty()) {
         errors.push_back("vtcollect: " + left);
       }
     }
@@ -141,10 +168,11 @@ std::vector<std::string> put_back(const std::vector<commit_entry>& entries) {
 // earlier files are kept: for a commit that could be neither finished nor
 // undone.
 std::vector<std::string> name_the_mix(const std::vector<commit_entry>& entries, const char* whose) {
-  std::string fresh, earlier, neither, kept;
+  std::string fresh, earlier, neither, unknown, kept;
   for (const commit_entry& e : entries) {
     const seen_file target = seen(e.target);
-    std::string& list = new_file_at_target(e, target)                          ? fresh
+    std::string& list = target.error != 0                                       ? unknown
+                        : new_file_at_target(e, target)                         ? fresh
                         : earlier_file_at(e, target) || (e.backup.empty() && !target.present) ? earlier
                                                                                  : neither;
     list += " " + e.target;
@@ -154,6 +182,7 @@ std::vector<std::string> name_the_mix(const std::vector<commit_entry>& entries, 
   if (!fresh.empty()) lines.push_back(std::string("  new files of ") + whose + ":" + fresh);
   if (!earlier.empty()) lines.push_back(std::string("  files as before ") + whose + ":" + earlier);
   if (!neither.empty()) lines.push_back("  neither the earlier file nor the new one:" + neither);
+  if (!unknown.empty()) lines.push_back("  names that cannot be looked at:" + unknown);
   if (!kept.empty()) lines.push_back("  the earlier files are kept at:" + kept);
   return lines;
 }
@@ -164,7 +193,8 @@ std::vector<std::string> remove_backups_and_record(const std::vector<commit_entr
   std::vector<std::string> notes;
   for (const commit_entry& e : entries) {
     if (e.backup.empty()) continue;
-    if (std::string why = remove_proven(e.backup, e.backup_identity); !why.empty()) {
+    if (std::string why = remove_proven(e.backup, e.backup_identity, e.backup_born);
+        !why.empty()) {
       notes.push_back("vtcollect: " + why + "; it kept the earlier " + e.target +
                       " during the commit and is no longer needed");
     }
@@ -483,18 +513,24 @@ std::vector<std::string> run_files::tell_leftovers(bool claimed_run) {
   for (const std::string& name : names) {
     // Named by the record of a cut-off commit, which the next run ends.
     if (std::find(recorded_.begin(), recorded_.end(), name) != recorded_.end()) continue;
-    const seen_file at = seen(name);
+    const file_facts at = facts_of(name);
+    if (at.error != 0) {
+      lines.push_back("vtcollect: " + name + " has the form of a temporary of a run, but " +
+                      cannot_look(name, at.error));
+      continue;
+    }
     if (!at.present) continue;
-    if (!at.regular || at.owner != me) {
+    const bool regular = at.kind == file_facts::type::regular;
+    if (!regular || at.owner != me) {
       // Perhaps no run's at all: a name another account chose.
       lines.push_back("vtcollect: " + name + " has the form of a temporary of a run, but " +
-                      (at.regular ? "belongs to another account" : "is not a regular file") +
+                      (regular ? "belongs to another account" : "is not a regular file") +
                       "; it stays");
       continue;
     }
     lines.push_back("vtcollect: " + name +
                     " was left by a run that was cut off; a run that ends normally removes it");
-    if (claimed_run) leftovers_.push_back({name, at.identity});
+    if (claimed_run) leftovers_.push_back({name, at.identity, at.born, at.changed});
   }
   return lines;
 }
@@ -506,7 +542,7 @@ status run_files::create(const std::string& target, std::string& temporary, int&
   const unsigned mode = earlier_mode(target);
   int err = EEXIST, mode_error = 0;
   for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
-    temporary = temporary_name(target, random_characters());
+    temporary = temporary_name(target, run_made_characters());
     err = create_temporary(temporary, target, fd, mode_error);
   }
   if (err != 0) return cannot_create(target, error_text(err));
@@ -526,7 +562,7 @@ status run_files::finish(std::string temporary, std::string target) {
   auto same = std::find_if(pending_.begin(), pending_.end(),
                            [&](const replacement& p) { return p.target == target; });
   if (same != pending_.end()) {
-    discard_temporary(same->temporary);
+    discard(same->temporary);
     pending_.erase(same);
   }
   std::string note;
@@ -548,17 +584,28 @@ commit_outcome run_files::commit() {
   // What came into a target's place since its file was opened stops the
   // whole commit, before any name changes.
   std::vector<commit_entry> entries;
-  std::vector<bool> earlier;  // whether a file stands at the target, to back up
+  // Whether anything stands at the target, to back up: a symbolic link too
+  // (a dangling one as well), which the new file replaces.
+  std::vector<bool> earlier;
   for (const replacement& r : pending_) {
     const target_check check = check_target(r.target);
     const seen_file temporary = seen(r.temporary);
+    const seen_file target = seen(r.target);
     commit_entry e;
     e.temporary = r.temporary;
     e.target = r.target;
     e.identity = temporary.regular ? temporary.identity : 0;
+    e.born = temporary.born;
     e.owner = temporary.owner;
     entries.push_back(std::move(e));
-    earlier.push_back(check.kind != target_kind::absent);
+    earlier.push_back(target.present);
+    if (target.error != 0) {
+      outcome.failures.push_back(status::error(
+          exit_status::file_error, {"vtcollect: cannot look at " + r.target + ": " +
+                                        error_text(target.error),
+                                    "  " + r.target + " was left as it was before this run"}));
+      continue;
+    }
     if (entries.back().identity == 0) {
       // Without it, a commit cut off could not tell whether it was finished.
       outcome.failures.push_back(status::error(
@@ -581,7 +628,11 @@ commit_outcome run_files::commit() {
   // as it was.
   auto give_up = [&](std::vector<std::string> lines) {
     for (const commit_entry& e : entries) {
-      if (!e.backup.empty()) (void)remove_proven(e.backup, e.backup_identity);
+      if (e.backup.empty()) continue;
+      if (std::string why = remove_proven(e.backup, e.backup_identity, e.backup_born);
+          !why.empty()) {
+        lines.push_back("vtcollect: " + why + "; it is a second name of the earlier " + e.target);
+      }
     }
     abandon();
     outcome.failures.push_back(status::error(exit_status::file_error, std::move(lines)));
@@ -593,7 +644,7 @@ commit_outcome run_files::commit() {
     const seen_file before = seen(e.target);
     int err = EEXIST;
     for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
-      e.backup = temporary_name(e.target, random_characters());
+      e.backup = temporary_name(e.target, run_made_characters());
       err = link_name(e.target, e.backup);
     }
     if (err != 0) {
@@ -601,16 +652,22 @@ commit_outcome run_files::commit() {
       return give_up({"vtcollect: cannot keep the earlier " + e.target +
                       " while the files are put in place: " + error_text(err)});
     }
+    // A second name of the file, or of the symbolic link, at the target.
     const seen_file kept = seen(e.backup);
-    if (!kept.regular || kept.identity != before.identity) {
+    if (kept.error != 0 || before.error != 0 || !before.present ||
+        !same_file(kept, before.identity, before.born)) {
       // The name made a moment ago goes again, whatever the look saw.
-      (void)remove_file(e.backup);
+      std::vector<std::string> lines = {"vtcollect: cannot keep the earlier " + e.target +
+                                        " while the files are put in place: it could not be "
+                                        "looked at, or changed meanwhile"};
+      if (const int left = remove_file(e.backup); left != 0) {
+        lines.push_back("vtcollect: cannot remove " + e.backup + ": " + error_text(left));
+      }
       e.backup.clear();
-      return give_up({"vtcollect: cannot keep the earlier " + e.target +
-                      " while the files are put in place: it could not be looked at, or "
-                      "changed meanwhile"});
+      return give_up(std::move(lines));
     }
     e.backup_identity = kept.identity;
+    e.backup_born = kept.born;
   }
   // The record, written whole under a name of its own, then published.
   const std::string text = record_text(runner_account(), entries);
@@ -618,7 +675,7 @@ commit_outcome run_files::commit() {
   int record = -1;
   int err = EEXIST;
   for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
-    draft = temporary_name(commit_record_name, random_characters());
+    draft = temporary_name(commit_record_name, run_made_characters());
     err = create_exclusive(draft, record);
   }
   if (err == 0) err = write_all(record, text.data(), text.size());
@@ -628,15 +685,30 @@ commit_outcome run_files::commit() {
     if (err == 0) err = closed;
   }
   bool published = false;
+  int draft_left = 0;
   if (err == 0) {
-    err = publish_name(draft, commit_record_name);
+    err = publish_name(draft, commit_record_name, draft_left);
     published = err == 0;
   }
   if (err == 0) err = flush_directory();
   if (err != 0) {
-    if (record >= 0) (void)remove_file(published ? std::string(commit_record_name) : draft);
-    return give_up({std::string("vtcollect: cannot write the record of the commit, ") +
-                    commit_record_name + ": " + error_text(err)});
+    std::vector<std::string> lines = {std::string("vtcollect: cannot write the record of the "
+                                                  "commit, ") + commit_record_name + ": " +
+                                      error_text(err)};
+    if (record >= 0) {
+      const std::string made = published ? std::string(commit_record_name) : draft;
+      if (const int left = remove_file(made); left != 0) {
+        lines.push_back("vtcollect: cannot remove " + made + ": " + error_text(left));
+      }
+      if (published && draft_left != 0) {
+        lines.push_back("vtcollect: cannot remove " + draft + ": " + error_text(draft_left));
+      }
+    }
+    return give_up(std::move(lines));
+  }
+  if (draft_left != 0) {
+    notes_.push_back("vtcollect: cannot remove " + draft + ": " + error_text(draft_left) +
+                     "; a second name of the record, which the next run removes");
   }
 
   std::size_t renamed = 0;
@@ -689,16 +761,42 @@ commit_outcome run_files::commit() {
   // The run's own set is in place: what a cut-off run left can go, each
   // name only while it is the file that was looked at.
   for (const leftover& l : leftovers_) {
-    if (std::string why = remove_proven(l.name, l.identity); !why.empty()) {
-      notes_.push_back("vtcollect: " + why + "; it was left by a run that was cut off");
+    // A file made at the name meanwhile may have been given the same
+    // number: its birth tells. Where none is kept, its last change does (a
+    // backup left that shares its number with the file at its target
+    // changes as this commit links that file: it stays for the next run).
+    const file_facts at = facts_of(l.name);
+    std::string why;
+    if (at.error != 0) {
+      why = cannot_look(l.name, at.error);
+    } else if (!at.present) {
+      continue;
+    } else if (at.kind != file_facts::type::regular || at.identity != l.identity ||
+               at.born != l.born || (l.born == 0 && at.changed != l.changed)) {
+      why = l.name + " is no longer the file that a run cut off left; it stays";
+    } else if (const int err = remove_file(l.name); err != 0) {
+      why = "cannot remove " + l.name + ": " + error_text(err) +
+            "; it was left by a run that was cut off";
     }
+    if (!why.empty()) notes_.push_back("vtcollect: " + why);
   }
   leftovers_.clear();
   return outcome;
 }
 
+void run_files::discard(const std::string& temporary) noexcept {
+  if (const int err = discard_temporary(temporary); err != 0) {
+    try {
+      notes_.push_back("vtcollect: cannot remove " + temporary + ": " + error_text(err) +
+                       "; the next run removes it");
+    } catch (...) {
+      // Out of memory: the next run names it.
+    }
+  }
+}
+
 void run_files::abandon() noexcept {
-  for (const replacement& r : pending_) discard_temporary(r.temporary);
+  for (const replacement& r : pending_) discard(r.temporary);
   pending_.clear();
 }
 

@@ -85,11 +85,13 @@ class run_files {
   // directory's last flush leaves the earlier set.
   commit_outcome commit();
   // Removes the temporaries handed over: the directory stays as it was.
-  // Allocates nothing.
+  // Allocates nothing, but for the note of a temporary that stays.
   void abandon() noexcept;
-  // What a complete commit could not do and the operator can: a mode not
-  // kept, a backup, the record or a leftover not removed; lines for
-  // standard error.
+  // Removes one temporary; one that stays is noted.
+  void discard(const std::string& temporary) noexcept;
+  // What a run could not do and the operator can: a mode not kept; a
+  // backup, the record, its draft, a temporary or a leftover not removed;
+  // lines for standard error, whatever the run's end.
   const std::vector<std::string>& notes() const { return notes_; }
 
  private:
@@ -101,7 +103,7 @@ class run_files {
   };
   struct leftover {
     std::string name;
-    std::uint64_t identity = 0;
+    std::uint64_t identity = 0, born = 0, changed = 0;
   };
   std::vector<replacement> pending_;
   std::vector<leftover> leftovers_;    // removed by a complete commit

@@ -73,20 +73,31 @@ int sync_and_close(int fd);
 int sync_file(int fd);
 // Closes a descriptor; returns 0 or errno.
 int close_descriptor(int fd);
-// Removes the temporary if it is there, and forgets it. Allocates nothing.
-void discard_temporary(const std::string& temporary);
+// Removes the temporary if it is there, and forgets it; returns 0 or errno
+// (the name then stays). Allocates nothing.
+int discard_temporary(const std::string& temporary);
 
 // Removes a file if it is there; returns 0 or errno.
 int remove_file(const std::string& name);
 
-// What stands at a name, not followed if it is a link.
+// What stands at a name, not followed if it is a link. A file is the same
+// file while its number and its birth are: a number freed and given to the
+// next file (as ext4 does) comes with a new birth. All names of a run lie in
+// one directory, hence on one device or volume, which is left out (a
+// device's number may change across the reboot that a record outlives).
 struct file_facts {
   enum class type { regular, link, directory, other };
   bool present = false;
   type kind = type::other;
   std::uint64_t identity = 0;  // the inode number; on Windows the file index + 1
-  std::uint32_t owner = 0;     // the owning account; 0 on Windows
-  int error = 0;               // why it could not be looked at (not absence)
+  // The birth time in nanoseconds (on Windows the creation time in 100 ns
+  // ticks); 0 when the file system keeps none.
+  std::uint64_t born = 0;
+  // The last change of the file or of its status, in the same units: what a
+  // new file at a reused number has anew where no birth is kept.
+  std::uint64_t changed = 0;
+  std::uint32_t owner = 0;  // the owning account; 0 on Windows
+  int error = 0;            // why it could not be looked at (not absence)
 };
 file_facts facts_of(const std::string& name);
 // The account that runs the program (its effective user id; 0 on Windows).
@@ -120,8 +131,9 @@ int link_name(const std::string& existing, const std::string& name);
 // a temporary.
 int rename_over(const std::string& from, const std::string& to);
 // Renames `from` to `to`, failing with EEXIST when `to` exists (on POSIX a
-// link, then `from` removed; `from` may stay as a second name).
-int publish_name(const std::string& from, const std::string& to);
+// link, then `from` removed). `from` may stay as a second name: `left` is
+// then why it could not be removed, else 0.
+int publish_name(const std::string& from, const std::string& to, int& left);
 // Creates a new file of the runner's alone, failing when the name exists.
 // Returns 0 and a C runtime descriptor, or errno.
 int create_exclusive(const std::string& name, int& fd);

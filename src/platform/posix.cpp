@@ -373,10 +373,11 @@ int close_descriptor(int fd) {
   return ::close(fd) == 0 || errno == EINTR ? 0 : errno;
 }
 
-void discard_temporary(const std::string& temporary) {
+int discard_temporary(const std::string& temporary) {
   interrupts_held held;
-  ::unlink(temporary.c_str());
+  const int error = ::unlink(temporary.c_str()) == 0 || errno == ENOENT ? 0 : errno;
   forget(temporary);
+  return error;
 }
 
 int remove_file(const std::string& name) {
@@ -394,28 +395,35 @@ int rename_over(const std::string& from, const std::string& to) {
   return 0;
 }
 
-int publish_name(const std::string& from, const std::string& to) {
+int publish_name(const std::string& from, const std::string& to, int& left) {
+  left = 0;
   // A second name, then the first one goes: link() never replaces. Once
   // linked it is published; a first name that stays is a leftover.
   if (::link(from.c_str(), to.c_str()) != 0) return errno;
-  (void)::unlink(from.c_str());
+  if (::unlink(from.c_str()) != 0) left = errno;
   return 0;
 }
 
 file_facts facts_of(const std::string& name) {
   file_facts f;
-  struct stat st {};
-  if (::lstat(name.c_str(), &st) != 0) {
+  struct statx st {};
+  if (::statx(AT_FDCWD, name.c_str(), AT_SYMLINK_NOFOLLOW | AT_NO_AUTOMOUNT,
+              STATX_TYPE | STATX_INO | STATX_UID | STATX_CTIME | STATX_BTIME, &st) != 0) {
     if (errno != ENOENT && errno != ENOTDIR) f.error = errno;
     return f;
   }
+  auto nanoseconds = [](const struct statx_timestamp& t) {
+    return static_cast<std::uint64_t>(t.tv_sec) * 1000000000u + t.tv_nsec;
+  };
   f.present = true;
-  f.kind = S_ISREG(st.st_mode)   ? file_facts::type::regular
-           : S_ISLNK(st.st_mode) ? file_facts::type::link
-           : S_ISDIR(st.st_mode) ? file_facts::type::directory
-                                 : file_facts::type::other;
-  f.identity = static_cast<std::uint64_t>(st.st_ino);
-  f.owner = static_cast<std::uint32_t>(st.st_uid);
+  f.kind = S_ISREG(st.stx_mode)   ? file_facts::type::regular
+           : S_ISLNK(st.stx_mode) ? file_facts::type::link
+           : S_ISDIR(st.stx_mode) ? file_facts::type::directory
+                                  : file_facts::type::other;
+  f.identity = static_cast<std::uint64_t>(st.stx_ino);
+  if ((st.stx_mask & STATX_BTIME) != 0) f.born = nanoseconds(st.stx_btime);
+  f.changed = nanoseconds(st.stx_ctime);
+  f.owner = static_cast<std::uint32_t>(st.stx_uid);
   return f;
 }
 

@@ -346,14 +346,19 @@ int close_descriptor(int fd) {
   return _close(fd) == 0 ? 0 : errno;
 }
 
-void discard_temporary(const std::string& temporary) {
+int discard_temporary(const std::string& temporary) {
   interrupts_held held;
   wchar_t native[max_name];
-  if (!native_name(temporary, native)) return;
-  DeleteFileW(native);
+  if (!native_name(temporary, native)) return ENAMETOOLONG;
+  int error = 0;
+  if (!DeleteFileW(native)) {
+    const DWORD e = GetLastError();
+    if (e != ERROR_FILE_NOT_FOUND) error = errno_of(e);
+  }
   for (registry_slot& s : registry) {
     if (s.used != 0 && std::wcscmp(s.name, native) == 0) s.used = 0;
   }
+  return error;
 }
 
 int remove_file(const std::string& name) {
@@ -384,7 +389,8 @@ int rename_over(const std::string& from, const std::string& to) {
   return 0;
 }
 
-int publish_name(const std::string& from, const std::string& to) {
+int publish_name(const std::string& from, const std::string& to, int& left) {
+  left = 0;  // a move leaves no first name
   // Without MOVEFILE_REPLACE_EXISTING the move fails when `to` exists.
   if (MoveFileExW(wide(from).c_str(), wide(to).c_str(), MOVEFILE_WRITE_THROUGH)) return 0;
   const DWORD e = GetLastError();
@@ -418,6 +424,14 @@ file_facts facts_of(const std::string& name) {
            : type == FILE_TYPE_DISK                ? file_facts::type::regular
                                                    : file_facts::type::other;
   f.identity = (static_cast<std::uint64_t>(info.nFileIndexHigh) << 32 | info.nFileIndexLow) + 1;
+  // NTFS gives a file created at a name just freed the creation time of the
+  // file that was there (tunnelling); its file index, whose high bits count
+  // the reuses of a record, tells the two apart.
+  auto ticks = [](const FILETIME& t) {
+    return static_cast<std::uint64_t>(t.dwHighDateTime) << 32 | t.dwLowDateTime;
+  };
+  f.born = ticks(info.ftCreationTime);
+  f.changed = ticks(info.ftLastWriteTime);
   return f;
 }
 

@@ -317,6 +317,34 @@ TEST(Accounts, RootsCommitCutOffInAnAccountsDirectory) {
   for (const auto& [name, bytes] : dir.files()) EXPECT_EQ(stat_of(dir.work() / name).st_uid, other) << name;
 }
 
+// root's run is cut off in its commit, and then the folder is given to an
+// account whole (chown -R), the record with it: the record is that
+// account's file but names root as the account that wrote it. That
+// account's run is refused before its first question and moves nothing.
+TEST(Accounts, RootsRecordInAFolderGivenToAnAccount) {
+  if (!why_untestable().empty()) GTEST_SKIP() << why_untestable();
+  if (std::system("command -v strace > /dev/null 2>&1") != 0) GTEST_SKIP() << "needs strace";
+  e2e::scratch_directory dir;
+  share(dir, 0755, 0);
+  e2e::place_earlier_run(dir.work());
+  ASSERT_EQ(root_killed_at_rename(dir, 3), 128 + SIGKILL);
+  const std::string given = "chown -R " + std::to_string(other) + ":" + std::to_string(other) +
+                            " " + quoted(dir.work().string());
+  ASSERT_EQ(std::system(given.c_str()), 0);
+  ASSERT_EQ(stat_of(dir.work() / ".vtcollect-commit").st_uid, other);
+  const std::map<std::string, std::string> cut = dir.files();
+
+  const ending refused = run(dir, e2e::omega_run.text_before(e2e::q::shutdown), as_other);
+  EXPECT_EQ(refused.status, 1);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_TRUE(refused.err.starts_with("vtcollect: .vtcollect-commit in " +
+                                      fs::canonical(dir.work()).string() +
+                                      " is damaged (it names account 0, not the one that owns "
+                                      "it)\r\n"))
+      << refused.err;
+  EXPECT_TRUE(dir.files() == cut);
+}
+
 // In a shared sticky directory another account puts a file of its own at
 // the name of a temporary that root's cut-off commit had already renamed:
 // root's next run finishes the commit without it, so that account's file

@@ -4,6 +4,8 @@
 // by identity and owner.
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -13,20 +15,30 @@ namespace vtcollect::commit_record_test {
 namespace {
 
 // nkcd.cmd had an earlier file (identity 17, kept at a backup); TK_input
-// had none.
+// had none. Each file with its birth in nanoseconds.
 const std::vector<commit_entry> two_files = {
-    {"nkcd.cmd.vtcollect-Ab12Cd", "nkcd.cmd", 42, 1000, "nkcd.cmd.vtcollect-Ef34Gh", 17},
-    {"TK_input.vtcollect-Xy56Zw", "TK_input", 7, 1000, "", 0},
+    {"nkcd.cmd.vtcollect-Ab12Cd", "nkcd.cmd", 42, 1000, "nkcd.cmd.vtcollect-Ef34Gh", 17,
+     1765000000123456789u, 1700000000000000001u},
+    {"TK_input.vtcollect-Xy56Zw", "TK_input", 7, 1000, "", 0, 1765000000987654321u, 0},
 };
 
 // The bytes before the end line, and its checksum, worked out apart from
 // the program (FNV-1a, 64 bits, of those bytes).
 const std::string body =
+    "vtcollect commit 3\n"
+    "runner 1000\n"
+    "42 nkcd.cmd.vtcollect-Ab12Cd nkcd.cmd 1000 nkcd.cmd.vtcollect-Ef34Gh 17 "
+    "1765000000123456789 1700000000000000001\n"
+    "7 TK_input.vtcollect-Xy56Zw TK_input 1000 - 0 1765000000987654321 0\n";
+const std::string whole_text = body + "end 5b495c47e1f51d41\n";
+
+// The same files as a record of the version before, which kept no births.
+const std::string whole_text_2 =
     "vtcollect commit 2\n"
     "runner 1000\n"
     "42 nkcd.cmd.vtcollect-Ab12Cd nkcd.cmd 1000 nkcd.cmd.vtcollect-Ef34Gh 17\n"
-    "7 TK_input.vtcollect-Xy56Zw TK_input 1000 - 0\n";
-const std::string whole_text = body + "end c29458749093be59\n";
+    "7 TK_input.vtcollect-Xy56Zw TK_input 1000 - 0\n"
+    "end c29458749093be59\n";
 
 TEST(CommitRecord, TextAndReadingBack) {
   EXPECT_EQ(record_text(1000, two_files), whole_text);
@@ -38,6 +50,20 @@ TEST(CommitRecord, TextAndReadingBack) {
   const parsed_record undone = parse_record(whole_text + undo_mark);
   ASSERT_TRUE(undone.whole) << undone.damage;
   EXPECT_TRUE(undone.undo);
+  // A record left by the version before: the same files, births unknown.
+  const parsed_record earlier = parse_record(whole_text_2 + undo_mark);
+  ASSERT_TRUE(earlier.whole) << earlier.damage;
+  ASSERT_EQ(earlier.entries.size(), 2u);
+  for (std::size_t i = 0; i < 2; ++i) {
+    commit_entry without_births = two_files[i];
+    without_births.born = without_births.backup_born = 0;
+    EXPECT_EQ(earlier.entries[i], without_births);
+  }
+  EXPECT_TRUE(earlier.undo);
+  // Each version's lines under its own header only.
+  std::string mixed = whole_text_2;
+  mixed.replace(0, 19, "vtcollect commit 3\n");
+  EXPECT_FALSE(parse_record(mixed).whole);
 }
 
 // A record cut short anywhere, or with any one byte changed, is never read
@@ -120,9 +146,16 @@ TEST(CommitRecord, LeftoverNames) {
   };
   const name_case cases[] = {
       {"nkcd.cmd.vtcollect-Ab12Cd", true},
-      {"TK_nprocess_out.buf.vtcollect-000000", true},
+      {"TK_nprocess_out.buf.vtcollect-0aZ000", true},
       {".vtcollect-commit.vtcollect-Ab12Cd", true},
-      // The operator's own files, whatever they look like, are no run's.
+      // The operator's own files, whatever they look like, are no run's:
+      // a run's six characters hold a capital, a small letter and a digit.
+      {"nkcd.cmd.vtcollect-backup", false},
+      {"manip.kccd.vtcollect-Backup", false},
+      {"TK_input.vtcollect-old001", false},
+      {"TK_input.vtcollect-OLD001", false},
+      {"TK_nprocess_out.buf.vtcollect-000000", false},
+      {".vtcollect-commit.vtcollect-AbCdEf", false},
       {"results.vtcollect-backup", false},
       {"data.vtcollect-v2beta", false},
       {"keep.dat.vtcollect-Ab12Cd", false},
@@ -140,12 +173,30 @@ TEST(CommitRecord, LeftoverNames) {
 // What the names of the record above hold, and what the next run does.
 TEST(CommitRecord, DecisionOfTheNextRun) {
   const seen_file absent{};
+  // A file of the record's by its number, born when the record says.
   auto file = [](std::uint64_t identity, std::uint32_t owner = 1000) {
-    return seen_file{true, true, identity, owner};
+    const std::uint64_t born = identity == 42   ? two_files[0].born
+                               : identity == 17 ? two_files[0].backup_born
+                               : identity == 7  ? two_files[1].born
+                                                : 1765000001000000000u;
+    return seen_file{true, true, identity, owner, born};
   };
   const seen_file earlier = file(17, 0);  // the earlier nkcd.cmd, another account's
   const seen_file new_nkcd = file(42), new_input = file(7), stranger = file(99);
-  const seen_file link_to_new{true, false, 42, 1000};
+  const seen_file link_to_new{true, false, 42, 1000, two_files[0].born};
+  // The number of a file removed, given to a file made later.
+  auto reborn = [](seen_file f) {
+    f.born += 1000;
+    return f;
+  };
+  // A symbolic link at nkcd.cmd before the run: its second name is the backup.
+  seen_file earlier_link = earlier;
+  earlier_link.regular = false;
+  auto unknown = [](int error) {
+    seen_file f;
+    f.error = error;
+    return f;
+  };
   struct decision_case {
     const char* what;
     bool undo;
@@ -179,6 +230,26 @@ TEST(CommitRecord, DecisionOfTheNextRun) {
        {new_nkcd, stranger, earlier}, {new_input, absent, absent}, recovery::stuck},
       {"a stranger where no file was", true,
        {absent, new_nkcd, earlier}, {absent, stranger, absent}, recovery::stuck},
+      {"a new file removed after its rename", false,
+       {absent, absent, earlier}, {new_input, absent, absent}, recovery::undo},
+      {"a new file removed after every rename", false,
+       {absent, new_nkcd, earlier}, {absent, absent, absent}, recovery::undo},
+      {"the number of a new file at its temporary given to another", false,
+       {reborn(new_nkcd), earlier, earlier}, {new_input, absent, absent}, recovery::undo},
+      {"the number of a new file at its target given to another", false,
+       {absent, reborn(new_nkcd), earlier}, {absent, new_input, absent}, recovery::stuck},
+      {"the number of the earlier file given to another", true,
+       {absent, new_nkcd, reborn(earlier)}, {absent, new_input, absent}, recovery::stuck},
+      {"the earlier file a link, cut off before the first rename", false,
+       {new_nkcd, earlier_link, earlier_link}, {new_input, absent, absent}, recovery::finish},
+      {"the earlier file a link, undone", true,
+       {absent, new_nkcd, earlier_link}, {absent, new_input, absent}, recovery::undo},
+      {"a target that cannot be looked at", false,
+       {absent, new_nkcd, earlier}, {new_input, unknown(EIO), absent}, recovery::stuck},
+      {"a temporary that cannot be looked at", false,
+       {unknown(EACCES), earlier, earlier}, {new_input, absent, absent}, recovery::stuck},
+      {"a backup that cannot be looked at", true,
+       {absent, new_nkcd, unknown(EIO)}, {absent, new_input, absent}, recovery::stuck},
   };
   for (const decision_case& c : cases) {
     parsed_record record = parse_record(whole_text + (c.undo ? undo_mark : ""));
@@ -187,6 +258,11 @@ TEST(CommitRecord, DecisionOfTheNextRun) {
     EXPECT_EQ(plan.what, c.expected) << c.what;
     EXPECT_EQ(plan.reasons.empty(), c.expected != recovery::stuck) << c.what;
   }
+  // What cannot be looked at is named with the system's reason.
+  const recovery_plan unseen = decide_recovery(
+      parse_record(whole_text), {{absent, new_nkcd, earlier}, {new_input, unknown(EIO), absent}});
+  EXPECT_EQ(unseen.reasons, std::vector<std::string>{"TK_input cannot be looked at: " +
+                                                     std::string(std::strerror(EIO))});
   // A record that could not be read decides nothing.
   EXPECT_EQ(decide_recovery(parse_record(body), {}).what, recovery::stuck);
 }
