@@ -136,6 +136,28 @@ TEST(LineWidth, TheLongestLabelAtTheReviewAndInTheOffer) {
   EXPECT_EQ(dir.files(), plain.files);
 }
 
+// --plain at a terminal: the dialogue's last line, a blank one, ends before
+// the warnings, whose first line reaches column 79: "omega" ends it.
+TEST(LineWidth, PlainAtATerminalEndsItsLastLineBeforeTheWarnings) {
+  if (e2e::has_launcher()) GTEST_SKIP() << "a pseudo-terminal does not reach a launched program";
+  const std::string answers = e2e::omega_example.with(q::label, label_64).text();
+  e2e::run_options plain;
+  plain.arguments = {"--plain"};
+  const e2e::run_result piped = e2e::run_vtcollect(answers, plain);
+  ASSERT_EQ(piped.exit_code, 0) << piped.err;
+  ASSERT_TRUE(piped.out.ends_with("\r\n ")) << "the piped output ends in a blank line unended";
+  e2e::scratch_directory dir;
+  const e2e::terminal_ending t = e2e::run_at_terminal(dir.work(), plain.arguments, answers);
+  EXPECT_EQ(t.exit_code, 0) << t.screen;
+  EXPECT_EQ(too_wide(t.screen), std::vector<std::string>{}) << t.screen;
+  EXPECT_TRUE(t.screen.starts_with(
+      piped.out +
+      "\r\nvtcollect: warning: input line 1, the experiment label: \"Tolvik crystal 7 omega\r\n"
+      "  scans from 100 to 300 K every 20 K 1h run\" holds more than one value"))
+      << t.screen;
+  EXPECT_EQ(dir.files(), piped.files);
+}
+
 // The breaks, worked out from the rule: the text goes on under its start.
 TEST(LineWidth, NotesAndClockLinesOfALongPlanAtATerminal) {
   if (e2e::has_launcher()) GTEST_SKIP() << "a pseudo-terminal does not reach a launched program";
