@@ -19,6 +19,10 @@
 #     refuses (status 7) with that set, A or B, settled and kept. A mix of
 #     the two experiments, a commit left unsettled, or any other ending
 #     fails the stage. A recovery after it then changes nothing.
+#  3. The same after a commit undone: EIO at each rename after the record,
+#     then SIGKILL at each later call that follows a change, up to the
+#     record's removal; the commit settles to B before "undo" is written to
+#     its record, to A after.
 # The runs after a fault are made once for each state it leaves. A table of
 # the outcomes is printed.
 set -euo pipefail
@@ -142,30 +146,14 @@ while read -r line name n; do
 done < <(trace_calls "$scratch/trace" 1)
 kill_seconds=$((SECONDS - start))
 
-# 2. A run's commit cut off at each call, then a resume.
-start=$SECONDS
-reset "$scratch/traced" "$scratch/A"
-traced "$scratch/traced" "$answers" "$scratch/trace.run"
-[ "$status" = 0 ] && [ "$(snapshot "$scratch/traced")" = "${set[B]}" ] ||
-  { echo "resume crash sweep: the run over A did not give B" >&2; exit 1; }
-run_published=$(published_at "$scratch/trace.run")
-commit_start=$(grep -n -m1 -E '^[0-9]+ +link\(' "$scratch/trace.run" | cut -d: -f1 || echo 1)
-cut_points=0
-while read -r line name n; do
-  cut_points=$((cut_points + 1))
-  dir=$scratch/cut
-  reset "$dir" "$scratch/A"
-  traced "$dir" "$answers" /dev/null -e trace="$name" -e inject="$name":signal=SIGKILL:when="$n"
-  what="run killed at $name #$n, then a resume"
-  [ "$status" = 137 ] || [ "$status" = 0 ] || fail "$what: the run's status $status"
-  settled=A
-  { [ "$line" -gt "$run_published" ] || [ "$status" = 0 ]; } && settled=B
-  now=$(snapshot "$dir")
-  key="run cut off $([ "$settled" = A ] && echo before || echo after) its record ($(holds "$now")), then a resume"
+# resume_after_cut DIR WHAT SETTLED KEY: a resume in DIR, which a run cut
+# off left as $now; SETTLED (A or B) is the set its commit settles to.
+resume_after_cut() {
+  local dir=$1 what=$2 settled=$3 key=$4 state resumed_status after
   state=cut:$settled:$(state_of "$now")
   if [ -n "${seen_states[$state]:-}" ]; then
     count "$key; the same state as an earlier cut"
-    continue
+    return
   fi
   seen_states[$state]=$what
   plain "$dir" /dev/null --resume-at "$k"
@@ -196,16 +184,80 @@ while read -r line name n; do
       ;;
   esac
   # The folder is settled: a recovery finds nothing to do.
-  [[ $result != WRONG* ]] || continue
+  [[ $result != WRONG* ]] || return 0
   plain "$dir" /dev/null
   [ "$status" = 12 ] || fail "$what: the recovery after it ended with status $status"
   [ "$(without_temporaries "$(snapshot "$dir")")" = "$(without_temporaries "$after")" ] ||
     fail "$what: the recovery after the resume changed the folder"
+}
+
+# 2. A run's commit cut off at each call, then a resume.
+start=$SECONDS
+reset "$scratch/traced" "$scratch/A"
+traced "$scratch/traced" "$answers" "$scratch/trace.run"
+[ "$status" = 0 ] && [ "$(snapshot "$scratch/traced")" = "${set[B]}" ] ||
+  { echo "resume crash sweep: the run over A did not give B" >&2; exit 1; }
+run_published=$(published_at "$scratch/trace.run")
+commit_start=$(grep -n -m1 -E '^[0-9]+ +link\(' "$scratch/trace.run" | cut -d: -f1 || echo 1)
+cut_points=0
+while read -r line name n; do
+  cut_points=$((cut_points + 1))
+  dir=$scratch/cut
+  reset "$dir" "$scratch/A"
+  traced "$dir" "$answers" /dev/null -e trace="$name" -e inject="$name":signal=SIGKILL:when="$n"
+  what="run killed at $name #$n, then a resume"
+  [ "$status" = 137 ] || [ "$status" = 0 ] || fail "$what: the run's status $status"
+  settled=A
+  { [ "$line" -gt "$run_published" ] || [ "$status" = 0 ]; } && settled=B
+  now=$(snapshot "$dir")
+  resume_after_cut "$dir" "$what" "$settled" \
+    "run cut off $([ "$settled" = A ] && echo before || echo after) its record ($(holds "$now")), then a resume"
 done < <(trace_calls "$scratch/trace.run" "$commit_start")
 cut_seconds=$((SECONDS - start))
 
+# 3. The commit undone: EIO at each rename of the run after its record, then
+# SIGKILL at each later call that follows a change of the folder or of a
+# file in it, up to the record's removal (a rename excepted: the call before
+# stands for it), as in crash_sweep.sh; then a resume. The commit settles
+# to B before "undo" is written to its record, to A after.
+start=$SECONDS
+renames=$(awk -v p="$run_published" 'NR > p && /^[0-9]+ +rename\(/' "$scratch/trace.run" | wc -l)
+first_rank=$(($(awk -v p="$run_published" 'NR <= p && /^[0-9]+ +rename\(/' "$scratch/trace.run" |
+  wc -l) + 1))
+undo_points=0
+for ((r = first_rank; r < first_rank + renames; r++)); do
+  reset "$scratch/undone" "$scratch/A"
+  traced "$scratch/undone" "$answers" "$scratch/trace.undo" -e inject=rename:error=EIO:when="$r"
+  failed=$(grep -n -m1 -E '^[0-9]+ +rename\(.*= -1 EIO' "$scratch/trace.undo" | cut -d: -f1 || true)
+  undo=$(grep -n -m1 -E '^[0-9]+ +write\(.*"undo\\n"' "$scratch/trace.undo" | cut -d: -f1 || true)
+  [ -n "$failed" ] && [ -n "$undo" ] || { fail "EIO at rename #$r: no \"undo\" after it"; continue; }
+  removed=$(grep -n -E '^[0-9]+ +unlink\("\.vtcollect-commit"\) += 0' "$scratch/trace.undo" |
+    cut -d: -f1 || true)
+  changes=$(awk '/^[0-9]+ +(write|link|rename|unlink|fchmod|fchown)\(|O_CREAT/ { printf " %d ", NR + 1 }' \
+    "$scratch/trace.undo")
+  while read -r line name n; do
+    [ "$name" != rename ] || continue
+    [ -z "$removed" ] || [ "$line" -le $((removed + 1)) ] || break
+    [ "$line" = $((failed + 1)) ] || [[ $changes == *" $line "* ]] || continue
+    undo_points=$((undo_points + 1))
+    dir=$scratch/cut
+    reset "$dir" "$scratch/A"
+    traced "$dir" "$answers" /dev/null -e trace=rename,"$name" -e inject=rename:error=EIO:when="$r" \
+      -e inject="$name":signal=SIGKILL:when="$n"
+    what="run given EIO at rename #$r, killed at $name #$n, then a resume"
+    [ "$status" = 137 ] || fail "$what: the run's status $status"
+    settled=B
+    [ "$line" -gt "$undo" ] && settled=A
+    now=$(snapshot "$dir")
+    resume_after_cut "$dir" "$what" "$settled" \
+      "run's commit undone, cut off $([ "$settled" = B ] && echo before || echo after) \"undo\" ($(holds "$now")), then a resume"
+  done < <(trace_calls "$scratch/trace.undo" $((failed + 1)))
+done
+undo_seconds=$((SECONDS - start))
+
 echo "resume crash sweep: a resume killed at each of $resume_calls calls (${kill_seconds}s);" \
-  "a resume after a run's commit cut off at each of $cut_points calls (${cut_seconds}s)"
+  "a resume after a run's commit cut off at each of $cut_points calls (${cut_seconds}s), and at" \
+  "$undo_points points after EIO at each of $renames renames (${undo_seconds}s)"
 print_table
 [ "$failures" = 0 ] || { echo "resume crash sweep: $failures faults" >&2; exit 1; }
 echo "resume crash sweep: 0 faults"
