@@ -25,6 +25,15 @@ P-1
 EOF
 }
 
+# The line of the trace $1 (strace -f) at which the commit's record is
+# published: linked or renamed to its name, or (an older commit) created there.
+record_re='"([^"]*/)?\.vtcollect-commit"'
+published_at() {
+  { grep -n -m1 -E "^[0-9]+ +(link|rename)[a-z0-9]*\(.*, $record_re\) = 0" "$1" ||
+    grep -n -m1 -E "^[0-9]+ +openat\(.*$record_re, [^)]*O_CREAT.* = [0-9]" "$1" || echo 0:; } |
+    head -1 | cut -d: -f1
+}
+
 # Every entry of a directory with its mode and owner, then the bytes of each
 # file, one line each (few processes: the sweeps take thousands).
 snapshot() {

@@ -92,12 +92,6 @@ run "$scratch/traced" "" "$answers" "$scratch/trace"
 [ "$status" = 0 ] || { echo "crash sweep: the traced run ended with status $status" >&2; exit 1; }
 check_flushes "$scratch/trace" "$scratch/traced" names > "$scratch/flushes" ||
   fail "the commit's flushes: $(cat "$scratch/flushes")"
-record_re='"([^"]*/)?\.vtcollect-commit"'
-published_at() {  # the line of the trace $1 at which the record is published
-  { grep -n -m1 -E "^[0-9]+ +(link|rename)[a-z0-9]*\(.*, $record_re\) = 0" "$1" ||
-    grep -n -m1 -E "^[0-9]+ +openat\(.*$record_re, [^)]*O_CREAT.* = [0-9]" "$1" || echo 0:; } |
-    head -1 | cut -d: -f1
-}
 published=$(published_at "$scratch/trace")
 [ "$published" -gt 0 ] || { echo "crash sweep: the traced run published no record" >&2; exit 1; }
 commit_start=$(grep -n -m1 -E '^[0-9]+ +link\(' "$scratch/trace" | cut -d: -f1)

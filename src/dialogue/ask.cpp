@@ -4,6 +4,7 @@
 
 #include "dialogue/review.h"
 #include "text/shown_text.h"
+#include "text/wrapped.h"
 
 namespace vtcollect::ask_detail {
 
@@ -19,8 +20,15 @@ void show_prompt(session& s, const question_row& row) {
   const bool kept_before = std::find(s.kept.begin(), s.kept.end(), row.id) != s.kept.end();
   const bool keep = previous != nullptr && s.changing && row.id != *s.changing && !kept_before;
   if (previous != nullptr && !keep && !kept_before) {
-    s.con.write_line("   Enter alone keeps the previous answer: " +
-                     shown_text(answer_shown(*previous), 80));
+    // An answer too long to follow the words goes on the lines after them.
+    const std::string offer = "   Enter alone keeps the previous answer:";
+    const std::string shown = shown_text(answer_shown(*previous), 80);
+    if (offer.size() + 1 + shown.size() <= screen_width) {
+      s.con.write_line(offer + " " + shown);
+    } else {
+      s.con.write_line(offer);
+      for (const std::string& line : beside("   ", shown)) s.con.write_line(line);
+    }
     s.con.offer(previous->line);
   }
   for (std::string_view record : row.prompt) s.con.write_record(record);

@@ -27,25 +27,29 @@ std::size_t answer_number(std::string_view text, std::size_t count) {
   return n;
 }
 
-// A review line after its number, fitted to the screen: only its comment
-// is broken, each piece going on under the comment's start; the answer,
-// whole, may be wider.
+// A review line after its number, fitted to the screen. A comment too long
+// is broken under its own start; behind an answer that leaves it too little
+// room it goes on the line after, in the column of the others' comments. An
+// answer too wide for its line is broken at its blanks, going on under its
+// start.
 std::vector<std::string> numbered_lines(const std::string& number, const std::string& line,
                                         question_id id) {
   const std::string whole = number + line;
+  if (whole.size() <= screen_width) return {whole};
   const question_row& row = row_of(id);
   // A whole-line answer has no comment; another's ends the line.
-  if (whole.size() <= screen_width || row.kind == answer_kind::line) return {whole};
+  if (row.kind == answer_kind::line) return beside(number, line);
   const std::size_t comment = line.size() - row.answer_comment.size() - 2;
   const std::size_t head = number.size() + comment + 2;
-  // Behind a long label the comment stays whole: too little room to break.
   constexpr std::size_t least_room = 20;
-  if (head + least_room > screen_width) return {whole};
-  const std::size_t room = screen_width - head;
-  std::vector<std::string> pieces = wrapped(line.substr(comment + 2), room, "");
-  std::vector<std::string> out = {whole.substr(0, head) + pieces[0]};
-  for (std::size_t i = 1; i < pieces.size(); ++i) {
-    out.push_back(blanks(static_cast<int>(head)) + pieces[i]);
+  if (head + least_room <= screen_width) {
+    return beside(whole.substr(0, head), line.substr(comment + 2));
+  }
+  const std::string answer = line.substr(0, line.find_last_not_of(' ', comment - 1) + 1);
+  std::vector<std::string> out = beside(number, answer);
+  for (std::string& rest : numbered_lines(blanks(static_cast<int>(number.size())),
+                                          answer_file_line("", id), id)) {
+    out.push_back(std::move(rest));
   }
   return out;
 }

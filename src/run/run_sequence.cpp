@@ -213,9 +213,10 @@ exit_status console_run(std::istream& in, std::ostream& out, std::ostream& err, 
   // The session whose console the operator sees.
   session& seen = asked ? *asked : s;
   if (result.is_ok() && mode.dry_run) write_plan_report(m, s);
-  // At a terminal the last line ends, so that the shell's prompt does not
-  // follow on it (a dry run's report ends its own lines).
-  if (result.is_ok() && !mode.dry_run && policy_of(seen.con.how_read()).guide_lines) {
+  // At a terminal the last line ends, so that neither the warnings nor the
+  // shell's prompt follow on it (a dry run's report ends its own lines);
+  // --plain too, whose answers are typed there.
+  if (result.is_ok() && !mode.dry_run && seen.con.input_is_terminal()) {
     seen.con.end_line();
   }
   if (result.is_ok()) {
@@ -230,7 +231,7 @@ exit_status console_run(std::istream& in, std::ostream& out, std::ostream& err, 
   }
   if (!result.is_ok()) {
     // At a terminal the diagnostic goes under the prompt, not after it.
-    if (policy_of(seen.con.how_read()).guide_lines) seen.con.end_line();
+    if (seen.con.input_is_terminal()) seen.con.end_line();
     s.con.report(result);
   }
   // A write error that a writer's flush found is found again at the close.

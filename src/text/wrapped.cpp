@@ -36,6 +36,16 @@ std::vector<std::string> wrapped(std::string_view text, std::size_t width,
   return lines;
 }
 
+std::vector<std::string> beside(std::string_view head, std::string_view text,
+                                std::size_t width) {
+  std::vector<std::string> lines =
+      wrapped(text, width > head.size() ? width - head.size() : 1, "");
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    lines[i].insert(0, i == 0 ? std::string(head) : std::string(head.size(), ' '));
+  }
+  return lines;
+}
+
 namespace {
 
 bool is_unit(std::string_view word) {

@@ -19,6 +19,12 @@ inline constexpr std::size_t screen_width = 79;
 std::vector<std::string> wrapped(std::string_view text, std::size_t width = screen_width,
                                  std::string_view indent = "   ", std::size_t whole = 0);
 
+// `text` after `head` on the first line, broken at its blanks to fit
+// `width`, the lines after going on under its start ("   1  " and an
+// answer, a comment after its answer).
+std::vector<std::string> beside(std::string_view head, std::string_view text,
+                                std::size_t width = screen_width);
+
 // wrapped() at the screen's width, for the lines of plans and diagnostics:
 // a unit ("K", "K/h;", "s,", "h", "mn") stays on the line of the number
 // before it, and the first `together` characters stay on the first line

@@ -40,6 +40,9 @@ std::vector<std::string> too_wide(const std::string& text) {
   return wide;
 }
 
+// The longest label, 64 characters, with the blanks of words.
+const std::string label_64 = "Tolvik crystal 7 omega scans from 100 to 300 K every 20 K 1h run";
+
 // 90 to 370 K by 0.1 K at 1 K/h: 2801 points asked, the widest clocks, the
 // points sharing their names, values beyond their fields.
 const e2e::answer_set long_plan = e2e::omega_example.with(q::t_initial, "90")
@@ -106,6 +109,53 @@ TEST(LineWidth, NoLineAtATerminalPasses79Columns) {
       e2e::run_at_terminal(dir.work(), {}, weeks.text() + "y\n");
   EXPECT_EQ(t.exit_code, 0) << t.screen;
   EXPECT_EQ(too_wide(t.screen), std::vector<std::string>{}) << t.screen;
+}
+
+// The longest label, 64 characters with blanks, at the review and as the
+// previous answer offered when it is changed: the comment goes on the next
+// line in the column of the others, the answer on the line after the words.
+TEST(LineWidth, TheLongestLabelAtTheReviewAndInTheOffer) {
+  if (e2e::has_launcher()) GTEST_SKIP() << "a pseudo-terminal does not reach a launched program";
+  const e2e::answer_set a = e2e::omega_example.with(q::label, "'" + label_64 + "'");
+  const e2e::run_result plain = e2e::run_vtcollect(a.text());
+  ASSERT_EQ(plain.exit_code, 0) << plain.err;
+  e2e::scratch_directory dir;
+  // Answer 1 changed, Enter keeping it, then y.
+  const e2e::terminal_ending t = e2e::run_at_terminal(dir.work(), {}, a.text() + "1\n\ny\n");
+  EXPECT_EQ(t.exit_code, 0) << t.screen;
+  EXPECT_EQ(too_wide(t.screen), std::vector<std::string>{}) << t.screen;
+  const std::string listed = "\r\n   1  '" + label_64 + "'\r\n" + std::string(24, ' ') +
+                             "! experiment label\r\n   2  100 ";
+  const std::size_t first = t.screen.find(listed);
+  EXPECT_NE(first, std::string::npos) << t.screen;
+  EXPECT_NE(t.screen.find(listed, first + 1), std::string::npos) << "listed again" << t.screen;
+  EXPECT_NE(t.screen.find("\r\n   Enter alone keeps the previous answer:\r\n   '" + label_64 +
+                          "'\r\n"),
+            std::string::npos)
+      << t.screen;
+  EXPECT_EQ(dir.files(), plain.files);
+}
+
+// --plain at a terminal: the dialogue's last line, a blank one, ends before
+// the warnings, whose first line reaches column 79: "omega" ends it.
+TEST(LineWidth, PlainAtATerminalEndsItsLastLineBeforeTheWarnings) {
+  if (e2e::has_launcher()) GTEST_SKIP() << "a pseudo-terminal does not reach a launched program";
+  const std::string answers = e2e::omega_example.with(q::label, label_64).text();
+  e2e::run_options plain;
+  plain.arguments = {"--plain"};
+  const e2e::run_result piped = e2e::run_vtcollect(answers, plain);
+  ASSERT_EQ(piped.exit_code, 0) << piped.err;
+  ASSERT_TRUE(piped.out.ends_with("\r\n ")) << "the piped output ends in a blank line unended";
+  e2e::scratch_directory dir;
+  const e2e::terminal_ending t = e2e::run_at_terminal(dir.work(), plain.arguments, answers);
+  EXPECT_EQ(t.exit_code, 0) << t.screen;
+  EXPECT_EQ(too_wide(t.screen), std::vector<std::string>{}) << t.screen;
+  EXPECT_TRUE(t.screen.starts_with(
+      piped.out +
+      "\r\nvtcollect: warning: input line 1, the experiment label: \"Tolvik crystal 7 omega\r\n"
+      "  scans from 100 to 300 K every 20 K 1h run\" holds more than one value"))
+      << t.screen;
+  EXPECT_EQ(dir.files(), piped.files);
 }
 
 // The breaks, worked out from the rule: the text goes on under its start.

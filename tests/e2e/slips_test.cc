@@ -263,6 +263,9 @@ TEST(Terminal, PlainOptionTakesSlipsAsAPipeDoes) {
   // two columns in, and joined again it is what a pipe gets.
   ASSERT_TRUE(t.screen.starts_with(piped.out)) << t.screen;
   std::string err = t.screen.substr(piped.out.size());
+  // The dialogue's last line ends first: the warnings start a line.
+  ASSERT_TRUE(err.starts_with("\r\nvtcollect: warning: ")) << err;
+  err.erase(0, 2);
   EXPECT_NE(err.find("\r\n  "), std::string::npos) << err;
   for (std::size_t at; (at = err.find("\r\n  ")) != std::string::npos;) err.replace(at, 4, " ");
   EXPECT_EQ(err, piped.err);

@@ -79,9 +79,11 @@ TEST(TerminalWords, WhatEndsTheRunIsSaidInPlainWordsFirst) {
        "  after input line " + std::to_string(si.lines_before(q::label).size()) + "\r\n"
        "  while reading the experiment label\r\n"
        "vtcollect: no file was changed\r\n"},
-      // The run ends at the letter: nothing after it is typed.
+      // The run ends at the letter: nothing after it is typed. The prompt's
+      // line ends before the diagnostic, which starts a line.
       {"a letter O in a number, with --plain", {"--plain"},
        si.text_before(q::t_initial) + "1OO\n", 4,
+       "\r\n >>> Enter initial temperature (90-370 K)       : \r\n"
        "vtcollect: " + input_line(q::t_initial) + ", the initial temperature: \"1OO\" is not a "
        "number; the\r\n  run ends here.\r\n"
        "Invalid decimal character O was detected (unit=5).\r\n"

@@ -43,6 +43,48 @@ TEST(Review, ListsEachAnswerAsAnAnswerFileDoes) {
   EXPECT_EQ(review_lines(given), expected);
 }
 
+// The longest label, 64 characters, fits an 80-column window: its comment,
+// left too little room, goes on the next line in the column of the other
+// comments; a label whose doubled quotes pass 79 columns is broken at a
+// blank, going on under its start.
+TEST(Review, TheLongestLabelFitsTheScreen) {
+  const std::string comment_line = std::string(24, ' ') + "! experiment label";
+  struct {
+    const char* what;
+    std::string typed;
+    std::vector<std::string> shown;
+  } const cases[] = {
+      {"a short label", "'Si'", {"   1  'Si'              ! experiment label"}},
+      {"64 characters", "'" + std::string(64, 'L') + "'",
+       {"   1  '" + std::string(64, 'L') + "'", comment_line}},
+      // 64 characters, 9 quotes doubled: the answer alone takes 79 columns.
+      {"79 columns", "'Tolvik''s ''omega'' scans ''rising'' from 100 K to 300 K, ''20 K'' step'",
+       {"   1  'Tolvik''s ''omega'' scans ''rising'' from 100 K to 300 K, ''20 K'' step'",
+        comment_line}},
+      // 64 characters, 11 quotes doubled: 81 columns, the last word goes on.
+      {"81 columns", "'Tolvik''s ''omega'' scans ''rising'' 100 K to 300 K, ''20 K'' step ''ok'''",
+       {"   1  'Tolvik''s ''omega'' scans ''rising'' 100 K to 300 K, ''20 K'' step",
+        "      ''ok'''", comment_line}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    string_session f("y\n");
+    read_as(f.s.con, reading::guided);
+    f.s.given = {{question_id::label, c.typed}, {question_id::t_initial, "100"}};
+    review_choice choice;
+    ASSERT_TRUE(review_answers(example_record(), f.s, choice).is_ok());
+    const std::string shown = f.out.str();
+    std::string lines = "\r\n";
+    for (const std::string& line : c.shown) lines += line + "\r\n";
+    lines += "   2  100               ! initial temperature (90-370 K)\r\n";
+    EXPECT_NE(shown.find(lines), std::string::npos) << shown;
+    std::size_t from = 0;
+    for (std::size_t end; (end = shown.find("\r\n", from)) != std::string::npos; from = end + 2) {
+      EXPECT_LE(end - from, 79u) << shown.substr(from, end - from);
+    }
+  }
+}
+
 review_choice chosen(const std::string& typed, status& st, std::string& shown) {
   string_session f(typed);
   read_as(f.s.con, reading::guided);

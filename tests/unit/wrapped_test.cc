@@ -49,6 +49,29 @@ TEST(Wrapped, TheFirstCharactersStayTogether) {
   EXPECT_EQ(wrapped("ab cd", 79, "   ", 99), (std::vector<std::string>{"ab cd"}));
 }
 
+// Text beside a head: broken at its blanks within what the head leaves of
+// the width, the lines after going on under the text's start.
+TEST(Wrapped, BesideAHeadGoesOnUnderItsStart) {
+  struct {
+    const char* what;
+    std::string head;
+    std::string text;
+    std::size_t width;
+    std::vector<std::string> lines;
+  } const cases[] = {
+      {"short enough", "   1  ", "'Si'", 79, {"   1  'Si'"}},
+      {"exactly the width", "ab ", "cc dd", 8, {"ab cc dd"}},
+      {"one over", "ab ", "cc ddd", 8, {"ab cc", "   ddd"}},
+      {"a word longer than the room stays on the first line", "ab ", "xxxxxxxx y", 8,
+       {"ab xxxxxxxx", "   y"}},
+      {"a head as wide as the width", "abcd", "e f", 4, {"abcde", "    f"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(beside(c.head, c.text, c.width), c.lines);
+  }
+}
+
 // No line is wider than the screen's 79 columns, and joined again at their
 // breaks, the lines are the text.
 TEST(Wrapped, EveryLineFitsAndNothingIsLost) {
