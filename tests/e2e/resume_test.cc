@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -12,6 +13,8 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <map>
 #include <random>
 #include <string>
@@ -401,6 +404,58 @@ TEST(Resume, HandEditsAreNamedAndKept) {
   files expected = list;
   expected["nkcd.cmd"] = tail_from(f.at("nkcd.cmd"), 3);
   EXPECT_EQ(r.files, expected);
+}
+
+// A script that cannot be read as a run's file is named and left as it is:
+// the command file alone decides the resume.
+TEST(Resume, AScriptThatCannotBeReadIsNamed) {
+  const e2e::run_result original = e2e::run_vtcollect(omega.text());
+  ASSERT_EQ(original.exit_code, 0);
+  files without_script = original.files;
+  without_script.erase("manip.kccd");
+  const struct {
+    const char* what;
+    std::function<void(const std::filesystem::path&)> make;  // at manip.kccd
+    std::string named;
+  } cases[] = {
+      {"absent", [](const std::filesystem::path&) {},
+       "vtcollect: --resume-at: no manip.kccd beside TK_input: the script of the experiment "
+       "cannot cross-check its answers."},
+      {"a FIFO", [](const std::filesystem::path& p) { ASSERT_EQ(mkfifo(p.c_str(), 0644), 0); },
+       "vtcollect: --resume-at: 'manip.kccd' is not compared: it is a FIFO, not a regular file."},
+      {"a directory", [](const std::filesystem::path& p) { std::filesystem::create_directory(p); },
+       "vtcollect: --resume-at: 'manip.kccd' is not compared: it is a directory, not a regular "
+       "file."},
+      // 200 MB of zeros, far beyond its limit of 8 MiB.
+      {"too large",
+       [](const std::filesystem::path& p) {
+         { std::ofstream{p}; }
+         std::filesystem::resize_file(p, 200'000'000);
+       },
+       "vtcollect: --resume-at: 'manip.kccd' is not compared: it holds more than 8388608 bytes, "
+       "more than a run writes."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Windows has no FIFO in a folder.
+    if (e2e::has_launcher() && std::string(c.what) == "a FIFO") continue;
+    e2e::scratch_directory dir;
+    dir.place(without_script);
+    c.make(dir.work() / "manip.kccd");
+    e2e::live_run run(dir.work(), {"--resume-at", "10"});
+    run.end_input();
+    const e2e::live_run::ending r = run.wait(std::chrono::seconds(20));
+    EXPECT_FALSE(r.timed_out);
+    EXPECT_EQ(r.exit_code, 0) << r.err;
+    EXPECT_NE(r.err.find(c.named + "\r\n"), std::string::npos) << r.err;
+    // Whatever stands at manip.kccd stays (it is not read back here).
+    EXPECT_EQ(std::filesystem::exists(std::filesystem::symlink_status(dir.work() / "manip.kccd")),
+              std::string(c.what) != "absent");
+    std::filesystem::remove_all(dir.work() / "manip.kccd");
+    files expected = without_script;
+    expected["nkcd.cmd"] = tail_from(original.files.at("nkcd.cmd"), 10);
+    EXPECT_EQ(dir.files(), expected);
+  }
 }
 
 // At a terminal the operator confirms before nkcd.cmd is written: y
