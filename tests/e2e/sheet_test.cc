@@ -17,6 +17,7 @@
 
 #include "../small_tmpfs.h"
 #include "../support.h"
+#include "terminal_run.h"
 #include "harness.h"
 #include "reference_runs.h"
 
@@ -321,6 +322,42 @@ TEST(Sheet, ANameThatIsNoPlaceForASheetIsAUsageError) {
     EXPECT_TRUE(r.files.empty());
     EXPECT_TRUE(r.out.empty());
   }
+}
+
+
+// At a terminal the files are written after the review by a run of the final
+// answers: the sheet lists those (a slip asked again lists the answer that
+// was taken), and comes with files byte for byte those of the plain run.
+TEST(Sheet, AtATerminalTheSheetFollowsTheReviewAndListsTheFinalAnswers) {
+  const std::string answers = example("omega_100_300K.answers");
+  const e2e::run_result plain = e2e::run_vtcollect(answers);
+  ASSERT_EQ(plain.exit_code, 0);
+  // The shutdown answer typed "yes" first: asked again, then y.
+  std::string typed = answers;
+  const std::string shutdown = "y                  ! shut the temperature controller down";
+  ASSERT_NE(typed.find(shutdown), std::string::npos);
+  typed.replace(typed.find(shutdown), 1, "yes\ny");
+  e2e::scratch_directory dir;
+  const e2e::terminal_ending t =
+      e2e::run_at_terminal(dir.work(), {"--sheet", "plan.html"}, typed + "y\n");
+  EXPECT_EQ(t.exit_code, 0) << t.screen;
+  std::map<std::string, std::string> files = dir.files();
+  ASSERT_EQ(files.count("plan.html"), 1u) << t.screen;
+  const std::string page = files.at("plan.html");
+  files.erase("plan.html");
+  EXPECT_EQ(files, plain.files);
+  EXPECT_EQ(point_rows(page), 11u);
+  const std::size_t list = page.find("<ol class=\"answers\">");
+  ASSERT_NE(list, std::string::npos);
+  const std::string listed = page.substr(list, page.find("</ol>", list) - list);
+  std::size_t items = 0;
+  for (std::size_t k = listed.find("<li>"); k != std::string::npos; k = listed.find("<li>", k + 1)) {
+    ++items;
+  }
+  EXPECT_EQ(items, 16u);
+  EXPECT_NE(listed.find("<li>&#39;Omega 100-300 K&#39; "), std::string::npos) << listed;
+  EXPECT_NE(listed.find("<li>P21/c</li>"), std::string::npos) << listed;
+  EXPECT_EQ(listed.find("yes"), std::string::npos) << listed;
 }
 
 }  // namespace
