@@ -364,7 +364,8 @@ int run_program(int argc, char** argv, std::istream& in, std::ostream& out, std:
       const std::filesystem::path sheet = std::filesystem::path(*value).lexically_normal();
       const std::string name = sheet.filename().string();
       if ((sheet.parent_path().empty() || sheet.parent_path() == ".") &&
-          std::find(run_file_names.begin(), run_file_names.end(), name) != run_file_names.end()) {
+          (std::find(run_file_names.begin(), run_file_names.end(), name) != run_file_names.end() ||
+           name == commit_record_name)) {
         return refuse(usage_line("option '--sheet' would write over " + name +
                                  ", a file of the run; give the sheet a name of its own"));
       }

@@ -306,6 +306,8 @@ TEST(Sheet, ANameThatIsNoPlaceForASheetIsAUsageError) {
   } const cases[] = {
       {{"--sheet", "nkcd.cmd"}, "vtcollect: option '--sheet' would write over nkcd.cmd"},
       {{"--sheet=./TK_input"}, "vtcollect: option '--sheet' would write over TK_input"},
+      {{"--sheet", "x/../.vtcollect-commit"},
+       "vtcollect: option '--sheet' would write over .vtcollect-commit"},
       {{"--sheet"}, "vtcollect: option '--sheet' requires a file name"},
       {{"--sheet="}, "vtcollect: option '--sheet' requires a file name"},
       {{"--sheet", "a.html", "--sheet", "b.html"}, "vtcollect: option '--sheet' given twice"},
@@ -329,6 +331,7 @@ TEST(Sheet, ANameThatIsNoPlaceForASheetIsAUsageError) {
 // answers: the sheet lists those (a slip asked again lists the answer that
 // was taken), and comes with files byte for byte those of the plain run.
 TEST(Sheet, AtATerminalTheSheetFollowsTheReviewAndListsTheFinalAnswers) {
+  if (e2e::has_launcher()) GTEST_SKIP() << "a pseudo-terminal does not reach a launched program";
   const std::string answers = example("omega_100_300K.answers");
   const e2e::run_result plain = e2e::run_vtcollect(answers);
   ASSERT_EQ(plain.exit_code, 0);
