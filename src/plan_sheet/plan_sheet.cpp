@@ -1,6 +1,7 @@
 #include "plan_sheet/plan_sheet.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -185,17 +186,6 @@ std::string profile_svg(const sheet_content& c) {
   return svg + "</svg>\n";
 }
 
-std::string row(std::initializer_list<std::string> cells, bool numbers_right = true) {
-  std::string r = "<tr>";
-  bool first = true;
-  for (const std::string& cell : cells) {
-    r += numbers_right && !first ? "<td class=\"n\">" : "<td>";
-    r += cell + "</td>";
-    first = false;
-  }
-  return r + "</tr>\n";
-}
-
 }  // namespace
 
 std::string html_text(std::string_view text) {
@@ -269,6 +259,12 @@ sheet_content run_sheet(const kappa_ccd_module& m, const session& s, std::time_t
   c.totals.push_back({"Frames", std::to_string(total_frames(m))});
   for (labelled_value& v : plan_times(m, c.plan, made)) c.totals.push_back(std::move(v));
   c.warnings = plan_warnings(m, s, c.plan);
+  // The answers a plain reading took otherwise than typed, as the report
+  // lists them.
+  for (std::string slip : s.con.slips()) {
+    if (!slip.empty()) slip[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(slip[0])));
+    c.warnings.push_back("! Taken otherwise than typed: " + slip + ".");
+  }
   c.answers = answer_lines(s.given);
   const auto all = s.files.all();
   for (std::size_t i = 0; i < all.size(); ++i) {
@@ -344,8 +340,9 @@ std::string sheet_html(const sheet_content& c) {
   h += "</ol>\n<h2>Files</h2>\n<table class=\"files\">\n<thead><tr><th>file</th><th>bytes</th>"
        "<th></th></tr></thead>\n<tbody>\n";
   for (const sheet_file& f : c.files) {
-    h += row({html_text(f.name), f.bytes < 0 ? std::string() : std::to_string(f.bytes),
-              html_text(f.state)});
+    h += "<tr><td>" + html_text(f.name) + "</td><td class=\"n\">" +
+         (f.bytes < 0 ? std::string() : std::to_string(f.bytes)) + "</td><td>" +
+         html_text(f.state) + "</td></tr>\n";
   }
   h += "</tbody>\n</table>\n</body>\n</html>\n";
   return h;

@@ -119,7 +119,7 @@ TEST(Sheet, ARunWritesItsSevenFilesAsWithoutAndThenTheSheet) {
     // The files as written, with their sizes.
     for (const auto& [name, bytes] : plain.files) {
       EXPECT_NE(page.find("<tr><td>" + name + "</td><td class=\"n\">" +
-                          std::to_string(bytes.size()) + "</td><td class=\"n\">written</td>"),
+                          std::to_string(bytes.size()) + "</td><td>written</td>"),
                 std::string::npos)
           << name;
     }
@@ -215,7 +215,7 @@ TEST(Sheet, AResumeShowsThePointsThatRemain) {
     if (!dry) tail = r.files.at("nkcd.cmd").size();
     EXPECT_LT(tail, first.files.at("nkcd.cmd").size());
     EXPECT_NE(page.find("<tr><td>nkcd.cmd</td><td class=\"n\">" + std::to_string(tail) +
-                        "</td><td class=\"n\">" + (dry ? "would be" : "") +
+                        "</td><td>" + (dry ? "would be" : "") +
                         (dry ? " written" : "written") + " from point 5</td>"),
               std::string::npos);
   }

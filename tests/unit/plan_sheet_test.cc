@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <ctime>
 #include <sstream>
 #include <string>
@@ -79,6 +80,7 @@ struct answer_set {
   const char* name;
   std::vector<std::string> lines;
   std::size_t points;
+  std::size_t slips = 0;
 };
 
 const answer_set plans[] = {
@@ -93,9 +95,10 @@ const answer_set plans[] = {
     {"one point, thirds of a second", {"one", "150", "150", "1", "7", "2", "40", "2.625", "90", "n",
                                        "n", "0"},
      1},
-    {"a label to escape", {"'<b>&amp;\"x'", "200", "210", "5", "360", "2", "40", "10", "293", "n",
-                           "y", "0"},
-     3},
+    {"a label to escape, yes taken as no", {"'<b>&amp;\"x'", "200", "210", "5", "360", "2", "40",
+                                            "10", "293", "yes", "y", "0"},
+     3,
+     1},
 };
 
 TEST(PlanSheet, EveryNumberIsTheOneTheDryRunsReportShows) {
@@ -143,6 +146,15 @@ TEST(PlanSheet, EveryNumberIsTheOneTheDryRunsReportShows) {
                                                std::stoll(ending.substr(ending.size() - 2))) +
                         "</span>"),
               std::string::npos);
+    // Each answer taken otherwise than typed, as the report names it.
+    for (const std::string& slip : r.s().con.slips()) {
+      std::string told = slip;
+      told[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(told[0])));
+      EXPECT_NE(page.find("<li>Taken otherwise than typed: " + html_text(told) + ".</li>"),
+                std::string::npos)
+          << slip;
+    }
+    EXPECT_EQ(r.s().con.slips().size(), a.slips);
     // The label only escaped; nothing that runs or fetches.
     EXPECT_NE(page.find(html_text(std::string(m.experiment_label.trimmed()))), std::string::npos);
     for (const char* never : {"<script", "<b>", "href=", "src=", "url(", "@import", "<link",
