@@ -95,8 +95,8 @@ const answer_set plans[] = {
     {"one point, thirds of a second", {"one", "150", "150", "1", "7", "2", "40", "2.625", "90", "n",
                                        "n", "0"},
      1},
-    {"a label to escape, yes taken as no", {"'<b>&amp;\"x'", "200", "210", "5", "360", "2", "40",
-                                            "10", "293", "yes", "y", "0"},
+    {"a label to escape, 10,5 read as 10", {"'<b>&amp;\"x'", "200", "210", "5", "360", "2", "40",
+                                            "10,5", "293", "n", "y", "0"},
      3,
      1},
 };
