@@ -133,15 +133,19 @@ TEST(Sheet, ADryRunWritesTheSheetAloneWithTheReportsPoints) {
     const char* name;
     std::string answers;
     std::size_t points;
+    std::vector<std::string> more;
   } const cases[] = {
-      {"the README's example", example("omega_100_300K.answers"), 11},
-      {"phi/chi falling", example("phichi_falling.answers"), 5},
-      {"the largest plan", e2e::largest_plan, 2801},
+      {"the README's example", example("omega_100_300K.answers"), 11, {}},
+      {"the README's example from 100 K", example("omega_100_300K.answers"), 11,
+       {"--start-temperature", "100"}},
+      {"phi/chi falling", example("phichi_falling.answers"), 5, {}},
+      {"the largest plan", e2e::largest_plan, 2801, {}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     e2e::run_options o;
     o.arguments = {"--dry-run", "--sheet", "plan.html"};
+    o.arguments.insert(o.arguments.end(), c.more.begin(), c.more.end());
     const e2e::run_result r = e2e::run_vtcollect(c.answers, o);
     EXPECT_EQ(r.exit_code, 0) << r.err;
     ASSERT_EQ(test_support::names_of(r.files), std::set<std::string>{"plan.html"});
