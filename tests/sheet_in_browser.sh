@@ -50,6 +50,21 @@ check() {  # NAME ANSWER_FILE POINTS
   timeout 120 "$browser" --screenshot="$work/$name/shot.png" --window-size=1000,900 "$@" \
     >"$name/screenshot.log" 2>&1 || true
   timeout 120 "$browser" --dump-dom "$@" >"$name/dom.html" 2>"$name/dom.log" || true
+  # Printed (Letter, the browser's default, shorter than A4): the label, the
+  # profile and the totals fill the first page alone, so that the README's
+  # plan takes two pages; a profile pushed off its page makes three.
+  if [ "$name" = example ]; then
+    timeout 120 "$browser" --no-pdf-header-footer --print-to-pdf="$work/$name/sheet.pdf" "$@" \
+      >"$name/pdf.log" 2>&1 || true
+    pages=$(python3 -c 'import re, sys
+print(len(re.findall(rb"/Type\s*/Page[^s]", open(sys.argv[1], "rb").read())))' "$name/sheet.pdf" \
+      2>/dev/null || echo 0)
+    echo "$name: printed on $pages pages"
+    if [ "$pages" != 2 ]; then
+      echo "$name: printed on $pages pages, not 2: the first page is not the profile's alone"
+      failed=1
+    fi
+  fi
   python3 - "$name" "$points" <<'PYTHON' || failed=1
 import re, struct, sys, zlib
 

@@ -258,6 +258,10 @@ sheet_content run_sheet(const kappa_ccd_module& m, const session& s, std::time_t
   c.totals.push_back({"Temperature points", std::to_string(c.plan.points.size())});
   c.totals.push_back({"Frames", std::to_string(total_frames(m))});
   for (labelled_value& v : plan_times(m, c.plan, made)) c.totals.push_back(std::move(v));
+  // The end by the clock without the ramps too, as the summary's estimate
+  // counts the time.
+  c.totals.push_back({"Started now, without the ramps it would end",
+                      day_and_time(made, shown_estimate(m).estimate)});
   c.warnings = plan_warnings(m, s, c.plan);
   // The answers a plain reading took otherwise than typed, as the report
   // lists them.

@@ -146,6 +146,15 @@ TEST(PlanSheet, EveryNumberIsTheOneTheDryRunsReportShows) {
                                                std::stoll(ending.substr(ending.size() - 2))) +
                         "</span>"),
               std::string::npos);
+    // And without the ramps: the estimate as printed, from when it was made.
+    const std::string printed = report.times[2].value;  // "3 h 30 mn (3:30:00)"
+    const std::string clock = printed.substr(printed.find('(') + 1);
+    const std::int64_t estimate = 3600 * std::stoll(clock.substr(0, clock.find(':'))) +
+                                  60 * std::stoll(clock.substr(clock.find(':') + 1, 2)) +
+                                  std::stoll(clock.substr(clock.find(')') - 2, 2));
+    EXPECT_NE(page.find("<tr><th>Started now, without the ramps it would end</th><td><span "
+                        "class=\"clock\">" + day_and_time(made, estimate) + "</span>"),
+              std::string::npos);
     // Each answer taken otherwise than typed, as the report names it.
     for (const std::string& slip : r.s().con.slips()) {
       std::string told = slip;
