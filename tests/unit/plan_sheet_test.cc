@@ -95,6 +95,10 @@ const answer_set plans[] = {
     {"one point, thirds of a second", {"one", "150", "150", "1", "7", "2", "40", "2.625", "90", "n",
                                        "n", "0"},
      1},
+    {"no point: 0,5 read as 0", {"none", "100", "120", "0,5", "120", "2", "40", "10", "150", "n",
+                                 "y", "0"},
+     0,
+     2},  // read as 0; then no point
     {"a label to escape, 10,5 read as 10", {"'<b>&amp;\"x'", "200", "210", "5", "360", "2", "40",
                                             "10,5", "293", "n", "y", "0"},
      3,
