@@ -329,8 +329,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   }
   // With the run's files beside the record: the files only read, every
   // line said whole under the option's name. For one input in eight: the
-  // check runs the dialogue up to 300 times more, each trial stopping where
-  // it parts from the files.
+  // check runs the dialogue once more, twice when it proves values that the
+  // record rounded.
   if (code == 0 && std::hash<std::string_view>{}(input) % 8 == 0) {
     const snapshot run_files = files_here();
     std::ostringstream printed, said;

@@ -8,8 +8,10 @@
 #include <limits>
 #include <optional>
 
+#include "answers/plan_shown.h"
 #include "command_file/command_file_points.h"
 #include "driver_script/manip_kccd.h"
+#include "experiment/acquisition_plan.h"
 #include "experiment/kappa_ccd_module.h"
 #include "questions/questions.h"
 #include "run/run_sequence.h"
@@ -31,17 +33,6 @@ constexpr std::size_t shown_line = 100;
 // The candidates for one value: the thousandths around it that the record
 // rounds to it.
 constexpr int thousandths_around = 5;
-
-// The most runs of the search for the values that the record rounded:
-// each real tried with its neighbours alone and then one after another, the
-// pairs of initial temperature and step, and two more pairs of values. Each
-// run stops where it parts from the files beside the record, most of them
-// within the first points.
-int most_trial_runs() {
-  constexpr int neighbours = 2 * thousandths_around;
-  constexpr int pairs = (neighbours + 1) * (neighbours + 1) - 1;
-  return 2 * static_cast<int>(real_questions()) * neighbours + 3 * pairs;
-}
 
 // The files beside the record, by their place in output_files::names.
 // With the points of the nkcd.cmd beside, counted once: a resumed
@@ -65,19 +56,21 @@ struct written {
   std::array<std::optional<std::uint64_t>, run_files_beside> parted_at{};
   std::array<std::string, run_files_beside> kept;  // from the record where it parts
   std::array<std::uint64_t, run_files_beside> bytes{};
+  kappa_ccd_module m;  // as the run left it
 };
 
-// Thrown to end a trial run where its files part from those beside.
+// Thrown to end a run where its files part from those beside.
 struct parted_here {};
 
 // The whole dialogue and every writer on `lines`, read as from a pipe: the
 // files of a dry run, which touch nothing, each compared as it is written
 // with the file beside of its name. With `stop`, the run ends at the first
-// parting: what follows it cannot bring the run nearer.
+// parting: answers whose files part there prove nothing.
 written run_compared(const std::vector<std::string>& lines, const beside_files& beside,
                      bool stop) {
   memory_run r(lines);
-  kappa_ccd_module m;
+  written w;
+  kappa_ccd_module& m = w.m;
   const auto files = r.s().files.all();
   r.s().command_file_points = beside.command_file_points;
   for (std::size_t i = 0; i < run_files_beside; ++i) {
@@ -86,7 +79,6 @@ written run_compared(const std::vector<std::string>& lines, const beside_files& 
       if (stop) throw parted_here{};
     });
   }
-  written w;
   try {
     w.ended_normally = r.run(m).is_ok();
   } catch (const parted_here&) {
@@ -268,139 +260,160 @@ struct value_found {
   std::string text;
 };
 
-// How a trial run went: how far it agrees with the files beside the record,
-// and what it wrote from the start of the record where it parts.
-struct outcome {
-  reach r = 0;
-  std::string at_parting;
+// A value that an answer line may give: as printed, or with a third decimal
+// that the record rounds alike.
+struct option {
+  std::string text;
+  float value = 0;
 };
 
-outcome outcome_of(const written& w, const beside_files& beside) {
-  outcome o{reach_of(w, beside), {}};
-  if (o.r != all_same && o.r != 0) o.at_parting = w.kept[static_cast<std::size_t>(o.r >> 32)];
-  return o;
+// The values one real answer may give, as printed first; a question not
+// asked keeps the value of the record.
+struct answer_options {
+  std::optional<std::size_t> line;
+  std::vector<option> options;
+};
+
+answer_options options_of(const repeated_answers& printed, const kappa_ccd_module& as_printed,
+                          question_id id) {
+  const question_row& row = row_of(id);
+  answer_options a;
+  const auto at = std::find(printed.asked.begin(), printed.asked.end(), id);
+  if (at == printed.asked.end()) {
+    a.options.push_back({"", as_printed.*row.real});
+    return a;
+  }
+  a.line = static_cast<std::size_t>(at - printed.asked.begin());
+  const std::string& line = printed.lines[*a.line];
+  const std::string text = line.substr(0, line.find(' '));
+  if (const std::optional<float> x = number_in(text)) a.options.push_back({text, *x});
+  for (const std::string& v : values_rounded_as(row, line)) a.options.push_back({v, *number_in(v)});
+  return a;
 }
 
-// The values that give the files again when given a third decimal, or
-// none, starting from `lines` that part from the files as `start` tells.
-// First each other value alone, which finds the one that the record
-// rounded whatever its effect. Then the initial temperature with the step,
-// which together set every point's temperature: of all their pairs (either
-// may stay as recorded), the one that gives the files, or else the one that
-// agrees with them furthest, is kept. Then one value after another, each
-// kept when it brings the run further. Last, two values whose trials
-// changed what the run writes where it parts, without bringing it further
-// (a time that a step and a speed make together): their candidates
-// together. The trials are bounded, so that the largest plan's check stays
-// within a few plain runs of it.
-std::optional<std::vector<value_found>> search_rounded(const repeated_answers& printed,
-                                                       std::vector<std::string> lines,
-                                                       const outcome& start,
-                                                       const beside_files& beside) {
-  int runs = 0;
-  const int most_runs = most_trial_runs();
-  outcome now = start;
-  // The values whose candidates change what the run writes, where it parts
-  // or what it writes there.
-  std::vector<bool> bears(lines.size(), false);
-  // How the run goes with these values changed; none when no trial is left.
-  auto trial = [&](const std::vector<value_found>& values) -> std::optional<outcome> {
-    if (runs == most_runs) return std::nullopt;
-    ++runs;
-    std::vector<std::string> changed = lines;
-    for (const value_found& v : values) changed[v.line] = v.text;
-    outcome o = outcome_of(run_compared(changed, beside, true), beside);
-    if (o.r != now.r || o.at_parting != now.at_parting) {
-      for (const value_found& v : values) bears[v.line] = true;
-    }
-    return o;
-  };
-  auto same = [](const std::optional<outcome>& o) { return o && o->r == all_same; };
-  auto further = [&](const std::optional<outcome>& o) { return o && o->r > now.r; };
-  auto candidates = [&](std::size_t i) {
-    const question_row& row = row_of(printed.asked[i]);
-    return row.kind == answer_kind::real ? values_rounded_as(row, printed.lines[i])
-                                         : std::vector<std::string>{};
-  };
-  auto line_of = [&](question_id id) {
-    return static_cast<std::size_t>(
-        std::find(printed.asked.begin(), printed.asked.end(), id) - printed.asked.begin());
-  };
-  const std::size_t initial = line_of(question_id::t_initial);
-  const std::size_t step = line_of(question_id::t_step);
-  // The initial temperature and the step alone are among their pairs.
-  for (std::size_t i = 0; i < lines.size(); ++i) {
-    if (i == initial || i == step) continue;
-    for (const std::string& value : candidates(i)) {
-      if (same(trial({{i, value}}))) return std::vector<value_found>{{i, value}};
-    }
+// The values with a third decimal that give the files beside the record
+// again, or none, for `lines` (the printed answers, the label perhaps taken
+// from the files) that a plain run turned into `as_printed`. A third
+// decimal shows in the files only through the plan (plan_shown.h), so each
+// value is found from what the files show of it: the initial and final
+// temperatures with the step, from the points; the widths, from the frames
+// per scan; the time per frame, from the scan records; then these with the
+// speed, from the summary's totals. The distance and the ending
+// temperature show with two decimals alone: as printed. Each stage keeps
+// what its facts leave open, the values as printed first, and the first
+// values that pass every stage are proven by one run compared with the
+// files: one run, however many values lost their third decimal.
+std::optional<std::vector<value_found>> values_shown(const repeated_answers& printed,
+                                                     std::vector<std::string> lines,
+                                                     const kappa_ccd_module& as_printed,
+                                                     const beside_files& beside) {
+  std::vector<run_file_view> files;
+  for (std::size_t i = 0; i < run_files_beside; ++i) {
+    if (beside[i] != nullptr) files.push_back({output_files::names[i], beside[i]->bytes});
   }
-
-  // Either may be as recorded.
-  auto as_recorded_or = [&](std::size_t line) {
-    std::vector<std::string> values = candidates(line);
-    values.insert(values.begin(), printed.lines[line]);
-    return values;
-  };
-  std::vector<value_found> nearest;
-  outcome reached = now;
-  for (const std::string& i : as_recorded_or(initial)) {
-    for (const std::string& s : as_recorded_or(step)) {
-      if (i == lines[initial] && s == lines[step]) continue;
-      std::vector<value_found> pair;
-      if (i != lines[initial]) pair.push_back({initial, i});
-      if (s != lines[step]) pair.push_back({step, s});
-      const std::optional<outcome> o = trial(pair);
-      if (same(o)) return pair;
-      if (o && o->r > reached.r) {
-        reached = *o;
-        nearest = pair;
-      }
-    }
+  const plan_shown shown(files);
+  auto options = [&](question_id id) { return options_of(printed, as_printed, id); };
+  const answer_options initial = options(question_id::t_initial);
+  const answer_options final = options(question_id::t_final);
+  const answer_options step = options(question_id::t_step);
+  const answer_options speed = options(question_id::ramp_speed);
+  const answer_options frame = options(question_id::frame_width);
+  const answer_options scan = options(question_id::scan_width);
+  const answer_options time = options(question_id::time_per_frame);
+  for (const answer_options* a : {&initial, &final, &step, &speed, &frame, &scan, &time}) {
+    if (a->options.empty()) return std::nullopt;
   }
-  now = reached;
-  std::vector<value_found> found;
-  auto take = [&](const value_found& v) {
-    lines[v.line] = v.text;
-    std::erase_if(found, [&v](const value_found& f) { return f.line == v.line; });
-    if (v.text != printed.lines[v.line]) found.push_back(v);
+  kappa_ccd_module m = as_printed;
+  // The step walks from the initial temperature towards the final one, as
+  // the dialogue turns it.
+  auto set_series = [&m, &initial, &final, &step](std::size_t i, std::size_t f, std::size_t s) {
+    m.t_initial = initial.options[i].value;
+    m.t_final = final.options[f].value;
+    const float typed = step.options[s].value;
+    const bool against =
+        (m.t_final < m.t_initial && typed > 0) || (m.t_final > m.t_initial && typed < 0);
+    m.t_step = against ? -typed : typed;
   };
-  for (const value_found& v : nearest) take(v);
 
-  // Twice: where the run parts moves on, and a value that wrote nothing
-  // different where it parted before may now.
-  for (int pass = 0; pass < 2; ++pass) {
-    for (std::size_t i = 0; i < lines.size() && now.r != all_same; ++i) {
-      for (const std::string& value : candidates(i)) {
-        if (value == lines[i]) continue;
-        const std::optional<outcome> o = trial({{i, value}});
-        if (!further(o)) continue;
-        now = *o;
-        take({i, value});
-        if (now.r == all_same) break;
-      }
-    }
-  }
-
-  for (std::size_t a = 0; a < lines.size() && now.r != all_same; ++a) {
-    for (std::size_t b = a + 1; b < lines.size() && now.r != all_same && bears[a]; ++b) {
-      if (!bears[b]) continue;
-      for (const std::string& x : as_recorded_or(a)) {
-        for (const std::string& y : as_recorded_or(b)) {
-          if (x == lines[a] && y == lines[b]) continue;
-          const std::optional<outcome> o = trial({{a, x}, {b, y}});
-          if (!o) return std::nullopt;
-          if (!same(o)) continue;
-          take({a, x});
-          take({b, y});
-          now = *o;
-          break;
+  // The points. What follows depends on their count and the step alone.
+  struct series_choice {
+    std::size_t i, f, s;
+    std::int32_t n;
+    float t_step;
+  };
+  std::vector<series_choice> series;
+  for (std::size_t i = 0; i < initial.options.size(); ++i) {
+    for (std::size_t f = 0; f < final.options.size(); ++f) {
+      for (std::size_t s = 0; s < step.options.size(); ++s) {
+        set_series(i, f, s);
+        compute_plan(m);
+        if (std::any_of(series.begin(), series.end(), [&m](const series_choice& c) {
+              return c.n == m.n_temperatures && c.t_step == m.t_step;
+            })) {
+          continue;
         }
-        if (now.r == all_same) break;
+        if (shown.shows_points_of(m)) series.push_back({i, f, s, m.n_temperatures, m.t_step});
       }
     }
   }
-  if (now.r != all_same) return std::nullopt;
+  // The frames per scan, of distinct counts.
+  std::vector<std::pair<std::size_t, std::size_t>> widths;
+  std::vector<std::int32_t> frame_counts;
+  for (std::size_t w = 0; w < frame.options.size(); ++w) {
+    for (std::size_t c = 0; c < scan.options.size(); ++c) {
+      m.frame_width = frame.options[w].value;
+      m.scan_width = scan.options[c].value;
+      compute_plan(m);
+      if (std::find(frame_counts.begin(), frame_counts.end(), m.frames_per_scan) !=
+              frame_counts.end() ||
+          !shown.shows_frames_of(m)) {
+        continue;
+      }
+      frame_counts.push_back(m.frames_per_scan);
+      widths.emplace_back(w, c);
+    }
+  }
+  std::vector<std::size_t> times;
+  for (std::size_t t = 0; t < time.options.size(); ++t) {
+    m.time_per_frame = time.options[t].value;
+    if (shown.shows_scan_time_of(m)) times.push_back(t);
+  }
+
+  std::vector<std::pair<const answer_options*, std::size_t>> chosen;
+  auto choose = [&]() -> bool {
+    for (const series_choice& p : series) {
+      set_series(p.i, p.f, p.s);
+      for (const auto& [w, c] : widths) {
+        m.frame_width = frame.options[w].value;
+        m.scan_width = scan.options[c].value;
+        for (const std::size_t t : times) {
+          m.time_per_frame = time.options[t].value;
+          compute_plan(m);
+          if (!shown.shows_acquisition_of(m)) continue;
+          for (std::size_t v = 0; v < speed.options.size(); ++v) {
+            m.ramp_speed = speed.options[v].value;
+            compute_plan(m);
+            if (!shown.shows_control_of(m)) continue;
+            chosen = {{&initial, p.i}, {&final, p.f}, {&step, p.s}, {&speed, v},
+                      {&frame, w},     {&scan, c},    {&time, t}};
+            return true;
+          }
+        }
+      }
+    }
+    return false;
+  };
+  if (!choose()) return std::nullopt;
+
+  std::vector<value_found> found;
+  for (const auto& [a, k] : chosen) {
+    if (k == 0 || !a->line) continue;
+    found.push_back({*a->line, a->options[k].text});
+    lines[*a->line] = a->options[k].text;
+  }
+  // The printed answers were compared already.
+  if (lines == printed.lines) return std::nullopt;
+  if (reach_of(run_compared(lines, beside, true), beside) != all_same) return std::nullopt;
   std::sort(found.begin(), found.end(),
             [](const value_found& a, const value_found& b) { return a.line < b.line; });
   return found;
@@ -537,7 +550,9 @@ checked_answers check_files_beside(const recorded_answers& recorded,
     }
   };
   const fixed_text<16>& label_kept = recorded[question_id::label];
-  const bool label_full = !label_kept.is_blank() && label_kept[fixed_text<16>::size() - 1] != ' ';
+  // A label answered with a comma is no label: what is said of it stays.
+  const bool label_full = label_kept != fixed_text<16>() && !label_kept.is_blank() &&
+                          label_kept[fixed_text<16>::size() - 1] != ' ';
   if (differences.empty()) {
     c.agree = c.compared;
     if (label_shown && label_full) label_found();
@@ -548,20 +563,8 @@ checked_answers check_files_beside(const recorded_answers& recorded,
   // The label is the first answer, and asked in every run.
   const fixed_text<16>& label_recorded = recorded[question_id::label];
   std::optional<std::string> label;
-  if (label_recorded == fixed_text<16>()) {
-    // A comma gives the files of a run that took one for the label, as the
-    // record's loss already says.
-    lines[0] = ",";
-  } else if ((label = label_cut(label_recorded, beside))) {
-    lines[0] = quoted_answer(*label);
-  }
-  const outcome start = outcome_of(run_compared(lines, beside, true), beside);
-  std::optional<std::vector<value_found>> found;
-  if (start.r == all_same) {
-    found.emplace();
-  } else {
-    found = search_rounded(printed, lines, start, beside);
-  }
+  if ((label = label_cut(label_recorded, beside))) lines[0] = quoted_answer(*label);
+  const std::optional<std::vector<value_found>> found = values_shown(printed, lines, run.m, beside);
   if (found) {
     const std::string label_record = "record " + std::to_string(record_number(question_id::label));
     if (label) {

@@ -43,11 +43,15 @@ void label_line(const question_row& row, const recorded_answers& r, answer_lines
   const fixed_text<16>& label = r[row.id];
   const std::string record = "record " + std::to_string(record_number(row.id));
   const std::string line = "line " + std::to_string(a.next_line());
+  // 16 code-0 characters: the label was answered with a comma, which reads
+  // no value and leaves the field as it starts. A comma again gives the
+  // same files; the default label would not.
   if (label == fixed_text<16>()) {
-    a.lost(record + " holds no label: the run took a comma for it and its files carry 64 " +
-           "code-0 characters; " + line + " gives the default label instead",
+    a.lost(record + " holds no label: the run took a comma for it, and its files carry 64 " +
+           "code-0 characters for the label; " + line + " gives the comma again, which a " +
+           "plain run takes as that run did and --batch refuses",
            row.id);
-    a.add(quoted_answer(default_label), row.id);
+    a.add(",", row.id);
     return;
   }
   if (label.is_blank()) {

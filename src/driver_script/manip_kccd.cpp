@@ -53,23 +53,19 @@ void write_title_and_summary(const kappa_ccd_module& m, output_file& f) {
   if (omega) {
     write_summary(f, summary_values[5], m);
     write_summary(f, summary_values[6], m);
-    write_summary(f, "echo '    > Number of frames  per scan          : ",
-                  integer(m.frames_per_scan, 6));
-    write_summary(f, "echo '    > Total number of frames  an          : ",
-                  integer(total_frames(m), 6));
+    write_summary(f, frames_per_scan_label, integer(m.frames_per_scan, 6));
+    write_summary(f, total_frames_label, integer(total_frames(m), 6));
   } else {
     // Phi/chi scans always sweep 5 degrees.
     write_summary(f, "echo '    > Scan width (deg.)                   : ", fixed(5.0f, 6, 2));
   }
   write_summary(f, summary_values[7], m);
   f.write_record("echo ' '");
-  write_summary(f, "echo '    > Total acquisition time (sec).       : ",
-                fixed(m.acquisition_time, 6, 0));
-  write_summary(f, "echo '    > Total temperature control time (sec): ",
-                fixed(m.control_time, 6, 0));
+  write_summary(f, acquisition_time_label, fixed(m.acquisition_time, 6, 0));
+  write_summary(f, control_time_label, fixed(m.control_time, 6, 0));
   const experiment_time t = split_experiment_time(m);
-  f.write_record({"echo '    > Total experiment time               : ", integer(t.hours, 6),
-                  " h", integer(t.minutes, 6), " mn.", "'"});
+  f.write_record({experiment_time_label, integer(t.hours, 6), " h", integer(t.minutes, 6), " mn.",
+                  "'"});
 }
 
 void write_data_collection(const kappa_ccd_module& m, output_file& f) {

@@ -53,6 +53,20 @@ inline constexpr summary_value summary_values[] = {
     {"echo '    > Time per frame (sec.)               : ", &kappa_ccd_module::time_per_frame},
 };
 
+// The summary's lines of the plan's counts and times, up to their values:
+// integer(6) for the frames (omega scans only), fixed(6,0) for the times,
+// and the experiment's hours and minutes as "integer(6) h integer(6) mn.".
+inline constexpr std::string_view frames_per_scan_label =
+    "echo '    > Number of frames  per scan          : ";
+inline constexpr std::string_view total_frames_label =
+    "echo '    > Total number of frames  an          : ";
+inline constexpr std::string_view acquisition_time_label =
+    "echo '    > Total acquisition time (sec).       : ";
+inline constexpr std::string_view control_time_label =
+    "echo '    > Total temperature control time (sec): ";
+inline constexpr std::string_view experiment_time_label =
+    "echo '    > Total experiment time               : ";
+
 // A value as a script's summary shows it, without its leading blanks.
 struct shown_value {
   float kappa_ccd_module::*field;

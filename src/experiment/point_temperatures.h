@@ -11,21 +11,21 @@
 
 namespace vtcollect {
 
+// The temperature of point k (from 1): (k - 1) * t_step + t_initial, formed
+// in double and rounded to single precision.
+inline float point_temperature(const kappa_ccd_module& m, std::int32_t k) {
+  return static_cast<float>(static_cast<double>(k - 1) * static_cast<double>(m.t_step) +
+                            static_cast<double>(m.t_initial));
+}
+
 // Calls f with the temperature of each point in turn from point `first`
-// (from 1): i * t_step + t_initial, formed in double and rounded to single
-// precision, i a floating counter that grows by exactly 1.0 (i is k - 1 at
-// point k: a loop from a later point gives its points the same
-// temperatures). With no points (a count of 0 or less) f is never called.
-// Every per-point loop starts again from the first point.
+// (from 1), as point_temperature gives it: a loop from a later point gives
+// its points the same temperatures. With no points (a count of 0 or less) f
+// is never called. Every per-point loop starts again from the first point.
 template <class F>
 void for_each_point(const kappa_ccd_module& m, F&& f, std::int32_t first = 1) {
   const std::int32_t n = m.n_temperatures;
-  double i = first - 1;
-  for (std::int32_t k = first - 1; k < n; ++k, i += 1.0) {
-    const float t_current =
-        static_cast<float>(i * static_cast<double>(m.t_step) + static_cast<double>(m.t_initial));
-    f(t_current);
-  }
+  for (std::int32_t k = first - 1; k < n; ++k) f(point_temperature(m, k + 1));
 }
 
 // The whole temperature: truncated, never rounded (95.99 K gives 95).

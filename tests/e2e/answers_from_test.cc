@@ -205,6 +205,40 @@ TEST(AnswersFrom, SaysWhatTheRecordCannotGiveBack) {
   EXPECT_TRUE(lost.repeated.files.empty());
 }
 
+// A label answered with a comma keeps the 16 code-0 characters that the
+// record starts with, and the files carry 64 of them: the printed answers
+// give a comma again, which alone writes those files, and say so on one
+// line, whether or not the files lie beside the record. --batch refuses a
+// comma, as it refused the original answers.
+TEST(AnswersFrom, ALabelAnsweredWithACommaIsPrintedAsOne) {
+  const std::string answers = omega_x.with(q::label, ",").text();
+  const std::string note =
+      "vtcollect: --answers-from: 'TK_input': record 1 holds no label: the run took a comma "
+      "for it, and its files carry 64 code-0 characters for the label; line 1 gives the comma "
+      "again, which a plain run takes as that run did and --batch refuses.\r\n";
+  const round_trip t = repeat(answers);
+  ASSERT_TRUE(t.original.files.at("TK_input").starts_with(std::string(16, '\0') +
+                                                          "! experiment label\r\n"));
+  ASSERT_NE(t.original.files.at("TK_HTML.buf").find(std::string(64, '\0')), std::string::npos);
+  EXPECT_TRUE(t.printed.out.starts_with(",                 ! experiment label\r\n"))
+      << t.printed.out;
+  EXPECT_EQ(t.printed.err, note);
+  EXPECT_EQ(t.repeated.exit_code, 0) << t.repeated.err;
+  EXPECT_EQ(t.repeated.files, t.original.files);
+
+  const e2e::run_result beside = e2e::run_vtcollect("", answers_from(t.original.files));
+  EXPECT_EQ(beside.exit_code, 0);
+  EXPECT_EQ(beside.out, t.printed.out);
+  EXPECT_EQ(beside.err, note);
+
+  e2e::run_options batch;
+  batch.arguments = {"--batch"};
+  const e2e::run_result refused = e2e::run_vtcollect(t.printed.out, batch);
+  EXPECT_EQ(refused.exit_code, 3);
+  EXPECT_TRUE(refused.err.starts_with("vtcollect: --batch: input line 1, the experiment label:"))
+      << refused.err;
+}
+
 // ---- the files of the run beside the record
 
 // What --answers-from says of the files beside the record, line by line.
@@ -352,6 +386,21 @@ TEST(AnswersFrom, TakesFromTheFilesBesideWhatTheRecordLost) {
        {{step_line, "0.145"}},
        said({"'TK_input': " + line_of(step_set, q::t_step) + " gives 0.145 as the temperature "
              "step, which gives the files beside it again; record 4 rounds it to 0.14."})},
+      // From 212 down to 210.875 K every 1.125 K: two points. Recorded as
+      // 210.88 and -1.13, the series has one; with either value alone it has
+      // one still; with both, the second point, written 210.88, is the
+      // final temperature.
+      {"a final temperature and a step that give the last point only together",
+       omega_x.with(q::t_initial, "212")
+           .with(q::t_final, "210.875")
+           .with(q::t_step, "1.125")
+           .text(),
+       [](files&) {},
+       {{step_set.line_of(q::t_final), "210.875"}, {step_line, "-1.125"}},
+       said({"'TK_input': " + line_of(step_set, q::t_final) + " gives 210.875 as the final "
+             "temperature, which gives the files beside it again; record 3 rounds it to 210.88.",
+             "'TK_input': " + line_of(step_set, q::t_step) + " gives -1.125 as the temperature "
+             "step, which gives the files beside it again; record 4 rounds it to -1.13."})},
       // The lists hold the label whole, at 16 characters: it was no longer,
       // and that it might have been is not said.
       {"a step with a third decimal and a label of exactly 16 characters",
@@ -439,6 +488,29 @@ TEST(AnswersFrom, TakesFromTheFilesBesideWhatTheRecordLost) {
       EXPECT_EQ(e2e::run_vtcollect(r.with_files.out).files, r.original.files);
     }
   }
+}
+
+// Values that the files show are proven by a run of the answers that hold
+// them: where a file differs elsewhere too (the ending ramp of nkcd.cmd
+// edited), the step of 0.125 K that the points show is not taken, and the
+// printed answers stay the record's, the files named where the record's
+// step parts from them (the third point's ramp, line 18: two header
+// records, then 8 records a point).
+TEST(AnswersFrom, ValuesTheFilesShowAreNotTakenWhenAFileDiffersElsewhere) {
+  const e2e::answer_set step_set = omega_x.with(q::t_final, "101").with(q::t_step, "0.125");
+  const beside_check c = check_beside(step_set.text(), [](std::map<std::string, std::string>& f) {
+    std::string& cmd = f.at("nkcd.cmd");
+    cmd.replace(cmd.rfind("CRYO RAMP 293.00"), 16, "CRYO RAMP 295.00");
+  });
+  EXPECT_EQ(c.with_files.out, c.alone.out);
+  EXPECT_TRUE(c.with_files.err.starts_with(
+      said({"'TK_input': nothing proves the answers that wrote the files beside it: neither the "
+            "printed answers nor the record's values given a third decimal give them again. The "
+            "files were edited or come from another run, or an answer had more decimals; the "
+            "printed answers are the record's.",
+            differs("nkcd.cmd", "line 18 holds \"CRYO RAMP 100.25   60.00   WAIT\", they write "
+                                "\"CRYO RAMP 100.26   60.00   WAIT\"")})))
+      << c.with_files.err;
 }
 
 // Two values whose third decimals show only together, in the script's

@@ -132,14 +132,21 @@ TEST(Resume, TheCommandFileIsTheFullPlansFromPointK) {
       }
       if (k == n) {
         // --answers-from in the resumed folder compares its nkcd.cmd as the
-        // tail it is: the label comes whole from the lists, and the files
-        // are not said to be another run's.
+        // tail it is: the label comes whole from the lists, and the values
+        // the record rounded are proven.
         const e2e::run_result from_tail = resume(r.files, {"--answers-from", "TK_input"});
         EXPECT_EQ(from_tail.exit_code, 0) << from_tail.err;
         EXPECT_TRUE(from_tail.out.starts_with(answers.substr(0, answers.find('\n')) + " "))
             << from_tail.out;
+        EXPECT_EQ(from_tail.err.find("nothing proves"), std::string::npos) << from_tail.err;
         EXPECT_EQ(from_tail.err.find("were written with other answers"), std::string::npos)
             << from_tail.err;
+        // Its answers give the folder's files again, nkcd.cmd from point K.
+        const e2e::run_result replayed = e2e::run_vtcollect(from_tail.out);
+        ASSERT_EQ(replayed.exit_code, 0) << replayed.err;
+        files again = replayed.files;
+        again["nkcd.cmd"] = tail_from(again.at("nkcd.cmd"), k);
+        EXPECT_EQ(again, r.files);
       }
     }
   }

@@ -144,6 +144,9 @@ TEST(RepeatedAnswers, SaysWhatTheRecordLost) {
   };
   recorded_answers sixteen = omega_run();
   sixteen[label] = fixed_text<16>("Omega 100-300 K,");
+  // Its 15th character a blank, its 16th not: all 16 are used all the same.
+  recorded_answers sixteen_with_blank = omega_run();
+  sixteen_with_blank[label] = fixed_text<16>("Crystal at 150 K");
   recorded_answers never_given = omega_run();
   never_given[label] = fixed_text<16>();
   recorded_answers blank = omega_run();
@@ -174,9 +177,15 @@ TEST(RepeatedAnswers, SaysWhatTheRecordLost) {
        "'Omega 100-300 K,' ! experiment label",
        "record 1 keeps the first 16 characters of the label and all are used: if it was "
        "longer, complete it on line 1"},
-      {"a label never given", never_given, 0, "'VELKO - Tolvik'  ! experiment label",
-       "record 1 holds no label: the run took a comma for it and its files carry 64 code-0 "
-       "characters; line 1 gives the default label instead"},
+      {"a label of 16 whose 15th character is a blank", sixteen_with_blank, 0,
+       "'Crystal at 150 K' ! experiment label",
+       "record 1 keeps the first 16 characters of the label and all are used: if it was "
+       "longer, complete it on line 1"},
+      // A comma again, not the default label, which a run writes otherwise.
+      {"a label never given", never_given, 0, ",                 ! experiment label",
+       "record 1 holds no label: the run took a comma for it, and its files carry 64 code-0 "
+       "characters for the label; line 1 gives the comma again, which a plain run takes as "
+       "that run did and --batch refuses"},
       {"a label of blanks", blank, 0, "''                ! experiment label",
        "record 1 holds 16 blanks, the start of a label whose rest is lost; line 1 gives '', the "
        "default label"},
