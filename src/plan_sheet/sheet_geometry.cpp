@@ -9,6 +9,8 @@ namespace vtcollect {
 
 axis round_axis(double from, double to, int most) {
   if (most < 1) most = 1;
+  // Nothing a plan gives, but never a loop without end.
+  if (!std::isfinite(from) || !std::isfinite(to)) from = to = 0;
   if (to < from) std::swap(from, to);
   if (to == from) {
     // A flat plan: the value in the middle of a step of its own size.

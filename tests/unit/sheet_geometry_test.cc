@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -25,6 +26,7 @@ TEST(SheetGeometry, AxesTakeRoundStepsAndEndOnTicks) {
       {150, 150, 8, 135, 165, 5},       // no span: a tenth of the value either side
       {300, 100, 8, 100, 300, 50},      // given the wrong way round
       {-20, 20, 4, -20, 20, 10},
+      {0, std::numeric_limits<double>::infinity(), 8, -1, 1, 0.5},    // no number: an axis around 0, not a loop without end
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::to_string(c.from) + ".." + std::to_string(c.to));
