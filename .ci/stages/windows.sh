@@ -63,8 +63,8 @@ linux_program=$(cd "$e2e_build" && pwd)/vtcollect
 printf 'largest\n90\n370\n0.09999\n360\n2\n40\n120\n293\ny\ny\n1\n' >"$sheets/largest.answers"
 for answers in "$PWD/examples/omega_100_300K.answers" "$sheets/largest.answers"; do
   mkdir "$sheets/linux" "$sheets/windows"
-  (cd "$sheets/linux" && "$linux_program" --dry-run --sheet sheet.html <"$answers" >/dev/null)
-  (cd "$sheets/windows" && "$wine" "$exe" --dry-run --sheet sheet.html <"$answers" >/dev/null)
+  (cd "$sheets/linux" && "$linux_program" --dry-run --sheet sheet.html <"$answers" >/dev/null 2>&1)
+  (cd "$sheets/windows" && "$wine" "$exe" --dry-run --sheet sheet.html <"$answers" >/dev/null 2>&1)
   if ! cmp <(masked "$sheets/linux/sheet.html") <(masked "$sheets/windows/sheet.html"); then
     echo "the sheet of $answers differs between Linux and Windows" >&2
     exit 1
