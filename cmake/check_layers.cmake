@@ -17,9 +17,10 @@ set(layer_command_file 7)
 set(layer_driver_script 7)
 set(layer_companion_files 7)
 set(layer_plan_report 7)
-set(layer_run 8)
-set(layer_answers 9)
-set(layer_resume 10)
+set(layer_plan_sheet 8)
+set(layer_run 9)
+set(layer_answers 10)
+set(layer_resume 11)
 
 file(GLOB_RECURSE sources RELATIVE "${SOURCE_DIR}/src"
      "${SOURCE_DIR}/src/*.h" "${SOURCE_DIR}/src/*.cpp")

@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -11,6 +12,7 @@
 #include <vector>
 
 #include "experiment/acquisition_plan.h"
+#include "files/commit_record.h"
 #include "questions/questions.h"
 #include "answers/answers_from.h"
 #include "resume/resume.h"
@@ -35,9 +37,11 @@ namespace {
 std::string help_text() {
   return
     "Usage: vtcollect [--help | --version]\n"
-    "  or:  vtcollect [--dry-run] [--batch | --plain] [--start-temperature K] [--]\n"
+    "  or:  vtcollect [--dry-run] [--batch | --plain] [--start-temperature K]\n"
+    "                 [--sheet FILE] [--]\n"
     "  or:  vtcollect --answers-from TK_input\n"
     "  or:  vtcollect --resume-at K [--dry-run] [--start-temperature K]\n"
+    "                 [--sheet FILE]\n"
     "\n"
     "Prepares a variable-temperature data collection on a KappaCCD diffractometer.\n"
     "The program asks its questions on the console (standard input and output)\n"
@@ -121,6 +125,14 @@ std::string help_text() {
     "              TK_input stay as they are. TK_input gives the label and the\n"
     "              clock; a file that differs from its answers is named; the\n"
     "              plan of what remains is shown first (--dry-run ends there)\n"
+    "  --sheet FILE\n"
+    "              also write the plan as one HTML page at FILE, for a browser and\n"
+    "              the printer: the temperature profile drawn, every point with\n"
+    "              its clock, the totals, the warnings, the answers and the files.\n"
+    "              Written once the run's files are in place (with --dry-run it is\n"
+    "              the one file written; with --resume-at, the points that\n"
+    "              remain); never half-written: a sheet that cannot be written\n"
+    "              ends with status 9 and undoes nothing of the run\n"
     "  --answers-from FILE\n"
     "              print the answers recorded in FILE, the TK_input of an earlier\n"
     "              run, as an answer file with comments, in the order the dialogue\n"
@@ -168,6 +180,8 @@ std::string help_text() {
     "      resume (nothing written)\n"
     "  8   a number beyond the range of its field, a repeat count missing\n"
     "      before an asterisk, or an input line longer than 2097152 characters\n"
+    "  9   --sheet: the sheet could not be written (the run's files, if it\n"
+    "      wrote any, are in place)\n"
     "  12  the console input ended while an answer was awaited\n";
 }
 
@@ -183,7 +197,7 @@ constexpr std::string_view version_text =
 // Every option as it is spelt, for the hint at a near miss.
 constexpr std::string_view known_options[] = {"--help",  "--version", "--dry-run",
                                               "--batch", "--plain",   "--start-temperature",
-                                              "--answers-from"};
+                                              "--answers-from", "--sheet"};
 
 // Edits (a character added, removed, replaced, or two neighbours swapped)
 // between two words, ignoring case.
@@ -341,6 +355,21 @@ int run_program(int argc, char** argv, std::istream& in, std::ostream& out, std:
       if (answers_from) return refuse(usage_line("option '--answers-from' given twice"));
       if (!value) return refuse(usage_line("option '--answers-from' requires an argument"));
       answers_from = std::string(*value);
+    } else if (option_value(a, "--sheet", i, argc, argv, value)) {
+      if (!mode.sheet.empty()) return refuse(usage_line("option '--sheet' given twice"));
+      if (!value || value->empty()) {
+        return refuse(usage_line("option '--sheet' requires a file name"));
+      }
+      // The sheet never takes the place of a file of the run.
+      const std::filesystem::path sheet = std::filesystem::path(*value).lexically_normal();
+      const std::string name = sheet.filename().string();
+      if ((sheet.parent_path().empty() || sheet.parent_path() == ".") &&
+          (std::find(run_file_names.begin(), run_file_names.end(), name) != run_file_names.end() ||
+           name == commit_record_name)) {
+        return refuse(usage_line("option '--sheet' would write over " + name +
+                                 ", a file of the run; give the sheet a name of its own"));
+      }
+      mode.sheet = std::string(*value);
     } else if (option_value(a, "--resume-at", i, argc, argv, value)) {
       if (resume_at) return refuse(usage_line("option '--resume-at' given twice"));
       if (!value) return refuse(usage_line("option '--resume-at' requires an argument"));
@@ -364,13 +393,14 @@ int run_program(int argc, char** argv, std::istream& in, std::ostream& out, std:
   if (answers_from) {
     // It prints answers instead of asking them: a mode of the dialogue has
     // nothing to act on.
-    if (mode.dry_run || batch || plain || start_given) {
+    if (mode.dry_run || batch || plain || start_given || !mode.sheet.empty()) {
       return refuse(
           usage_line(std::string("option '--answers-from' runs no dialogue: it takes no '") +
                      (mode.dry_run ? "--dry-run"
                       : batch      ? "--batch"
                       : plain      ? "--plain"
-                                   : "--start-temperature") +
+                      : start_given ? "--start-temperature"
+                                   : "--sheet") +
                      "'"));
     }
     // Its messages quote the label as typed to an operator whose console

@@ -53,3 +53,22 @@ fi
 
 VTCOLLECT_PROGRAM=$exe VTCOLLECT_LAUNCHER=$wine \
   ctest --test-dir "$e2e_build" -L e2e -j2 --output-on-failure --no-tests=error
+
+# The sheet is the same page on both systems, but for the time it was made:
+# every time of the day on it stands in an element of class "clock", masked
+# here. The README's plan and the largest one, as dry runs of each build.
+masked() { sed -E 's/(class="clock"[^>]*>)[^<]*</\1#</g' "$1"; }
+sheets=$(mktemp -d "${TMPDIR:-/tmp}/vtcollect-sheets.XXXXXX")
+linux_program=$(cd "$e2e_build" && pwd)/vtcollect
+printf 'largest\n90\n370\n0.09999\n360\n2\n40\n120\n293\ny\ny\n1\n' >"$sheets/largest.answers"
+for answers in "$PWD/examples/omega_100_300K.answers" "$sheets/largest.answers"; do
+  mkdir "$sheets/linux" "$sheets/windows"
+  (cd "$sheets/linux" && "$linux_program" --dry-run --sheet sheet.html <"$answers" >/dev/null 2>&1)
+  (cd "$sheets/windows" && "$wine" "$exe" --dry-run --sheet sheet.html <"$answers" >/dev/null 2>&1)
+  if ! cmp <(masked "$sheets/linux/sheet.html") <(masked "$sheets/windows/sheet.html"); then
+    echo "the sheet of $answers differs between Linux and Windows" >&2
+    exit 1
+  fi
+  rm -rf "$sheets/linux" "$sheets/windows"
+done
+rm -rf "$sheets"

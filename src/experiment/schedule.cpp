@@ -74,6 +74,23 @@ schedule experiment_schedule(const kappa_ccd_module& m, double start) {
   return s;
 }
 
+schedule remaining_schedule(const kappa_ccd_module& m, double start, std::int32_t first) {
+  const schedule full = experiment_schedule(m, start);
+  schedule rest;
+  rest.start_temperature = start;
+  const point_times& from = full.points[static_cast<std::size_t>(first - 1)];
+  const double to_first = ramp_seconds(start, from.temperature, d(m.ramp_speed));
+  // Each time as an offset from point K's scans, so that the full plan's
+  // differences stay as they are.
+  for (std::size_t k = static_cast<std::size_t>(first - 1); k < full.points.size(); ++k) {
+    const point_times& p = full.points[k];
+    rest.points.push_back({p.number, p.temperature, to_first + (p.scans_start - from.scans_start),
+                           to_first + (p.scans_end - from.scans_start)});
+  }
+  rest.ending_reached = to_first + (full.ending_reached - from.scans_start);
+  return rest;
+}
+
 estimate_clock shown_estimate(const kappa_ccd_module& m) {
   const std::int64_t acquisition = clock_seconds(d(m.acquisition_time));
   const std::int64_t estimate = clock_seconds(d(m.acquisition_time) + d(m.control_time));

@@ -57,6 +57,11 @@ struct schedule {
 };
 schedule experiment_schedule(const kappa_ccd_module& m, double start = room_temperature);
 
+// The clock of an experiment resumed at point `first` (from 1, at most the
+// plan's count): a ramp from `start` to that point, then the points from it
+// on and the ramp to the ending temperature as the full plan times them.
+schedule remaining_schedule(const kappa_ccd_module& m, double start, std::int32_t first);
+
 // The plan's totals as the clock shows them, in whole seconds, cut once from
 // the exact sum, so that acquisition + control == estimate always.
 struct estimate_clock {

@@ -93,20 +93,23 @@ void points_table(const kappa_ccd_module& m, const schedule& plan, std::vector<s
   }
 }
 
+}  // namespace
+
 // Every time is cut once from the exact clock and every duration shown is
 // the difference of two shown times, so the sums shown add up.
-void times(const kappa_ccd_module& m, const schedule& plan, std::vector<std::string>& out) {
+std::vector<labelled_value> plan_times(const kappa_ccd_module& m, const schedule& plan,
+                                       std::time_t now) {
+  std::vector<labelled_value> out;
   const estimate_clock estimate = shown_estimate(m);
   // The clock, then the exact seconds that the summary rounds.
   auto both = [](std::int64_t clock, float exact) {
     return clock_text(clock) + " (" + seconds_value(exact) + " s)";
   };
-  add_labelled(out, "Total acquisition time", both(estimate.acquisition, m.acquisition_time));
-  add_labelled(out, "Total temperature control time", both(estimate.control, m.control_time));
+  out.push_back({"Total acquisition time", both(estimate.acquisition, m.acquisition_time)});
+  out.push_back({"Total temperature control time", both(estimate.control, m.control_time)});
   const experiment_time printed = split_experiment_time(m);
-  add_labelled(out, "Estimate as printed",
-               count(printed.hours) + " h " + count(printed.minutes) + " mn (" +
-                   clock_text(estimate.estimate) + ")");
+  out.push_back({"Estimate as printed", count(printed.hours) + " h " + count(printed.minutes) +
+                                            " mn (" + clock_text(estimate.estimate) + ")"});
 
   // From the last point, or straight from room temperature without one.
   const std::vector<point_times>& points = plan.points;
@@ -115,15 +118,24 @@ void times(const kappa_ccd_module& m, const schedule& plan, std::vector<std::str
   const std::int64_t to_ending = ending - last_end;
   const std::string from_text = points.empty() ? kelvin_text(plan.start_temperature)
                                                : value_text(points.back().temperature) + " K";
-  add_labelled(out, "Estimate + ramp to the ending " + value_text(m.t_ending) + " K",
-               clock_text(estimate.estimate + to_ending) + " (from " + from_text + ": " +
-                   clock_text(to_ending) + ")");
-  add_labelled(out, "Ramp from " + kelvin_text(plan.start_temperature) + " to the first point",
-               points.empty() ? std::string("no point")
-                              : clock_text(clock_seconds(points.front().scans_start)) + " (to " +
-                                    value_text(points.front().temperature) + " K)");
-  add_labelled(out, "From the start to the ending temperature", clock_text(ending));
-  add_labelled(out, "Started now, it would end", day_and_time(std::time(nullptr), ending));
+  out.push_back({"Estimate + ramp to the ending " + value_text(m.t_ending) + " K",
+                 clock_text(estimate.estimate + to_ending) + " (from " + from_text + ": " +
+                     clock_text(to_ending) + ")"});
+  out.push_back({"Ramp from " + kelvin_text(plan.start_temperature) + " to the first point",
+                 points.empty() ? std::string("no point")
+                                : clock_text(clock_seconds(points.front().scans_start)) + " (to " +
+                                      value_text(points.front().temperature) + " K)"});
+  out.push_back({"From the start to the ending temperature", clock_text(ending)});
+  out.push_back({"Started now, it would end", day_and_time(now, ending)});
+  return out;
+}
+
+namespace {
+
+void times(const kappa_ccd_module& m, const schedule& plan, std::vector<std::string>& out) {
+  for (const labelled_value& row : plan_times(m, plan, std::time(nullptr))) {
+    add_labelled(out, row.label, row.value);
+  }
 }
 
 // The choices of the second half of the dialogue, as the script carries
@@ -241,8 +253,10 @@ void lists_left(const session& s, std::vector<std::string>& warnings) {
   }
 }
 
-void warnings(const kappa_ccd_module& m, const session& s, const schedule& plan,
-              std::vector<std::string>& out) {
+}  // namespace
+
+std::vector<std::string> plan_warnings(const kappa_ccd_module& m, const session& s,
+                                       const schedule& plan) {
   std::vector<std::string> w;
   if (plan.points.empty()) {
     w.push_back("! No temperature point: the step is 0 (a decimal comma is no decimal point:");
@@ -263,6 +277,14 @@ void warnings(const kappa_ccd_module& m, const session& s, const schedule& plan,
   shared_names_warning(m, w);
   lists_left(s, w);
   for (const std::string& note : plan_notes(m, plan.start_temperature)) note_lines(note, w);
+  return w;
+}
+
+namespace {
+
+void warnings(const kappa_ccd_module& m, const session& s, const schedule& plan,
+              std::vector<std::string>& out) {
+  const std::vector<std::string> w = plan_warnings(m, s, plan);
   if (w.empty()) {
     // "none" only when the report names no warning at all.
     out.push_back(s.con.slips().empty()

@@ -5,11 +5,13 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "experiment/kappa_ccd_module.h"
+#include "experiment/schedule.h"
 #include "session/session.h"
 #include "text/fields.h"  // value_text, which the report shows every value with
 
@@ -26,6 +28,23 @@ struct existing_file {
   std::string first_line;  // of a file: its bytes up to the first CR or LF
 };
 existing_file look_at(const std::string& name);
+
+// A line of the report's times: what, and its value.
+struct labelled_value {
+  std::string label;
+  std::string value;
+};
+
+// The report's times from the plan's clock (`plan`, as experiment_schedule
+// gives it): the totals, the estimates with the ramps and, from `now`, when
+// the experiment would end.
+std::vector<labelled_value> plan_times(const kappa_ccd_module& m, const schedule& plan,
+                                       std::time_t now);
+
+// The report's warnings and notes, each a line starting "! " or "Note:",
+// and the lines that go on under it, indented; empty when there is none.
+std::vector<std::string> plan_warnings(const kappa_ccd_module& m, const session& s,
+                                       const schedule& plan);
 
 // The report as displayed, one line per entry: the files a run wrote (or
 // would write) are read from the session, the rest from the directory.

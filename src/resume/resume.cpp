@@ -22,6 +22,8 @@
 #include "platform/file_system.h"
 #include "session/session.h"
 #include "experiment/acquisition_plan.h"
+#include "experiment/plan_notes.h"
+#include "plan_sheet/plan_sheet.h"
 #include "experiment/point_temperatures.h"
 #include "experiment/schedule.h"
 #include "run/run_sequence.h"
@@ -45,12 +47,14 @@ status refused(const std::string& why) {
 struct experiment {
   bool ended_normally = false;
   kappa_ccd_module m;
+  std::vector<given_answer> given;
 };
 
 experiment run_answers(const std::vector<std::string>& lines) {
   memory_run r(lines);
   experiment e;
   e.ended_normally = r.run(e.m).is_ok();
+  e.given = r.s().given;
   return e;
 }
 
@@ -328,6 +332,66 @@ std::string accepted_points(const command_file_points& found, const numbering& a
   return text + "; the nearest is " + named(below ? *below : *above) + ".";
 }
 
+// What remains from point K, from the plan's own clock: the ramp from the
+// cryostat's temperature to point K, then the points from K on as the full
+// plan times them. Exact seconds.
+struct remaining_times {
+  double acquisition = 0;
+  double scans_end = 0;  // of the last point
+  double ended = 0;      // the ending temperature reached
+};
+remaining_times times_from(const kappa_ccd_module& m, std::int32_t first, double start) {
+  const schedule plan = experiment_schedule(m, start);
+  const point_times& from = plan.points[static_cast<std::size_t>(first - 1)];
+  remaining_times r;
+  for (std::size_t k = static_cast<std::size_t>(first - 1); k < plan.points.size(); ++k) {
+    r.acquisition += plan.points[k].scans_end - plan.points[k].scans_start;
+  }
+  const double to_first = ramp_seconds(start, from.temperature, m.ramp_speed);
+  r.scans_end = to_first + (plan.points.back().scans_end - from.scans_start);
+  r.ended = to_first + (plan.ending_reached - from.scans_start);
+  return r;
+}
+
+// The sheet of what remains, with the figures of the plan shown before it.
+sheet_content resume_sheet(const experiment& e, std::int32_t first, std::int32_t last, double start,
+                           const std::vector<std::string>& named, std::int64_t tail_bytes,
+                           bool dry_run, std::time_t made) {
+  const kappa_ccd_module& m = e.m;
+  sheet_content c;
+  c.heading = "Resumed at point " + std::to_string(first) +
+              (dry_run ? " (dry run: no file was written)" : "");
+  c.label = std::string(m.experiment_label.trimmed());
+  c.ending = m.t_ending;
+  c.frames_per_scan = m.frames_per_scan;
+  c.plan = remaining_schedule(m, start, first);
+  c.points_in_plan = last;
+  const remaining_times r = times_from(m, first, start);
+  const std::int32_t points = last - first + 1;
+  c.totals = {
+      {"Points remaining", std::to_string(points) + " (points " + std::to_string(first) + " to " +
+                               std::to_string(last) + ")"},
+      {"Frames", std::to_string(static_cast<std::int64_t>(points) * m.frames_per_scan)},
+      {"Acquisition time", clock_text(clock_seconds(r.acquisition)) + " (" +
+                               duration_text(clock_seconds(r.acquisition)) + ")"},
+      {"Start temperature", kelvin_text(start)},
+      {"The scans of the last point end", clock_text(clock_seconds(r.scans_end))},
+      {"From the start to the ending " + value_text(m.t_ending) + " K",
+       clock_text(clock_seconds(r.ended))},
+      {"Started now, it would end", day_and_time(made, clock_seconds(r.ended))}};
+  c.warnings = named;
+  for (const std::string& note : plan_notes(m, start)) c.warnings.push_back("Note: " + note + ".");
+  c.answers = answer_lines(e.given);
+  c.files.push_back({"nkcd.cmd", tail_bytes,
+                     std::string(dry_run ? "would be written" : "written") + " from point " +
+                         std::to_string(first)});
+  for (const std::string_view name : run_file_names) {
+    if (name != "nkcd.cmd") c.files.push_back({std::string(name), -1, "stays as it is"});
+  }
+  c.made = made;
+  return c;
+}
+
 // The plan of the points that remain, for the operator.
 std::vector<std::string> remaining_plan(const kappa_ccd_module& m, const command_file_points& found,
                                         const numbering& at, std::int32_t first, double start,
@@ -357,18 +421,13 @@ std::vector<std::string> remaining_plan(const kappa_ccd_module& m, const command
   const std::int64_t frames = static_cast<std::int64_t>(points) * m.frames_per_scan;
   // From the plan's own clock: the ramp from the cryostat's temperature to
   // point K, then the points from K on as the full plan times them.
-  const schedule plan = experiment_schedule(m, start);
-  const point_times& from = plan.points[static_cast<std::size_t>(first - 1)];
-  double acquisition = 0;
-  for (std::size_t k = static_cast<std::size_t>(first - 1); k < plan.points.size(); ++k) {
-    acquisition += plan.points[k].scans_end - plan.points[k].scans_start;
-  }
+  const remaining_times r = times_from(m, first, start);
+  const double acquisition = r.acquisition;
   out.push_back("Points remaining: " + std::to_string(points) + "; frames: " +
                 std::to_string(frames) + "; acquisition time: " +
                 duration_text(clock_seconds(acquisition)) + ".");
-  const double to_first = ramp_seconds(start, from.temperature, m.ramp_speed);
-  const double scans_end = to_first + (plan.points.back().scans_end - from.scans_start);
-  const double ended = to_first + (plan.ending_reached - from.scans_start);
+  const double scans_end = r.scans_end;
+  const double ended = r.ended;
   for (const std::string& line :
        wrapped("The cryostat is taken to be at " + kelvin_text(start) + " (" + start_source +
                "): the scans of the last point end " + duration_text(clock_seconds(scans_end)) +
@@ -484,16 +543,33 @@ status resume(const std::string& given, bool start_told, std::istream& in, std::
        remaining_plan(e.m, found, at, *first, start, source, mode.dry_run)) {
     out << line << "\r\n";
   }
+  const command_point& k = found.points[static_cast<std::size_t>(*first - at.first)];
+  const std::string_view tail = std::string_view(f.command.bytes).substr(k.offset);
+  // The sheet of what remains, once nkcd.cmd is in place (a dry run: after
+  // its plan); it undoes nothing.
+  const auto sheet = [&] {
+    if (mode.sheet.empty()) return status::ok();
+    status written = write_sheet(
+        mode.sheet,
+        sheet_html(resume_sheet(e, *first, at.last, start, proven.named,
+                                static_cast<std::int64_t>(tail.size()), mode.dry_run,
+                                std::time(nullptr))));
+    if (!written.is_ok() && !mode.dry_run) {
+      std::vector<std::string> lines = written.lines();
+      lines.push_back("  nkcd.cmd is written from point " + std::to_string(*first));
+      written = status::error(written.code(), std::move(lines));
+    }
+    return written;
+  };
   if (mode.dry_run) {
     out << "--- dry run: nothing was written ---\r\n";
-    return status::ok();
+    return sheet();
   }
   if (is_terminal_input(in) && !confirmed(in, out, *first)) {
     return status::error(exit_status::left_at_review,
                          {std::string(said) + "not confirmed. Nothing was written."});
   }
-  const command_point& k = found.points[static_cast<std::size_t>(*first - at.first)];
-  status result = write_tail(s, f, std::string_view(f.command.bytes).substr(k.offset));
+  status result = write_tail(s, f, tail);
   std::vector<status> later;
   const status closing = s.files.close_all(later);
   if (result.is_ok()) result = closing;
@@ -505,7 +581,7 @@ status resume(const std::string& given, bool start_told, std::istream& in, std::
   s.con.end_line();
   s.con.tell(s.files.run.notes());
   if (!commit.failures.empty()) return commit.failures.front();
-  return status::ok();
+  return sheet();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "run/run_sequence.h"
 
 #include <cstring>
+#include <ctime>
 #include <memory>
 #include <new>
 #include <sstream>
@@ -19,6 +20,7 @@
 #include "experiment/acquisition_plan.h"
 #include "driver_script/manip_kccd.h"
 #include "plan_report/plan_report.h"
+#include "plan_sheet/plan_sheet.h"
 #include "console/answer_encoding.h"
 #include "console/answer_rules.h"
 #include "console/discarding_buffer.h"
@@ -63,7 +65,10 @@ std::string joined_lines(const std::vector<std::string>& lines) {
 
 memory_run::memory_run(const std::vector<std::string>& lines)
     : in_(joined_lines(lines)),
-      session_(in_, nowhere_, nowhere_, run_mode{.dry_run = true, .how_read = reading::plain}) {}
+      session_(in_, nowhere_, nowhere_, run_mode{.dry_run = true,
+                                                 .how_read = reading::plain,
+                                                 .start_temperature = room_temperature,
+                                                 .sheet = {}}) {}
 
 namespace {
 
@@ -229,6 +234,19 @@ exit_status console_run(std::istream& in, std::ostream& out, std::ostream& err, 
       result = status::error(result.code(), std::move(lines));
     }
   }
+  // The sheet, once the files are in place (a dry run: after its report);
+  // a sheet that cannot be written undoes nothing of the run.
+  if (result.is_ok() && !mode.sheet.empty()) {
+    bool ran_out = false;
+    result = within_memory(
+        [&] { return write_sheet(mode.sheet, sheet_html(run_sheet(m, s, std::time(nullptr)))); },
+        ran_out);
+    if (!result.is_ok() && !mode.dry_run) {
+      std::vector<std::string> lines = result.lines();
+      lines.push_back("  the files of the run are in place");
+      result = status::error(result.code(), std::move(lines));
+    }
+  }
   if (!result.is_ok()) {
     // At a terminal the diagnostic goes under the prompt, not after it.
     if (seen.con.input_is_terminal()) seen.con.end_line();
@@ -275,7 +293,10 @@ status check_answers(const std::string& answers, std::ostream& err) {
   discarding_buffer nothing;
   std::ostream shown_nowhere(&nothing);
   kappa_ccd_module m;
-  session s(in, shown_nowhere, err, run_mode{.dry_run = true, .how_read = reading::batch});
+  session s(in, shown_nowhere, err, run_mode{.dry_run = true,
+                                              .how_read = reading::batch,
+                                              .start_temperature = room_temperature,
+                                              .sheet = {}});
   std::vector<status> later;
   bool changed = false;
   const status ending = complete_run(m, s, later, changed);

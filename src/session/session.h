@@ -65,6 +65,9 @@ struct run_mode {
   // The crystal's temperature when the experiment starts, in K: where the
   // clock of the experiment starts its first ramp.
   double start_temperature = room_temperature;
+  // --sheet: where the sheet of the plan is written once the run went
+  // through; empty for none.
+  std::string sheet;
 };
 
 // An answer taken: its question, and the line that gave it, as typed.

@@ -20,6 +20,8 @@ enum class exit_status : int {
                           // that do not allow the resume: nothing written
   out_of_range = 8,       // a number beyond its field, a repeat without count,
                           // or an input line longer than two megabytes
+  sheet_not_written = 9,  // --sheet: the sheet could not be written; the run's files,
+                          // if it wrote any, are in place
   end_of_input = 12,      // the console input ended while an answer was awaited
 };
 
