@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstring>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <string>
@@ -266,6 +267,15 @@ std::string_view meant_option(std::string_view word) {
   return tied ? std::string_view() : best;
 }
 
+// Whether the table lists the option of this word (its value after '='
+// left aside).
+bool listed(std::string_view word) {
+  const std::string_view name = word.substr(0, word.find('='));
+  return std::any_of(std::begin(option_table), std::end(option_table), [name](const option_usage& o) {
+    return o.name == name || (!o.short_name.empty() && o.short_name == name);
+  });
+}
+
 constexpr std::string_view try_help = "Try 'vtcollect --help' for more information.";
 
 // A word starting with a hyphen was meant as an option; anything else, and
@@ -357,6 +367,9 @@ int run_program(int argc, char** argv, std::istream& in, std::ostream& out, std:
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
     if (options_ended) return refuse(usage_error(a, true));
+    // Only an option of the table is parsed below: one that --help and the
+    // papers tell.
+    if (a.size() > 1 && a[0] == '-' && !listed(a)) return refuse(usage_error(a, false));
     if (a == "--") {
       options_ended = true;
     } else if (a == "-h" || a == "--help" || a == "--version") {
