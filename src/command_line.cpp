@@ -5,7 +5,9 @@
 #include <charconv>
 #include <cstring>
 #include <filesystem>
+#include <iterator>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -33,7 +35,103 @@
 namespace vtcollect {
 namespace {
 
-// The help, with the questions from their table and the plan's limit.
+// Every option with its lines in --help, in the order --help lists them.
+// In a usage, "%points%" stands for the plan's limit of points.
+constexpr option_usage option_table[] = {
+    {"--dry-run", "", "",
+     "ask and show everything as a run does, but create, replace or\n"
+     "remove no file; end with a report of the plan: every temperature\n"
+     "point with the clock times of its scans, the estimates with the\n"
+     "ramps to the first point and to the ending temperature, the\n"
+     "options chosen, warnings, and the files that would be written or\n"
+     "would stay as they are"},
+    {"--batch", "", "",
+     "answers from a file or a pipe, all or nothing: the whole input\n"
+     "(1 MiB at most) is checked before any file is written, and each\n"
+     "answer is shown after its question. Refused, with status 3 and\n"
+     "one line for each slip of the file naming its input line: an\n"
+     "answer the dialogue would ask again (out of range, a step that\n"
+     "gives no point or more than %points%, or points that share their\n"
+     "frame names), a text its field would cut (a label over 64\n"
+     "characters, a space group over 16) or a blank label, a blank\n"
+     "line, a lone comma or slash, more than one value on a line (2,5\n"
+     "for 2.5; 300 K; two words unquoted), a yes/no answer other than\n"
+     "y, Y, n or N, a menu choice other than 0, 1 or 2, an answer that\n"
+     "is not a number where one is read, the input ending before the\n"
+     "last question, and any line after it.\n"
+     "Taken: a comma or a slash after the answer, a comment. A UTF-8\n"
+     "mark at the start is skipped; UTF-16 text and a terminal are\n"
+     "refused at once"},
+    {"--plain", "", "",
+     "at a terminal too, the dialogue as from a pipe: slips are taken,\n"
+     "then named on standard error, and there is no review"},
+    {"--start-temperature", "", "K",
+     "the crystal's temperature when the experiment starts, 1 to\n"
+     "1000 K (room temperature if not given): where the\n"
+     "first ramp starts on the clock of the terminal's end line and\n"
+     "of --dry-run's report"},
+    {"--resume-at", "", "K",
+     "resume the experiment of the current folder at point K (its\n"
+     "number, or its whole temperature: 172K): nkcd.cmd becomes its\n"
+     "own records from point K on; manip.kccd, the lists and\n"
+     "TK_input stay as they are. TK_input gives the label and the\n"
+     "clock; a file that differs from its answers is named; the\n"
+     "plan of what remains is shown first (--dry-run ends there)"},
+    {"--sheet", "", "FILE",
+     "also write the plan as one HTML page at FILE, for a browser and\n"
+     "the printer: the temperature profile drawn, every point with\n"
+     "its clock, the totals, the warnings, the answers and the files.\n"
+     "Written once the run's files are in place (with --dry-run it is\n"
+     "the one file written; with --resume-at, the points that\n"
+     "remain); never half-written: a sheet that cannot be written\n"
+     "ends with status 9 and undoes nothing of the run"},
+    {"--answers-from", "", "FILE",
+     "print the answers recorded in FILE, the TK_input of an earlier\n"
+     "run, as an answer file with comments, in the order the dialogue\n"
+     "asks them; nothing is asked and no file is written. It gives\n"
+     "the files of that run again, byte for byte when the label had\n"
+     "at most 16 characters and the values at most two decimals;\n"
+     "what TK_input cannot give back is said on standard error.\n"
+     "The files of that run found beside FILE are checked against\n"
+     "what the answers write: the full label and the values of\n"
+     "three decimals that give them again are printed instead, and\n"
+     "said; else each file that differs is named on standard error.\n"
+     "A file that is no answer record is refused with status 2"},
+    {"--", "", "", "end of the options; the program takes no operand"},
+    {"--help", "-h", "", "print this help and exit"},
+    {"--version", "", "", "print the version and exit"},
+};
+
+// The options' lines of --help: the option in a column of 12 (on a line of
+// its own when longer), its usage from the fifteenth column on.
+std::string options_help() {
+  constexpr std::size_t usage_column = 14;
+  std::string text;
+  for (const option_usage& option : option_table) {
+    std::string label = "  ";
+    if (!option.short_name.empty()) label += std::string(option.short_name) + ", ";
+    label += option.name;
+    if (!option.argument.empty()) label += " " + std::string(option.argument);
+    text += label;
+    if (label.size() + 2 <= usage_column) {
+      text += std::string(usage_column - label.size(), ' ');
+    } else {
+      text += "\n" + std::string(usage_column, ' ');
+    }
+    std::string usage(option.usage);
+    if (const std::size_t at = usage.find("%points%"); at != std::string::npos) {
+      usage.replace(at, 8, std::to_string(max_temperature_points));
+    }
+    for (const char c : usage) {
+      text += c;
+      if (c == '\n') text += std::string(usage_column, ' ');
+    }
+    text += "\n";
+  }
+  return text;
+}
+
+// The help, with the questions and the options from their tables.
 std::string help_text() {
   return
     "Usage: vtcollect [--help | --version]\n"
@@ -68,9 +166,10 @@ std::string help_text() {
     "\n"
     "Slips: at a terminal, an answer that cannot be read, is out of range or\n"
     "would be taken otherwise than typed (0,5 read as 0; Si crystal unquoted read\n"
-    "as Si; yes taken as no; 3 at the menu taken as 1) gets one line saying why,\n"
-    "and its question is asked again. From a pipe or a file the answers are\n"
-    "taken as read, and each slip is named on standard error at the end.\n"
+    "as Si; yes at the continue question taken as no; 3 at the menu taken as 1)\n"
+    "gets one line saying why, and its question is asked again. From a pipe or a\n"
+    "file the answers are taken as read, and each slip is named on standard error\n"
+    "at the end.\n"
     "\n"
     "Notes: a plan as asked that may surprise (the final temperature is not a\n"
     "point; the last scans end more than 7 days after the start) gets a line\n"
@@ -87,67 +186,8 @@ std::string help_text() {
     "that answer on, each question offering its previous answer, which Enter\n"
     "keeps. Not with --plain, not in a dry run, not from a pipe or a file.\n"
     "\n"
-    "Options:\n"
-    "  --dry-run   ask and show everything as a run does, but create, replace or\n"
-    "              remove no file; end with a report of the plan: every temperature\n"
-    "              point with the clock times of its scans, the estimates with the\n"
-    "              ramps to the first point and to the ending temperature, the\n"
-    "              options chosen, warnings, and the files that would be written or\n"
-    "              would stay as they are\n"
-    "  --batch     answers from a file or a pipe, all or nothing: the whole input\n"
-    "              (1 MiB at most) is checked before any file is written, and each\n"
-    "              answer is shown after its question. Refused, with status 3 and\n"
-    "              one line for each slip of the file naming its input line: an\n"
-    "              answer the dialogue would ask again (out of range, a step that\n"
-    "              gives no point or more than " + std::to_string(max_temperature_points) +
-    ", or points that share their\n"
-    "              frame names), a text its field would cut (a label over 64\n"
-    "              characters, a space group over 16) or a blank label, a blank\n"
-    "              line, a lone comma or slash, more than one value on a line (2,5\n"
-    "              for 2.5; 300 K; two words unquoted), a yes/no answer other than\n"
-    "              y, Y, n or N, a menu choice other than 0, 1 or 2, an answer that\n"
-    "              is not a number where one is read, the input ending before the\n"
-    "              last question, and any line after it.\n"
-    "              Taken: a comma or a slash after the answer, a comment. A UTF-8\n"
-    "              mark at the start is skipped; UTF-16 text and a terminal are\n"
-    "              refused at once\n"
-    "  --plain     at a terminal too, the dialogue as from a pipe: slips are taken,\n"
-    "              then named on standard error, and there is no review\n"
-    "  --start-temperature K\n"
-    "              the crystal's temperature when the experiment starts, 1 to\n"
-    "              1000 K (room temperature if not given): where the\n"
-    "              first ramp starts on the clock of the terminal's end line and\n"
-    "              of --dry-run's report\n"
-    "  --resume-at K\n"
-    "              resume the experiment of the current folder at point K (its\n"
-    "              number, or its whole temperature: 172K): nkcd.cmd becomes its\n"
-    "              own records from point K on; manip.kccd, the lists and\n"
-    "              TK_input stay as they are. TK_input gives the label and the\n"
-    "              clock; a file that differs from its answers is named; the\n"
-    "              plan of what remains is shown first (--dry-run ends there)\n"
-    "  --sheet FILE\n"
-    "              also write the plan as one HTML page at FILE, for a browser and\n"
-    "              the printer: the temperature profile drawn, every point with\n"
-    "              its clock, the totals, the warnings, the answers and the files.\n"
-    "              Written once the run's files are in place (with --dry-run it is\n"
-    "              the one file written; with --resume-at, the points that\n"
-    "              remain); never half-written: a sheet that cannot be written\n"
-    "              ends with status 9 and undoes nothing of the run\n"
-    "  --answers-from FILE\n"
-    "              print the answers recorded in FILE, the TK_input of an earlier\n"
-    "              run, as an answer file with comments, in the order the dialogue\n"
-    "              asks them; nothing is asked and no file is written. It gives\n"
-    "              the files of that run again, byte for byte when the label had\n"
-    "              at most 16 characters and the values at most two decimals;\n"
-    "              what TK_input cannot give back is said on standard error.\n"
-    "              The files of that run found beside FILE are checked against\n"
-    "              what the answers write: the full label and the values of\n"
-    "              three decimals that give them again are printed instead, and\n"
-    "              said; else each file that differs is named on standard error.\n"
-    "              A file that is no answer record is refused with status 2\n"
-    "  --          end of the options; the program takes no operand\n"
-    "  -h, --help  print this help and exit\n"
-    "  --version   print the version and exit\n"
+    "Options:\n" +
+    options_help() +
     "\n"
     "Examples:\n"
     "  vtcollect --dry-run                   see the plan first, write nothing\n"
@@ -176,6 +216,7 @@ std::string help_text() {
     "  5   the files are in place, but the directory could not be flushed:\n"
     "      a power cut could still lose their names\n"
     "  6   at a terminal, the operator left at the review (nothing written)\n"
+    "      (or: --resume-at, the operator did not confirm)\n"
     "  7   --resume-at: a point, TK_input or nkcd.cmd that do not allow the\n"
     "      resume (nothing written)\n"
     "  8   a number beyond the range of its field, a repeat count missing\n"
@@ -193,11 +234,6 @@ constexpr std::string_view version_text =
     "License: MIT <https://opensource.org/licenses/MIT>\n"
     "This is free software: you are free to change and redistribute it.\n"
     "There is NO WARRANTY, to the extent permitted by law.\n";
-
-// Every option as it is spelt, for the hint at a near miss.
-constexpr std::string_view known_options[] = {"--help",  "--version", "--dry-run",
-                                              "--batch", "--plain",   "--start-temperature",
-                                              "--answers-from", "--sheet"};
 
 // Edits (a character added, removed, replaced, or two neighbours swapped)
 // between two words, ignoring case.
@@ -229,7 +265,9 @@ std::string_view meant_option(std::string_view word) {
   std::string_view best;
   std::size_t best_edits = 3;
   bool tied = false;
-  for (const std::string_view option : known_options) {
+  for (const option_usage& row : option_table) {
+    const std::string_view option = row.name;
+    if (option == "--") continue;
     if (name == option) return {};
     const std::size_t edits = std::max<std::size_t>(edits_between(name, option), 1);
     if (edits < best_edits) {
@@ -241,6 +279,15 @@ std::string_view meant_option(std::string_view word) {
     }
   }
   return tied ? std::string_view() : best;
+}
+
+// Whether the table lists the option of this word (its value after '='
+// left aside).
+bool listed(std::string_view word) {
+  const std::string_view name = word.substr(0, word.find('='));
+  return std::any_of(std::begin(option_table), std::end(option_table), [name](const option_usage& o) {
+    return o.name == name || (!o.short_name.empty() && o.short_name == name);
+  });
 }
 
 constexpr std::string_view try_help = "Try 'vtcollect --help' for more information.";
@@ -307,6 +354,8 @@ bool option_value(std::string_view a, std::string_view name, int& i, int argc, c
 
 }  // namespace
 
+std::span<const option_usage> options() { return option_table; }
+
 int run_program(int argc, char** argv, std::istream& in, std::ostream& out, std::ostream& err) {
   // Every argument is checked before any is acted on, so that a misspelt
   // option is reported even next to a valid one.
@@ -332,6 +381,9 @@ int run_program(int argc, char** argv, std::istream& in, std::ostream& out, std:
   for (int i = 1; i < argc; ++i) {
     std::string_view a = argv[i];
     if (options_ended) return refuse(usage_error(a, true));
+    // Only an option of the table is parsed below: one that --help and the
+    // papers tell.
+    if (a.size() > 1 && a[0] == '-' && !listed(a)) return refuse(usage_error(a, false));
     if (a == "--") {
       options_ended = true;
     } else if (a == "-h" || a == "--help" || a == "--version") {

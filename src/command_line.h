@@ -6,8 +6,22 @@
 
 #include <istream>
 #include <ostream>
+#include <span>
+#include <string_view>
 
 namespace vtcollect {
+
+// An option as --help lists it.
+struct option_usage {
+  std::string_view name;        // as spelt: "--start-temperature"
+  std::string_view short_name;  // "-h", or empty
+  std::string_view argument;    // "K", "FILE", or empty for an option without value
+  std::string_view usage;       // its lines in --help, parted by '\n'
+};
+
+// Every option of the command line, in the order --help lists them: the
+// help, the hint at a misspelt option and the tests of the papers read them.
+std::span<const option_usage> options();
 
 // Runs the program for these arguments (argv[0] is the program name) and
 // returns its exit status. Help and version go to `out`, in lines ended by

@@ -204,6 +204,9 @@ TEST(CommandLine, ANearMissNamesTheOptionMeant) {
        "--start-temperature"},
       {{"dry-run"}, "extra operand 'dry-run'", "--dry-run"},
       {{"--batch", "--dryrun"}, "unrecognized option '--dryrun'", "--dry-run"},
+      // Every option of the table, the one read by its value too.
+      {{"--resume-a=3"}, "unrecognized option '--resume-a=3'", "--resume-at"},
+      {{"--reusme-at", "172K"}, "unrecognized option '--reusme-at'", "--resume-at"},
       // Far from every option, spelt as one, or after "--": no hint.
       {{"--verbose"}, "unrecognized option '--verbose'", nullptr},
       {{"--frobnicate"}, "unrecognized option '--frobnicate'", nullptr},
