@@ -291,6 +291,77 @@ answer_options options_of(const repeated_answers& printed, const kappa_ccd_modul
   return a;
 }
 
+// The options of the three answers that make the series of points.
+struct series_options {
+  const answer_options& initial;
+  const answer_options& final;
+  const answer_options& step;
+};
+
+// The step walks from the initial temperature towards the final one, as
+// the dialogue turns it.
+void set_series(kappa_ccd_module& m, const series_options& o, std::size_t i, std::size_t f,
+                std::size_t s) {
+  m.t_initial = o.initial.options[i].value;
+  m.t_final = o.final.options[f].value;
+  const float typed = o.step.options[s].value;
+  const bool against =
+      (m.t_final < m.t_initial && typed > 0) || (m.t_final > m.t_initial && typed < 0);
+  m.t_step = against ? -typed : typed;
+}
+
+struct series_choice {
+  std::size_t i, f, s;
+  std::int32_t n;
+  float t_step;
+};
+// The series whose points the files show. What follows depends on their
+// count and the step alone: one of each.
+std::vector<series_choice> series_shown(const series_options& o, const plan_shown& shown,
+                                        kappa_ccd_module& m) {
+  std::vector<series_choice> series;
+  for (std::size_t i = 0; i < o.initial.options.size(); ++i) {
+    for (std::size_t f = 0; f < o.final.options.size(); ++f) {
+      for (std::size_t s = 0; s < o.step.options.size(); ++s) {
+        set_series(m, o, i, f, s);
+        compute_plan(m);
+        if (std::any_of(series.begin(), series.end(), [&m](const series_choice& c) {
+              return c.n == m.n_temperatures && c.t_step == m.t_step;
+            })) {
+          continue;
+        }
+        if (shown.shows_points_of(m)) series.push_back({i, f, s, m.n_temperatures, m.t_step});
+      }
+    }
+  }
+  return series;
+}
+
+// The frame and scan widths whose frames per scan the files show, of
+// distinct counts.
+std::vector<std::pair<std::size_t, std::size_t>> widths_shown(const answer_options& frame,
+                                                              const answer_options& scan,
+                                                              const plan_shown& shown,
+                                                              kappa_ccd_module& m) {
+  std::vector<std::pair<std::size_t, std::size_t>> widths;
+  std::vector<std::int32_t> frame_counts;
+  for (std::size_t w = 0; w < frame.options.size(); ++w) {
+    for (std::size_t c = 0; c < scan.options.size(); ++c) {
+      m.frame_width = frame.options[w].value;
+      m.scan_width = scan.options[c].value;
+      compute_plan(m);
+      if (std::find(frame_counts.begin(), frame_counts.end(), m.frames_per_scan) !=
+              frame_counts.end() ||
+          !shown.shows_frames_of(m)) {
+        continue;
+      }
+      frame_counts.push_back(m.frames_per_scan);
+      widths.emplace_back(w, c);
+    }
+  }
+  return widths;
+}
+
 // The values with a third decimal that give the files beside the record
 // again, or none, for `lines` (the printed answers, the label perhaps taken
 // from the files) that a plain run turned into `as_printed`. A third
@@ -324,55 +395,10 @@ std::optional<std::vector<value_found>> values_shown(const repeated_answers& pri
     if (a->options.empty()) return std::nullopt;
   }
   kappa_ccd_module m = as_printed;
-  // The step walks from the initial temperature towards the final one, as
-  // the dialogue turns it.
-  auto set_series = [&m, &initial, &final, &step](std::size_t i, std::size_t f, std::size_t s) {
-    m.t_initial = initial.options[i].value;
-    m.t_final = final.options[f].value;
-    const float typed = step.options[s].value;
-    const bool against =
-        (m.t_final < m.t_initial && typed > 0) || (m.t_final > m.t_initial && typed < 0);
-    m.t_step = against ? -typed : typed;
-  };
-
-  // The points. What follows depends on their count and the step alone.
-  struct series_choice {
-    std::size_t i, f, s;
-    std::int32_t n;
-    float t_step;
-  };
-  std::vector<series_choice> series;
-  for (std::size_t i = 0; i < initial.options.size(); ++i) {
-    for (std::size_t f = 0; f < final.options.size(); ++f) {
-      for (std::size_t s = 0; s < step.options.size(); ++s) {
-        set_series(i, f, s);
-        compute_plan(m);
-        if (std::any_of(series.begin(), series.end(), [&m](const series_choice& c) {
-              return c.n == m.n_temperatures && c.t_step == m.t_step;
-            })) {
-          continue;
-        }
-        if (shown.shows_points_of(m)) series.push_back({i, f, s, m.n_temperatures, m.t_step});
-      }
-    }
-  }
-  // The frames per scan, of distinct counts.
-  std::vector<std::pair<std::size_t, std::size_t>> widths;
-  std::vector<std::int32_t> frame_counts;
-  for (std::size_t w = 0; w < frame.options.size(); ++w) {
-    for (std::size_t c = 0; c < scan.options.size(); ++c) {
-      m.frame_width = frame.options[w].value;
-      m.scan_width = scan.options[c].value;
-      compute_plan(m);
-      if (std::find(frame_counts.begin(), frame_counts.end(), m.frames_per_scan) !=
-              frame_counts.end() ||
-          !shown.shows_frames_of(m)) {
-        continue;
-      }
-      frame_counts.push_back(m.frames_per_scan);
-      widths.emplace_back(w, c);
-    }
-  }
+  const series_options temperatures{initial, final, step};
+  const std::vector<series_choice> series = series_shown(temperatures, shown, m);
+  const std::vector<std::pair<std::size_t, std::size_t>> widths =
+      widths_shown(frame, scan, shown, m);
   std::vector<std::size_t> times;
   for (std::size_t t = 0; t < time.options.size(); ++t) {
     m.time_per_frame = time.options[t].value;
@@ -382,7 +408,7 @@ std::optional<std::vector<value_found>> values_shown(const repeated_answers& pri
   std::vector<std::pair<const answer_options*, std::size_t>> chosen;
   auto choose = [&]() -> bool {
     for (const series_choice& p : series) {
-      set_series(p.i, p.f, p.s);
+      set_series(m, temperatures, p.i, p.f, p.s);
       for (const auto& [w, c] : widths) {
         m.frame_width = frame.options[w].value;
         m.scan_width = scan.options[c].value;
@@ -459,19 +485,14 @@ std::vector<value_found> shown_otherwise(const recorded_answers& recorded,
   return found;
 }
 
-}  // namespace
-
-checked_answers check_files_beside(const recorded_answers& recorded,
-                                   const repeated_answers& printed,
-                                   const std::vector<file_beside>& files,
-                                   std::string_view record, const check_voice& voice) {
-  checked_answers c;
-  c.answers = printed;
-  // Lines ended by LF alone, as a transfer in ASCII mode to the Linux PC
-  // leaves them, are compared as the CR LF that a run writes.
-  std::vector<file_beside> with_cr;
+// The files beside the record by their place among the run's files. Lines
+// ended by LF alone, as a transfer in ASCII mode to the Linux PC leaves
+// them, are compared as the CR LF that a run writes: such a file is copied
+// into `with_cr` and named in `lf_alone`.
+beside_files files_as_written(const std::vector<file_beside>& files,
+                              std::vector<file_beside>& with_cr,
+                              std::vector<std::string>& lf_alone) {
   with_cr.reserve(files.size());  // no move: `beside` points into it
-  std::vector<std::string> lf_alone;
   std::vector<const file_beside*> as_written;
   for (const file_beside& f : files) {
     if (f.bytes.find('\r') != std::string::npos || f.bytes.find('\n') == std::string::npos) {
@@ -497,6 +518,95 @@ checked_answers check_files_beside(const recorded_answers& recorded,
     beside.command_file_points =
         static_cast<std::int32_t>(find_points(beside[0]->bytes).points.size());
   }
+  return beside;
+}
+
+// What is said of the compared files whose lines end by LF alone.
+std::optional<std::string> ended_by_lf(const beside_files& beside,
+                                       const std::vector<std::string>& lf_alone,
+                                       const check_voice& voice) {
+  std::string named;
+  std::size_t lf_files = 0;
+  for (std::size_t i = 0; i < run_files_beside; ++i) {
+    if (beside[i] == nullptr ||
+        std::find(lf_alone.begin(), lf_alone.end(), beside[i]->name) == lf_alone.end()) {
+      continue;
+    }
+    named += (lf_files++ == 0 ? "" : ", ") + beside[i]->shown;
+  }
+  if (lf_files == 0) return std::nullopt;
+  return std::string(voice.prefix) + named + (lf_files == 1 ? " ends its" : " end their") +
+         " lines with LF alone (as carried in ASCII mode), where a run ends them " +
+         "with CR LF: compared line by line.";
+}
+
+// What was said of the label's loss goes: the files prove the label.
+void label_found(repeated_answers& answers) {
+  for (std::size_t k = answers.losses.size(); k-- > 0;) {
+    if (answers.lost[k] != question_id::label) continue;
+    answers.losses.erase(answers.losses.begin() + static_cast<std::ptrdiff_t>(k));
+    answers.lost.erase(answers.lost.begin() + static_cast<std::ptrdiff_t>(k));
+  }
+}
+
+// The answers that the files prove replace the printed ones, each said.
+void say_found(checked_answers& c, const repeated_answers& printed,
+               const std::vector<value_found>& found, const std::string* label_line,
+               const std::optional<std::string>& label, const std::string& of_record) {
+  const std::string label_record = "record " + std::to_string(record_number(question_id::label));
+  if (label) {
+    c.answers.lines[0] = answer_file_line(*label_line, question_id::label);
+    c.said.push_back(of_record + "line 1 gives the label as the files beside it hold it, all " +
+                     std::to_string(characters(*label)) + " characters of \"" +
+                     shown_text(*label) + "\"; " + label_record + " keeps its first 16.");
+  }
+  for (const value_found& v : found) {
+    const question_row& row = row_of(printed.asked[v.line]);
+    const std::string& line = printed.lines[v.line];
+    c.answers.lines[v.line] = answer_file_line(v.text, row.id);
+    c.said.push_back(of_record + "line " + std::to_string(v.line + 1) + " gives " + v.text +
+                     " as " + std::string(row.what) +
+                     ", which gives the files beside it again; record " +
+                     std::to_string(record_number(row.id)) + " rounds it to " +
+                     two_decimals(*number_in(line.substr(0, line.find(' ')))) + ".");
+  }
+}
+
+// The files hold other answers than the record: which, as said, when
+// those answers give them again.
+std::optional<std::string> other_answers(const recorded_answers& recorded,
+                                         const repeated_answers& printed,
+                                         const beside_files& beside) {
+  const std::vector<value_found> other = shown_otherwise(recorded, printed, beside);
+  if (other.empty()) return std::nullopt;
+  std::vector<std::string> with_other = printed.lines;
+  for (const value_found& v : other) with_other[v.line] = v.text;
+  if (reach_of(run_compared(with_other, beside, true), beside) != all_same) return std::nullopt;
+  std::string which;
+  for (std::size_t k = 0; k < other.size(); ++k) {
+    const question_row& row = row_of(printed.asked[other[k].line]);
+    // The answer without its comment.
+    std::string_view held = printed.lines[other[k].line];
+    held = held.substr(0, held.find("! "));
+    held = held.substr(0, held.find_last_not_of(' ') + 1);
+    which += std::string(k == 0 ? "" : k + 1 == other.size() ? " and " : ", ") + "record " +
+             std::to_string(record_number(row.id)) + " holds " + shown_text(held) + " as " +
+             std::string(row.what) + ", the files " + shown_text(other[k].text);
+  }
+  return which;
+}
+
+}  // namespace
+
+checked_answers check_files_beside(const recorded_answers& recorded,
+                                   const repeated_answers& printed,
+                                   const std::vector<file_beside>& files,
+                                   std::string_view record, const check_voice& voice) {
+  checked_answers c;
+  c.answers = printed;
+  std::vector<file_beside> with_cr;
+  std::vector<std::string> lf_alone;
+  beside_files beside = files_as_written(files, with_cr, lf_alone);
   if (std::all_of(beside.begin(), beside.end(), [](const file_beside* f) { return !f; })) {
     return c;
   }
@@ -515,20 +625,8 @@ checked_answers check_files_beside(const recorded_answers& recorded,
     if (!run.opened[i]) beside[i] = nullptr;
   }
   c.compared = std::any_of(beside.begin(), beside.end(), [](const file_beside* f) { return f; });
-  std::string ended_by_lf;
-  std::size_t lf_files = 0;
-  for (std::size_t i = 0; i < run_files_beside; ++i) {
-    if (beside[i] == nullptr ||
-        std::find(lf_alone.begin(), lf_alone.end(), beside[i]->name) == lf_alone.end()) {
-      continue;
-    }
-    ended_by_lf += (lf_files++ == 0 ? "" : ", ") + beside[i]->shown;
-  }
-  if (lf_files > 0) {
-    c.said.push_back(std::string(voice.prefix) + ended_by_lf +
-                     (lf_files == 1 ? " ends its" : " end their") +
-                     " lines with LF alone (as carried in ASCII mode), where a run ends them " +
-                     "with CR LF: compared line by line.");
+  if (std::optional<std::string> lf = ended_by_lf(beside, lf_alone, voice)) {
+    c.said.push_back(std::move(*lf));
   }
   std::vector<std::string> differences;
   for (std::size_t i = 0; i < run_files_beside; ++i) {
@@ -542,20 +640,13 @@ checked_answers check_files_beside(const recorded_answers& recorded,
   // characters kept of it was not longer, or it is given in full.
   const bool label_shown = std::any_of(label_sources.begin(), label_sources.end(),
                                        [&beside](std::size_t i) { return beside[i] != nullptr; });
-  auto label_found = [&c]() {
-    for (std::size_t k = c.answers.losses.size(); k-- > 0;) {
-      if (c.answers.lost[k] != question_id::label) continue;
-      c.answers.losses.erase(c.answers.losses.begin() + static_cast<std::ptrdiff_t>(k));
-      c.answers.lost.erase(c.answers.lost.begin() + static_cast<std::ptrdiff_t>(k));
-    }
-  };
   const fixed_text<16>& label_kept = recorded[question_id::label];
   // A label answered with a comma is no label: what is said of it stays.
   const bool label_full = label_kept != fixed_text<16>() && !label_kept.is_blank() &&
                           label_kept[fixed_text<16>::size() - 1] != ' ';
   if (differences.empty()) {
     c.agree = c.compared;
-    if (label_shown && label_full) label_found();
+    if (label_shown && label_full) label_found(c.answers);
     return c;
   }
 
@@ -566,53 +657,20 @@ checked_answers check_files_beside(const recorded_answers& recorded,
   if ((label = label_cut(label_recorded, beside))) lines[0] = quoted_answer(*label);
   const std::optional<std::vector<value_found>> found = values_shown(printed, lines, run.m, beside);
   if (found) {
-    const std::string label_record = "record " + std::to_string(record_number(question_id::label));
-    if (label) {
-      c.answers.lines[0] = answer_file_line(lines[0], question_id::label);
-      c.said.push_back(of_record + "line 1 gives the label as the files beside it hold it, all " +
-                       std::to_string(characters(*label)) + " characters of \"" +
-                       shown_text(*label) + "\"; " + label_record +
-                       " keeps its first 16.");
-    }
-    for (const value_found& v : *found) {
-      const question_row& row = row_of(printed.asked[v.line]);
-      const std::string& line = printed.lines[v.line];
-      c.answers.lines[v.line] = answer_file_line(v.text, row.id);
-      c.said.push_back(of_record + "line " + std::to_string(v.line + 1) + " gives " + v.text +
-                       " as " + std::string(row.what) +
-                       ", which gives the files beside it again; record " +
-                       std::to_string(record_number(row.id)) + " rounds it to " +
-                       two_decimals(*number_in(line.substr(0, line.find(' ')))) + ".");
-    }
-    if (label || (label_shown && label_full)) label_found();
+    say_found(c, printed, *found, label ? &lines[0] : nullptr, label, of_record);
+    if (label || (label_shown && label_full)) label_found(c.answers);
     c.agree = true;
     return c;
   }
 
   // The files hold other answers than the record: which, when those
   // answers give them again.
-  const std::vector<value_found> other = shown_otherwise(recorded, printed, beside);
-  if (!other.empty()) {
-    std::vector<std::string> with_other = printed.lines;
-    for (const value_found& v : other) with_other[v.line] = v.text;
-    if (reach_of(run_compared(with_other, beside, true), beside) == all_same) {
-      std::string which;
-      for (std::size_t k = 0; k < other.size(); ++k) {
-        const question_row& row = row_of(printed.asked[other[k].line]);
-        // The answer without its comment.
-        std::string_view held = printed.lines[other[k].line];
-        held = held.substr(0, held.find("! "));
-        held = held.substr(0, held.find_last_not_of(' ') + 1);
-        which += std::string(k == 0 ? "" : k + 1 == other.size() ? " and " : ", ") + "record " +
-                 std::to_string(record_number(row.id)) + " holds " + shown_text(held) + " as " +
-                 std::string(row.what) + ", the files " + shown_text(other[k].text);
-      }
-      c.said.push_back(of_record + "the files beside it were written with other answers than " +
-                       "it holds: " + which + ". The record was changed after its run, or the " +
-                       "files come from another run" + kept);
-      c.said.insert(c.said.end(), differences.begin(), differences.end());
-      return c;
-    }
+  if (std::optional<std::string> which = other_answers(recorded, printed, beside)) {
+    c.said.push_back(of_record + "the files beside it were written with other answers than " +
+                     "it holds: " + *which + ". The record was changed after its run, or the " +
+                     "files come from another run" + kept);
+    c.said.insert(c.said.end(), differences.begin(), differences.end());
+    return c;
   }
   c.said.push_back(of_record + "nothing proves the answers that wrote the files beside it: " +
                    "neither " + answers + " nor the record's values given a third decimal " +

@@ -2,27 +2,36 @@
 // commit that was cut off. This is the one place where the protocol is told;
 // run_files.cpp carries it out.
 //
-// The commit (run_files::commit), once every temporary is complete:
-//   1. Each temporary TARGET.vtcollect-XXXXXX is flushed and closed; its
-//      identity and owner are taken, and each target is looked at again
-//      (one that cannot be replaced stops the commit: nothing changed).
-//   2. Each earlier file gets a backup: a second name TARGET.vtcollect-XXXXXX
-//      (a hard link), so it stays reachable, bytes and mode; a symbolic link
-//      at the target gets a second name of the link itself, which an undo
-//      puts back.
-//   3. The record is written to .vtcollect-commit.vtcollect-XXXXXX, flushed,
-//      then published as .vtcollect-commit by a rename that never replaces,
-//      and the directory is flushed. A record at its name is therefore
-//      always whole when it is published.
-//   4. Each temporary is renamed over its target.
-//   5. The directory is flushed: the files of the run are in place.
-//   6. The backups go, then the record.
-//   A rename that fails at 4: "undo" is appended to the record and flushed,
-//   every earlier file is put back from its backup and every new file that
-//   had no earlier one removed, the directory flushed, the record removed.
+// The commit (run_files::commit), once every temporary is complete; each
+// step is carried out by the function of run_files.cpp named with it:
+//   1. identify_new_files: each temporary TARGET.vtcollect-XXXXXX is
+//      flushed and closed; its identity and owner are taken, and each
+//      target is looked at again (one that cannot be replaced stops the
+//      commit: nothing changed).
+//   2. keep_earlier_files: each earlier file gets a backup, a second name
+//      TARGET.vtcollect-XXXXXX (a hard link), so it stays reachable, bytes
+//      and mode; a symbolic link at the target gets a second name of the
+//      link itself, which an undo puts back.
+//   3. publish_record: the record is written to
+//      .vtcollect-commit.vtcollect-XXXXXX, flushed, then published as
+//      .vtcollect-commit by a rename that never replaces, and the directory
+//      is flushed. A record at its name is therefore always whole when it
+//      is published.
+//   4. rename_into_place: each temporary is renamed over its target.
+//   5. (commit itself) The directory is flushed: the files of the run are
+//      in place.
+//   6. remove_backups_and_record: the backups go, then the record;
+//      remove_leftovers: then what a run cut off left, as looked at.
+//   Failing at 1 to 3 (give_up): the backups and temporaries go. A rename
+//   that fails at 4 (undo_commit): "undo" is appended to the record and
+//   flushed, every earlier file is put back from its backup and every new
+//   file that had no earlier one removed, the directory flushed, the record
+//   removed.
 //
 // Cut off (SIGKILL, a power cut) at step k, what the next run finds and does,
-// before its first question (a dry run only says it):
+// before its first question (a dry run only says it). settle_cut_off_commit
+// reads the record and hands it to the function named in the last column;
+// tell_leftovers names what steps 1 to 3 left:
 //
 //   k     | on the disk                         | record    | the next run
 //   ------+-------------------------------------+-----------+-----------------------
@@ -30,24 +39,31 @@
 //         |                                     |           | runner's own, each still
 //         |                                     |           | the file it looked at,
 //         |                                     |           | when it ends normally
+//         |                                     |           | (tell_leftovers)
 //   3     | the same; the record's temporary,   | none      | the same
 //         | perhaps cut short                   |           |
 //   3-4   | each name earlier or new; the other | whole     | finishes: renames each
 //         | new files at their temporaries      |           | temporary proven the
 //         |                                     |           | recorded file; "its files
 //         |                                     |           | are now in place"
+//         |                                     |           | (finish_cut_off_commit)
 //   5, 6  | every new file at its name; backups | whole     | removes the backups and
 //         |                                     |           | the record
+//         |                                     |           | (clear_cut_off_commit)
 //   undo  | each name earlier or new            | + "undo"  | puts the earlier files
 //         |                                     |           | back; "the earlier files
 //         |                                     |           | are back"
+//         |                                     |           | (undo_cut_off_commit)
 //   any   | a new file missing or not proven    | whole     | puts the earlier back
+//         |                                     |           | (undo_cut_off_commit)
 //   any   | a name that cannot be looked at     | whole     | changes nothing; the run
 //         |                                     |           | is refused (status 1)
+//         |                                     |           | (stuck_commit)
 //   any   | anything                            | damaged   | changes nothing; the run
 //         |                                     |           | is refused (status 1),
 //         |                                     |           | naming what holds which
 //         |                                     |           | file and the backups
+//         |                                     |           | (unread_record)
 //
 // Every rename and removal of a recovery acts on a name only when the file
 // there is, at that moment, the recorded file (its identity: number and

@@ -352,6 +352,93 @@ status run_files::claim_directory() {
   return status::ok();
 }
 
+namespace {
+
+// The recovery's steps (commit_record.h) that need no more than the record.
+
+// Refused before the first question; a dry run only says it.
+status refuse(bool claimed_run, std::vector<std::string>& told, std::vector<std::string> lines) {
+  if (!claimed_run) {
+    told.insert(told.end(), lines.begin(), lines.end());
+    return status::ok();
+  }
+  return status::error(exit_status::file_error, std::move(lines));
+}
+
+std::string cut_off(const std::string& what) {
+  return "vtcollect: a run was cut off while it put its files in place; " + what;
+}
+
+// A record that is not whole ("damaged", or anything else at its name):
+// what the run says, changing nothing.
+std::vector<std::string> unread_record(const record_found& found) {
+  using state = record_found::state;
+  const std::string record = std::string(commit_record_name) + " in " + here();
+  const std::string no_run = "  no run can put its files in place while it is there";
+  switch (found.what) {
+    case state::not_a_record:
+      return {"vtcollect: " + record + " is " + found.why +
+                  ", not the record of a commit of this account",
+              no_run + ": remove it or give it another name"};
+    case state::other_account:
+      return {"vtcollect: " + record + " belongs to account " + found.why +
+                  ", not to this run's account " + std::to_string(runner_account()),
+              "  it may be the record of a commit of that account's run, cut off: only a "
+              "run of that account can end it, and nothing it names is moved"};
+    case state::unreadable:
+      return {"vtcollect: cannot read " + record + ": " + found.why,
+              "  it may be the record of a commit cut off; nothing it names is moved"};
+    default:
+      break;
+  }
+  std::vector<std::string> lines = {
+      "vtcollect: " + record + " is damaged (" + found.why + ")",
+      "  a run may have been cut off while it put its files in place; no name is changed, "
+      "and the backups stay",
+  };
+  const std::vector<std::string> names = describe_names_here();
+  if (!names.empty()) lines.push_back("  beside the run's files, as far as their identities tell:");
+  lines.insert(lines.end(), names.begin(), names.end());
+  lines.push_back("  keep under each name the file to keep (the earlier or the new one), "
+                  "then remove " + std::string(commit_record_name));
+  return lines;
+}
+
+// "any: a new file missing or not proven, a name that cannot be looked at":
+// why, and which name holds what.
+std::vector<std::string> stuck_commit(const recovery_plan& plan,
+                                      const std::vector<commit_entry>& entries) {
+  std::vector<std::string> lines = {cut_off("its commit can be neither finished nor undone")};
+  for (const std::string& why : plan.reasons) lines.push_back("  " + why);
+  const std::vector<std::string> mix = name_the_mix(entries, "that run");
+  lines.insert(lines.end(), mix.begin(), mix.end());
+  lines.push_back("  no name is changed; once each name holds the file to keep, remove " +
+                  std::string(commit_record_name));
+  return lines;
+}
+
+// "5, 6": every new file at its name; the backups and the record go.
+status clear_cut_off_commit(const std::vector<commit_entry>& entries, bool claimed_run,
+                            std::vector<std::string>& told) {
+  told.push_back(std::string("vtcollect: ") + commit_record_name +
+                 " was left by a run whose files were all in place; " +
+                 (claimed_run ? "it is removed, with the backups it names"
+                              : "the next run removes it, with the backups it names"));
+  if (!claimed_run) return status::ok();
+  // The names are on the disk before the record that would mend them goes.
+  if (const int err = flush_directory(); err != 0) {
+    return status::error(exit_status::names_not_flushed,
+                         {"vtcollect: cannot flush the directory " + here() +
+                              " to the disk: " + error_text(err),
+                          "  the record and the backups stay; the next run removes them"});
+  }
+  const std::vector<std::string> left = remove_backups_and_record(entries);
+  told.insert(told.end(), left.begin(), left.end());
+  return status::ok();
+}
+
+}  // namespace
+
 status run_files::settle_cut_off_commit(bool claimed_run, std::vector<std::string>& told) {
   record_found found = read_record();
   using state = record_found::state;
@@ -362,124 +449,73 @@ status run_files::settle_cut_off_commit(bool claimed_run, std::vector<std::strin
     int error = 0;
     if (probe.acquire(error) == directory_lock::state::busy) return status::ok();
   }
-  // Refused before the first question; a dry run only says it.
-  auto refuse = [&](std::vector<std::string> lines) {
-    if (!claimed_run) {
-      told.insert(told.end(), lines.begin(), lines.end());
-      return status::ok();
-    }
-    return status::error(exit_status::file_error, std::move(lines));
-  };
   // What stands at the record's name and is not ended keeps every name as
   // it is: no leftover is named as one that a run removes.
   record_stands_ = found.what != state::whole;
-  const std::string record = std::string(commit_record_name) + " in " + here();
-  const std::string no_run = "  no run can put its files in place while it is there";
-  switch (found.what) {
-    case state::none:
-    case state::whole:
-      break;
-    case state::not_a_record:
-      return refuse({"vtcollect: " + record + " is " + found.why +
-                         ", not the record of a commit of this account",
-                     no_run + ": remove it or give it another name"});
-    case state::other_account:
-      return refuse({"vtcollect: " + record + " belongs to account " + found.why +
-                         ", not to this run's account " + std::to_string(runner_account()),
-                     "  it may be the record of a commit of that account's run, cut off: only a "
-                     "run of that account can end it, and nothing it names is moved"});
-    case state::unreadable:
-      return refuse({"vtcollect: cannot read " + record + ": " + found.why,
-                     "  it may be the record of a commit cut off; nothing it names is moved"});
-    case state::damaged: {
-      std::vector<std::string> lines = {
-          "vtcollect: " + record + " is damaged (" + found.why + ")",
-          "  a run may have been cut off while it put its files in place; no name is changed, "
-          "and the backups stay",
-      };
-      const std::vector<std::string> names = describe_names_here();
-      if (!names.empty()) lines.push_back("  beside the run's files, as far as their identities tell:");
-      lines.insert(lines.end(), names.begin(), names.end());
-      lines.push_back("  keep under each name the file to keep (the earlier or the new one), "
-                      "then remove " + std::string(commit_record_name));
-      return refuse(std::move(lines));
-    }
-  }
+  if (record_stands_) return refuse(claimed_run, told, unread_record(found));
   const std::vector<commit_entry>& entries = found.record.entries;
   for (const commit_entry& e : entries) {
     recorded_.push_back(e.temporary);
     recorded_.push_back(e.backup);
   }
-  const std::string targets = targets_of(entries);
-  const std::string cut_off = "vtcollect: a run was cut off while it put its files in place; ";
   const recovery_plan plan = decide_recovery(found.record, seen_now(entries));
   switch (plan.what) {
-    case recovery::clear: {
-      told.push_back(std::string("vtcollect: ") + commit_record_name +
-                     " was left by a run whose files were all in place; " +
-                     (claimed_run ? "it is removed, with the backups it names"
-                                  : "the next run removes it, with the backups it names"));
-      if (!claimed_run) return status::ok();
-      // The names are on the disk before the record that would mend them goes.
-      if (const int err = flush_directory(); err != 0) {
-        return status::error(exit_status::names_not_flushed,
-                             {"vtcollect: cannot flush the directory " + here() +
-                                  " to the disk: " + error_text(err),
-                              "  the record and the backups stay; the next run removes them"});
-      }
-      const std::vector<std::string> left = remove_backups_and_record(entries);
-      told.insert(told.end(), left.begin(), left.end());
-      return status::ok();
-    }
-    case recovery::stuck: {
-      std::vector<std::string> lines = {cut_off + "its commit can be neither finished nor undone"};
-      for (const std::string& why : plan.reasons) lines.push_back("  " + why);
-      const std::vector<std::string> mix = name_the_mix(entries, "that run");
-      lines.insert(lines.end(), mix.begin(), mix.end());
-      lines.push_back("  no name is changed; once each name holds the file to keep, remove " +
-                      std::string(commit_record_name));
-      return refuse(std::move(lines));
-    }
+    case recovery::clear:
+      return clear_cut_off_commit(entries, claimed_run, told);
+    case recovery::stuck:
+      return refuse(claimed_run, told, stuck_commit(plan, entries));
     case recovery::finish:
     case recovery::undo:
       break;
   }
   const bool finish = plan.what == recovery::finish;
   if (!claimed_run) {
-    told.push_back(cut_off + (finish ? "the next run puts its files in place: "
-                                     : "the next run puts the earlier files back: ") +
-                   targets);
+    told.push_back(cut_off(finish ? "the next run puts its files in place: "
+                                  : "the next run puts the earlier files back: ") +
+                   targets_of(entries));
     return status::ok();
   }
   interrupts_deferred deferred;
   std::vector<std::string> errors;
   if (finish) {
     errors = put_new_files(entries);
-    if (errors.empty()) {
-      recovered_ = "its files are now in place";
-      mark_commit_ended();
-      if (const int err = flush_directory(); err != 0) {
-        // Every new file is at its name: never put the earlier ones back
-        // for a flush; the record stays, and the next run removes it.
-        return status::error(exit_status::names_not_flushed,
-                             {cut_off + "its files are now in place: " + targets,
-                              "vtcollect: cannot flush the directory " + here() +
-                                  " to the disk: " + error_text(err),
-                              "  the record and the backups stay; the next run removes them"});
-      }
-      told.push_back(cut_off + "its files are now in place: " + targets);
-      const std::vector<std::string> left = remove_backups_and_record(entries);
-      told.insert(told.end(), left.begin(), left.end());
-      return status::ok();
-    }
+    if (errors.empty()) return finish_cut_off_commit(entries, told);
   }
+  return undo_cut_off_commit(entries, std::move(errors), told);
+}
+
+status run_files::finish_cut_off_commit(const std::vector<commit_entry>& entries,
+                                        std::vector<std::string>& told) {
+  // "3-4": every temporary is at its target now.
+  const std::string targets = targets_of(entries);
+  recovered_ = "its files are now in place";
+  mark_commit_ended();
+  if (const int err = flush_directory(); err != 0) {
+    // Every new file is at its name: never put the earlier ones back
+    // for a flush; the record stays, and the next run removes it.
+    return status::error(exit_status::names_not_flushed,
+                         {cut_off("its files are now in place: " + targets),
+                          "vtcollect: cannot flush the directory " + here() +
+                              " to the disk: " + error_text(err),
+                          "  the record and the backups stay; the next run removes them"});
+  }
+  told.push_back(cut_off("its files are now in place: " + targets));
+  const std::vector<std::string> left = remove_backups_and_record(entries);
+  told.insert(told.end(), left.begin(), left.end());
+  return status::ok();
+}
+
+status run_files::undo_cut_off_commit(const std::vector<commit_entry>& entries,
+                                      std::vector<std::string> errors,
+                                      std::vector<std::string>& told) {
+  // "undo", and a commit that could not be finished: the earlier files back.
   std::vector<std::string> undo_errors = put_back(entries);
   errors.insert(errors.end(), undo_errors.begin(), undo_errors.end());
   if (undo_errors.empty()) {
     if (const int err = flush_directory(); err == 0) {
       recovered_ = "the earlier files are back";
       mark_commit_ended();
-      told.push_back(cut_off + "the earlier files are back: " + targets);
+      told.push_back(cut_off("the earlier files are back: " + targets_of(entries)));
       if (const int left = remove_file(commit_record_name); left != 0) {
         told.push_back(std::string("vtcollect: cannot remove ") + commit_record_name + ": " +
                        error_text(left) + "; the next run in this directory removes it");
@@ -491,7 +527,7 @@ status run_files::settle_cut_off_commit(bool claimed_run, std::vector<std::strin
     }
   }
   // The record stays: the next run tries again.
-  std::vector<std::string> lines = {cut_off + "its commit could not be ended"};
+  std::vector<std::string> lines = {cut_off("its commit could not be ended")};
   lines.insert(lines.end(), errors.begin(), errors.end());
   const std::vector<std::string> mix = name_the_mix(entries, "that run");
   lines.insert(lines.end(), mix.begin(), mix.end());
@@ -578,66 +614,50 @@ status run_files::finish(std::string temporary, std::string target) {
   return now.failures.empty() ? status::ok() : now.failures.front();
 }
 
-commit_outcome run_files::commit() {
-  commit_outcome outcome;
-  if (pending_.empty()) return outcome;  // a dry run, or nothing written
-  // What came into a target's place since its file was opened stops the
-  // whole commit, before any name changes.
-  std::vector<commit_entry> entries;
-  // Whether anything stands at the target, to back up: a symbolic link too
-  // (a dangling one as well), which the new file replaces.
-  std::vector<bool> earlier;
-  for (const replacement& r : pending_) {
-    const target_check check = check_target(r.target);
-    const seen_file temporary = seen(r.temporary);
-    const seen_file target = seen(r.target);
+namespace {
+
+// Step 1: each temporary's identity and owner, each target looked at again.
+// The failures: one of them stops the whole commit before any name changes.
+std::vector<status> identify_new_files(const std::vector<std::pair<std::string, std::string>>& files,
+                                       std::vector<commit_entry>& entries,
+                                       std::vector<bool>& earlier) {
+  std::vector<status> failures;
+  for (const auto& [from, target_name] : files) {
+    const target_check check = check_target(target_name);
+    const seen_file temporary = seen(from);
+    const seen_file target = seen(target_name);
     commit_entry e;
-    e.temporary = r.temporary;
-    e.target = r.target;
+    e.temporary = from;
+    e.target = target_name;
     e.identity = temporary.regular ? temporary.identity : 0;
     e.born = temporary.born;
     e.owner = temporary.owner;
     entries.push_back(std::move(e));
+    // Anything at the target is backed up: a symbolic link too (a dangling
+    // one as well), which the new file replaces.
     earlier.push_back(target.present);
+    const std::string left = "  " + target_name + " was left as it was before this run";
     if (target.error != 0) {
-      outcome.failures.push_back(status::error(
-          exit_status::file_error, {"vtcollect: cannot look at " + r.target + ": " +
-                                        error_text(target.error),
-                                    "  " + r.target + " was left as it was before this run"}));
-      continue;
-    }
-    if (entries.back().identity == 0) {
+      failures.push_back(status::error(
+          exit_status::file_error,
+          {"vtcollect: cannot look at " + target_name + ": " + error_text(target.error), left}));
+    } else if (entries.back().identity == 0) {
       // Without it, a commit cut off could not tell whether it was finished.
-      outcome.failures.push_back(status::error(
-          exit_status::file_error, {"vtcollect: cannot look at " + r.temporary,
-                                    "  " + r.target + " was left as it was before this run"}));
-      continue;
+      failures.push_back(status::error(exit_status::file_error,
+                                       {"vtcollect: cannot look at " + from, left}));
+    } else if (!check.replaceable()) {
+      failures.push_back(status::error(
+          exit_status::file_error,
+          {"vtcollect: cannot create " + target_name + ": " + refusal_reason(check), left}));
     }
-    if (check.replaceable()) continue;
-    outcome.failures.push_back(status::error(
-        exit_status::file_error, {"vtcollect: cannot create " + r.target + ": " +
-                                      refusal_reason(check),
-                                  "  " + r.target + " was left as it was before this run"}));
   }
-  if (!outcome.failures.empty()) {
-    abandon();
-    return outcome;
-  }
-  interrupts_deferred deferred;
-  // Nothing renamed yet: the temporaries and backups go, the directory is
-  // as it was.
-  auto give_up = [&](std::vector<std::string> lines) {
-    for (const commit_entry& e : entries) {
-      if (e.backup.empty()) continue;
-      if (std::string why = remove_proven(e.backup, e.backup_identity, e.backup_born);
-          !why.empty()) {
-        lines.push_back("vtcollect: " + why + "; it is a second name of the earlier " + e.target);
-      }
-    }
-    abandon();
-    outcome.failures.push_back(status::error(exit_status::file_error, std::move(lines)));
-    return outcome;
-  };
+  return failures;
+}
+
+// Step 2: a second name for each earlier file. The lines of the failure;
+// none when every earlier file is kept.
+std::vector<std::string> keep_earlier_files(std::vector<commit_entry>& entries,
+                                            const std::vector<bool>& earlier) {
   for (std::size_t i = 0; i < entries.size(); ++i) {
     commit_entry& e = entries[i];
     if (!earlier[i]) continue;
@@ -649,8 +669,8 @@ commit_outcome run_files::commit() {
     }
     if (err != 0) {
       e.backup.clear();
-      return give_up({"vtcollect: cannot keep the earlier " + e.target +
-                      " while the files are put in place: " + error_text(err)});
+      return {"vtcollect: cannot keep the earlier " + e.target +
+              " while the files are put in place: " + error_text(err)};
     }
     // A second name of the file, or of the symbolic link, at the target.
     const seen_file kept = seen(e.backup);
@@ -664,14 +684,20 @@ commit_outcome run_files::commit() {
         lines.push_back("vtcollect: cannot remove " + e.backup + ": " + error_text(left));
       }
       e.backup.clear();
-      return give_up(std::move(lines));
+      return lines;
     }
     e.backup_identity = kept.identity;
     e.backup_born = kept.born;
   }
-  // The record, written whole under a name of its own, then published.
+  return {};
+}
+
+// Step 3: the record, written whole under a name of its own, then published
+// and the directory flushed. The lines of the failure (none when it stands);
+// `draft_left`: the draft's name could not be removed once published.
+std::vector<std::string> publish_record(const std::vector<commit_entry>& entries,
+                                        std::string& draft, int& draft_left) {
   const std::string text = record_text(runner_account(), entries);
-  std::string draft;
   int record = -1;
   int err = EEXIST;
   for (int attempt = 0; attempt < 100 && err == EEXIST; ++attempt) {
@@ -685,68 +711,76 @@ commit_outcome run_files::commit() {
     if (err == 0) err = closed;
   }
   bool published = false;
-  int draft_left = 0;
   if (err == 0) {
     err = publish_name(draft, commit_record_name, draft_left);
     published = err == 0;
   }
   if (err == 0) err = flush_directory();
-  if (err != 0) {
-    std::vector<std::string> lines = {std::string("vtcollect: cannot write the record of the "
-                                                  "commit, ") + commit_record_name + ": " +
-                                      error_text(err)};
-    if (record >= 0) {
-      const std::string made = published ? std::string(commit_record_name) : draft;
-      if (const int left = remove_file(made); left != 0) {
-        lines.push_back("vtcollect: cannot remove " + made + ": " + error_text(left));
-      }
-      if (published && draft_left != 0) {
-        lines.push_back("vtcollect: cannot remove " + draft + ": " + error_text(draft_left));
-      }
+  if (err == 0) return {};
+  std::vector<std::string> lines = {std::string("vtcollect: cannot write the record of the "
+                                                "commit, ") + commit_record_name + ": " +
+                                    error_text(err)};
+  if (record >= 0) {
+    const std::string made = published ? std::string(commit_record_name) : draft;
+    if (const int left = remove_file(made); left != 0) {
+      lines.push_back("vtcollect: cannot remove " + made + ": " + error_text(left));
     }
-    return give_up(std::move(lines));
+    if (published && draft_left != 0) {
+      lines.push_back("vtcollect: cannot remove " + draft + ": " + error_text(draft_left));
+    }
   }
-  if (draft_left != 0) {
-    notes_.push_back("vtcollect: cannot remove " + draft + ": " + error_text(draft_left) +
-                     "; a second name of the record, which the next run removes");
-  }
+  return lines;
+}
 
+// Step 4: each temporary over its target; how many were renamed, and the
+// error of the one that was not.
+std::size_t rename_into_place(const std::vector<commit_entry>& entries, int& err) {
   std::size_t renamed = 0;
   for (; renamed < entries.size(); ++renamed) {
     err = rename_over(entries[renamed].temporary, entries[renamed].target);
     if (err != 0) break;
   }
+  return renamed;
+}
+
+}  // namespace
+
+commit_outcome run_files::commit() {
+  commit_outcome outcome;
+  if (pending_.empty()) return outcome;  // a dry run, or nothing written
+  std::vector<std::pair<std::string, std::string>> files;
+  for (const replacement& r : pending_) files.emplace_back(r.temporary, r.target);
+  std::vector<commit_entry> entries;
+  std::vector<bool> earlier;
+  outcome.failures = identify_new_files(files, entries, earlier);
+  if (!outcome.failures.empty()) {
+    abandon();
+    return outcome;
+  }
+  interrupts_deferred deferred;
+  if (std::vector<std::string> lines = keep_earlier_files(entries, earlier); !lines.empty()) {
+    return give_up(entries, std::move(lines));
+  }
+  std::string draft;
+  int draft_left = 0;
+  if (std::vector<std::string> lines = publish_record(entries, draft, draft_left);
+      !lines.empty()) {
+    return give_up(entries, std::move(lines));
+  }
+  if (draft_left != 0) {
+    notes_.push_back("vtcollect: cannot remove " + draft + ": " + error_text(draft_left) +
+                     "; a second name of the record, which the next run removes");
+  }
+  int err = 0;
+  const std::size_t renamed = rename_into_place(entries, err);
   std::vector<std::string> mode_notes;
   for (const replacement& r : pending_) {
     if (!r.note.empty()) mode_notes.push_back(r.note);
   }
   pending_.clear();
-  if (renamed < entries.size()) {
-    const commit_entry& failed = entries[renamed];
-    std::vector<std::string> lines = {"vtcollect: cannot rename " + failed.temporary + " to " +
-                                      failed.target + ": " + error_text(err)};
-    // Should this run end before the record goes, the next one undoes it.
-    const int marked = append_to_file(commit_record_name, undo_mark, sizeof undo_mark - 1);
-    std::vector<std::string> errors = put_back(entries);
-    if (errors.empty() && flush_directory() == 0) {
-      if (const int left = remove_file(commit_record_name); left != 0) {
-        notes_.push_back(std::string("vtcollect: cannot remove ") + commit_record_name + ": " +
-                         error_text(left) + "; the next run in this directory removes it");
-      }
-      lines.push_back("  every file was put back as it was before this run");
-    } else {
-      outcome.changed = true;
-      lines.insert(lines.end(), errors.begin(), errors.end());
-      const std::vector<std::string> mix = name_the_mix(entries, "this run");
-      lines.insert(lines.end(), mix.begin(), mix.end());
-      lines.push_back(marked == 0 ? "  the next run puts the earlier files back"
-                                  : "  the next run puts the earlier files back, or finishes "
-                                    "the commit when every new file is still there");
-    }
-    outcome.failures.push_back(status::error(exit_status::file_error, std::move(lines)));
-    return outcome;
-  }
+  if (renamed < entries.size()) return undo_commit(entries, entries[renamed], err);
   outcome.changed = true;
+  // Step 5.
   mark_files_in_place();
   const int flushed = flush_directory();
   notes_.insert(notes_.end(), mode_notes.begin(), mode_notes.end());
@@ -756,8 +790,58 @@ commit_outcome run_files::commit() {
     outcome.failures.push_back(flush_failure(flushed));
     return outcome;
   }
+  // Step 6.
   const std::vector<std::string> left = remove_backups_and_record(entries);
   notes_.insert(notes_.end(), left.begin(), left.end());
+  remove_leftovers();
+  return outcome;
+}
+
+commit_outcome run_files::give_up(const std::vector<commit_entry>& entries,
+                                  std::vector<std::string> lines) {
+  // Nothing renamed yet: the temporaries and backups go, the directory is
+  // as it was.
+  for (const commit_entry& e : entries) {
+    if (e.backup.empty()) continue;
+    if (std::string why = remove_proven(e.backup, e.backup_identity, e.backup_born);
+        !why.empty()) {
+      lines.push_back("vtcollect: " + why + "; it is a second name of the earlier " + e.target);
+    }
+  }
+  abandon();
+  commit_outcome outcome;
+  outcome.failures.push_back(status::error(exit_status::file_error, std::move(lines)));
+  return outcome;
+}
+
+commit_outcome run_files::undo_commit(const std::vector<commit_entry>& entries,
+                                      const commit_entry& failed, int err) {
+  commit_outcome outcome;
+  std::vector<std::string> lines = {"vtcollect: cannot rename " + failed.temporary + " to " +
+                                    failed.target + ": " + error_text(err)};
+  // Should this run end before the record goes, the next one undoes it.
+  const int marked = append_to_file(commit_record_name, undo_mark, sizeof undo_mark - 1);
+  std::vector<std::string> errors = put_back(entries);
+  if (errors.empty() && flush_directory() == 0) {
+    if (const int left = remove_file(commit_record_name); left != 0) {
+      notes_.push_back(std::string("vtcollect: cannot remove ") + commit_record_name + ": " +
+                       error_text(left) + "; the next run in this directory removes it");
+    }
+    lines.push_back("  every file was put back as it was before this run");
+  } else {
+    outcome.changed = true;
+    lines.insert(lines.end(), errors.begin(), errors.end());
+    const std::vector<std::string> mix = name_the_mix(entries, "this run");
+    lines.insert(lines.end(), mix.begin(), mix.end());
+    lines.push_back(marked == 0 ? "  the next run puts the earlier files back"
+                                : "  the next run puts the earlier files back, or finishes "
+                                  "the commit when every new file is still there");
+  }
+  outcome.failures.push_back(status::error(exit_status::file_error, std::move(lines)));
+  return outcome;
+}
+
+void run_files::remove_leftovers() {
   // The run's own set is in place: what a cut-off run left can go, each
   // name only while it is the file that was looked at.
   for (const leftover& l : leftovers_) {
@@ -781,7 +865,6 @@ commit_outcome run_files::commit() {
     if (!why.empty()) notes_.push_back("vtcollect: " + why);
   }
   leftovers_.clear();
-  return outcome;
 }
 
 void run_files::discard(const std::string& temporary) noexcept {

@@ -111,6 +111,15 @@ class run_files {
   std::vector<std::string> notes_;
   std::vector<std::pair<std::string, std::string>> mode_notes_;  // temporary, note
   std::string recovered_;
+  // The commit's steps that act on what the run holds (commit_record.h).
+  commit_outcome give_up(const std::vector<commit_entry>& entries, std::vector<std::string> lines);
+  commit_outcome undo_commit(const std::vector<commit_entry>& entries, const commit_entry& failed,
+                             int err);
+  void remove_leftovers();
+  status finish_cut_off_commit(const std::vector<commit_entry>& entries,
+                               std::vector<std::string>& told);
+  status undo_cut_off_commit(const std::vector<commit_entry>& entries,
+                             std::vector<std::string> errors, std::vector<std::string>& told);
   bool record_stands_ = false;  // a record that is not ended: leftovers wait
   directory_lock lock_;
 };

@@ -464,10 +464,8 @@ bool confirmed(std::istream& in, std::ostream& out, std::int32_t first) {
 // as nkcd.cmd, in the run's transaction: the file read must still be there,
 // unchanged, when it is replaced.
 status write_tail(session& s, const folder& f, std::string_view tail) {
-  read_file now;
-  std::string reason;
-  now.facts = facts_of("nkcd.cmd");
-  if (!same_file(now.facts, f.command.facts) || !same_file(facts_of(record_name), f.record.facts)) {
+  if (!same_file(facts_of("nkcd.cmd"), f.command.facts) ||
+      !same_file(facts_of(record_name), f.record.facts)) {
     return refused("nkcd.cmd or TK_input was replaced while the resume waited for its answer.");
   }
   output_file& out = s.files.nkcd_cmd;
@@ -487,88 +485,62 @@ status write_tail(session& s, const folder& f, std::string_view tail) {
   return status::ok();
 }
 
-status resume(const std::string& given, bool start_told, std::istream& in, std::ostream& out,
-              session& s, run_mode mode) {
-  // Every mode that changes the folder: the lock, then a cut-off commit
-  // settled, before anything is read, judged or asked.
-  if (!mode.dry_run) RETURN_IF_ERROR(s.files.run.claim_directory());
+// Every mode that changes the folder: the lock, then a cut-off commit
+// settled, before anything is read, judged or asked.
+status claim_and_settle(session& s, bool dry_run) {
+  if (!dry_run) RETURN_IF_ERROR(s.files.run.claim_directory());
   std::vector<std::string> told;
-  const status settled = s.files.run.settle_cut_off_commit(!mode.dry_run, told);
+  const status settled = s.files.run.settle_cut_off_commit(!dry_run, told);
   s.con.tell(told);
   RETURN_IF_ERROR(settled);
-  s.con.tell(s.files.run.tell_leftovers(!mode.dry_run));
+  s.con.tell(s.files.run.tell_leftovers(!dry_run));
+  return status::ok();
+}
 
-  folder f;
-  RETURN_IF_ERROR(read_folder(f));
-  s.con.tell(f.not_read);
-  const command_file_points found = find_points(f.command.bytes);
-  if (found.points.empty() || !found.ended) {
+// What the folder gives a resume at point K: the command file's points, the
+// answers the files prove, the plan they number and time, and K.
+struct judged {
+  command_file_points found;
+  proven_answers proven;
+  experiment e;
+  numbering at;
+  std::int32_t first = 0;
+};
+
+status judge(const folder& f, const std::string& given, judged& j) {
+  j.found = find_points(f.command.bytes);
+  if (j.found.points.empty() || !j.found.ended) {
     return refused(std::string("the points of nkcd.cmd cannot be found: ") +
-                   (found.points.empty()
+                   (j.found.points.empty()
                         ? "it holds no fixed position and cryostat ramp followed by frames"
                         : "it does not end with the fixed position and the ramp to the ending "
                           "temperature") +
                    ".");
   }
   const file_beside command{"nkcd.cmd", "'nkcd.cmd'", f.command.bytes};
-  const proven_answers proven = prove_answers(f, command);
-  experiment e = run_answers(proven.answers.lines);
-  numbering at = exactly(found, point_temperatures(e.m));
-  if (at.first == 0 && e.ended_normally) {
-    at = nearly(found, e.m);
+  j.proven = prove_answers(f, command);
+  j.e = run_answers(j.proven.answers.lines);
+  j.at = exactly(j.found, point_temperatures(j.e.m));
+  if (j.at.first == 0 && j.e.ended_normally) {
+    j.at = nearly(j.found, j.e.m);
     // The clock of the points the command file holds.
-    if (at.first != 0) e.m.n_temperatures = at.last;
+    if (j.at.first != 0) j.e.m.n_temperatures = j.at.last;
   }
-  if (at.first == 0) {
-    return refused("nkcd.cmd and TK_input describe different experiments: " + at.why);
+  if (j.at.first == 0) {
+    return refused("nkcd.cmd and TK_input describe different experiments: " + j.at.why);
   }
   bool kelvin = false;
-  const std::optional<std::int32_t> first = point_of(given, found, at, kelvin);
+  const std::optional<std::int32_t> first = point_of(given, j.found, j.at, kelvin);
   if (!first) {
     return refused("\"" + shown_text(given) + "\" is no point of the command file nkcd.cmd; " +
-                   accepted_points(found, at, kelvin, given));
+                   accepted_points(j.found, j.at, kelvin, given));
   }
-  // What disagrees is the operator's to know; it stops nothing.
-  s.con.tell(proven.named);
-  // Where the cryostat is: as told, or at the point before K.
-  const double start = start_told || *first == 1
-                           ? mode.start_temperature
-                           : point_temperatures(e.m)[static_cast<std::size_t>(*first - 2)];
-  const std::string source = start_told  ? "--start-temperature"
-                             : *first == 1 ? "room temperature, with no point before point 1; "
-                                             "--start-temperature tells otherwise"
-                                           : "point " + std::to_string(*first - 1) +
-                                                 "'s; --start-temperature tells otherwise";
-  for (const std::string& line :
-       remaining_plan(e.m, found, at, *first, start, source, mode.dry_run)) {
-    out << line << "\r\n";
-  }
-  const command_point& k = found.points[static_cast<std::size_t>(*first - at.first)];
-  const std::string_view tail = std::string_view(f.command.bytes).substr(k.offset);
-  // The sheet of what remains, once nkcd.cmd is in place (a dry run: after
-  // its plan); it undoes nothing.
-  const auto sheet = [&] {
-    if (mode.sheet.empty()) return status::ok();
-    status written = write_sheet(
-        mode.sheet,
-        sheet_html(resume_sheet(e, *first, at.last, start, proven.named,
-                                static_cast<std::int64_t>(tail.size()), mode.dry_run,
-                                std::time(nullptr))));
-    if (!written.is_ok() && !mode.dry_run) {
-      std::vector<std::string> lines = written.lines();
-      lines.push_back("  nkcd.cmd is written from point " + std::to_string(*first));
-      written = status::error(written.code(), std::move(lines));
-    }
-    return written;
-  };
-  if (mode.dry_run) {
-    out << "--- dry run: nothing was written ---\r\n";
-    return sheet();
-  }
-  if (is_terminal_input(in) && !confirmed(in, out, *first)) {
-    return status::error(exit_status::left_at_review,
-                         {std::string(said) + "not confirmed. Nothing was written."});
-  }
+  j.first = *first;
+  return status::ok();
+}
+
+// nkcd.cmd from point K written, closed and committed, or nothing.
+status commit_tail(session& s, const folder& f, std::string_view tail) {
   status result = write_tail(s, f, tail);
   std::vector<status> later;
   const status closing = s.files.close_all(later);
@@ -581,6 +553,60 @@ status resume(const std::string& given, bool start_told, std::istream& in, std::
   s.con.end_line();
   s.con.tell(s.files.run.notes());
   if (!commit.failures.empty()) return commit.failures.front();
+  return status::ok();
+}
+
+status resume(const std::string& given, bool start_told, std::istream& in, std::ostream& out,
+              session& s, run_mode mode) {
+  RETURN_IF_ERROR(claim_and_settle(s, mode.dry_run));
+  folder f;
+  RETURN_IF_ERROR(read_folder(f));
+  s.con.tell(f.not_read);
+  judged j;
+  RETURN_IF_ERROR(judge(f, given, j));
+  const std::int32_t first = j.first;
+  // What disagrees is the operator's to know; it stops nothing.
+  s.con.tell(j.proven.named);
+  // Where the cryostat is: as told, or at the point before K.
+  const double start = start_told || first == 1
+                           ? mode.start_temperature
+                           : point_temperatures(j.e.m)[static_cast<std::size_t>(first - 2)];
+  const std::string source = start_told  ? "--start-temperature"
+                             : first == 1 ? "room temperature, with no point before point 1; "
+                                            "--start-temperature tells otherwise"
+                                          : "point " + std::to_string(first - 1) +
+                                                "'s; --start-temperature tells otherwise";
+  for (const std::string& line :
+       remaining_plan(j.e.m, j.found, j.at, first, start, source, mode.dry_run)) {
+    out << line << "\r\n";
+  }
+  const command_point& k = j.found.points[static_cast<std::size_t>(first - j.at.first)];
+  const std::string_view tail = std::string_view(f.command.bytes).substr(k.offset);
+  // The sheet of what remains, once nkcd.cmd is in place (a dry run: after
+  // its plan); it undoes nothing.
+  const auto sheet = [&] {
+    if (mode.sheet.empty()) return status::ok();
+    status written = write_sheet(
+        mode.sheet,
+        sheet_html(resume_sheet(j.e, first, j.at.last, start, j.proven.named,
+                                static_cast<std::int64_t>(tail.size()), mode.dry_run,
+                                std::time(nullptr))));
+    if (!written.is_ok() && !mode.dry_run) {
+      std::vector<std::string> lines = written.lines();
+      lines.push_back("  nkcd.cmd is written from point " + std::to_string(first));
+      written = status::error(written.code(), std::move(lines));
+    }
+    return written;
+  };
+  if (mode.dry_run) {
+    out << "--- dry run: nothing was written ---\r\n";
+    return sheet();
+  }
+  if (is_terminal_input(in) && !confirmed(in, out, first)) {
+    return status::error(exit_status::left_at_review,
+                         {std::string(said) + "not confirmed. Nothing was written."});
+  }
+  RETURN_IF_ERROR(commit_tail(s, f, tail));
   return sheet();
 }
 
