@@ -1,5 +1,5 @@
-// Resuming an interrupted experiment at point K: nkcd.cmd becomes the full
-// plan's from the first record of point K on; every other file stays as it
+// Resuming an interrupted experiment at point K: nkcd.cmd becomes its own
+// records from the first record of point K on; every other file stays as it
 // is; whatever refuses the resume writes nothing.
 #include <gtest/gtest.h>
 #include <poll.h>
