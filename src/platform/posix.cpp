@@ -429,6 +429,24 @@ file_facts facts_of(const std::string& name) {
 
 std::uint32_t runner_account() { return static_cast<std::uint32_t>(::geteuid()); }
 
+namespace {
+
+// Reads the rest of `fd` onto `text`: EFBIG once it holds more than `limit`
+// (a file grown since it was looked at), or the errno of a failed read.
+int read_within(int fd, std::size_t limit, std::string& text) {
+  char block[1 << 16];
+  for (;;) {
+    const ssize_t n = ::read(fd, block, sizeof block);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return errno;
+    if (n == 0) return 0;
+    text.append(block, static_cast<std::size_t>(n));
+    if (text.size() > limit) return EFBIG;
+  }
+}
+
+}  // namespace
+
 int read_bounded(const std::string& name, std::size_t limit, std::string& text,
                  std::uint32_t& owner) {
   text.clear();
@@ -445,15 +463,7 @@ int read_bounded(const std::string& name, std::size_t limit, std::string& text,
     error = EFBIG;
   }
   owner = static_cast<std::uint32_t>(st.st_uid);
-  char block[4096];
-  while (error == 0) {
-    const ssize_t n = ::read(fd, block, sizeof block);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) error = errno;
-    if (n <= 0) break;
-    text.append(block, static_cast<std::size_t>(n));
-    if (text.size() > limit) error = EFBIG;  // grown since it was looked at
-  }
+  if (error == 0) error = read_within(fd, limit, text);
   ::close(fd);
   return error;
 }
@@ -502,15 +512,9 @@ int read_untrusted(const std::string& name, std::size_t limit, std::string& text
   } else if (static_cast<std::uint64_t>(st.st_size) > limit) {
     error = EFBIG;
   }
-  if (error == 0) text.reserve(static_cast<std::size_t>(st.st_size));
-  char block[1 << 16];
-  while (error == 0) {
-    const ssize_t n = ::read(fd, block, sizeof block);
-    if (n < 0 && errno == EINTR) continue;
-    if (n < 0) error = errno;
-    if (n <= 0) break;
-    text.append(block, static_cast<std::size_t>(n));
-    if (text.size() > limit) error = EFBIG;  // grown since it was looked at
+  if (error == 0) {
+    text.reserve(static_cast<std::size_t>(st.st_size));
+    error = read_within(fd, limit, text);
   }
   if (error != 0) text.clear();
   return error;
