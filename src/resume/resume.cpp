@@ -92,16 +92,18 @@ struct folder {
   std::vector<std::string> not_read;  // why a file beside was not read
 };
 
-// The lines that files_beside says of a file it did not read, in the
-// resume's voice.
-std::vector<std::string> in_our_voice(const std::string& text) {
-  constexpr std::string_view theirs = "vtcollect: --answers-from: ";
+// Why a file beside the record is not compared, in the resume's voice; of
+// the absent ones, only the script, which cross-checks every answer.
+std::vector<std::string> not_compared(const std::vector<file_not_read>& files) {
   std::vector<std::string> lines;
-  std::istringstream notes(text);
-  for (std::string line; std::getline(notes, line);) {
-    if (line.ends_with('\r')) line.pop_back();
-    if (line.starts_with(theirs)) line = std::string(said) + line.substr(theirs.size());
-    lines.push_back(line);
+  for (const file_not_read& f : files) {
+    if (f.what != file_reading::outcome::absent) {
+      lines.push_back(std::string(said) + f.shown + " is not compared: " + f.reason + ".");
+    } else if (f.name == "manip.kccd") {
+      lines.push_back(std::string(said) +
+                      "no manip.kccd beside TK_input: the script of the experiment cannot "
+                      "cross-check its answers.");
+    }
   }
   return lines;
 }
@@ -119,9 +121,9 @@ status read_folder(folder& f) {
                    std::to_string(f.reading.fault_record) + " " + f.reading.problem + ".");
   }
   f.command.facts = facts_of("nkcd.cmd");
-  std::ostringstream not_compared;
-  std::vector<file_beside> files = files_beside(record_name, not_compared);
-  f.not_read = in_our_voice(not_compared.str());
+  files_found found = read_files_beside(record_name);
+  std::vector<file_beside>& files = found.read;
+  f.not_read = not_compared(found.not_read);
   const auto command = std::find_if(files.begin(), files.end(),
                                     [](const file_beside& b) { return b.name == "nkcd.cmd"; });
   if (command == files.end()) {
@@ -144,13 +146,6 @@ status read_folder(folder& f) {
   }
   for (file_beside& b : files) {
     if (b.name != "nkcd.cmd") f.others.push_back(std::move(b));
-  }
-  if (std::none_of(f.others.begin(), f.others.end(),
-                   [](const file_beside& b) { return b.name == "manip.kccd"; }) &&
-      facts_of("manip.kccd").error == 0 && !facts_of("manip.kccd").present) {
-    f.not_read.push_back(std::string(said) +
-                         "no manip.kccd beside TK_input: the script of the experiment cannot "
-                         "cross-check its answers.");
   }
   return status::ok();
 }
